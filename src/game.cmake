@@ -1,0 +1,10 @@
+# The system itself: one target, one folder per subsystem (util is its own target below it).
+add_library(zarn_game STATIC)
+zarn_layer_depends(zarn_game zarn_util zarn_sdk zarn_engine)
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/game_stub.cpp "// keeps the layer linkable while it is empty\n")
+target_sources(zarn_game PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/game_stub.cpp)
+foreach(_sub ab ads services game play ui)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_sub}/CMakeLists.txt)
+    add_subdirectory(${_sub})
+  endif()
+endforeach()
