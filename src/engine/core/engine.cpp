@@ -26,6 +26,7 @@ Engine::~Engine() {
   }
   _routines.StopAll();
   _scenes.clear();
+  for (auto& [order, sys] : _systems) sys->OnShutdown();
   g_current = _previous;
 }
 
@@ -249,6 +250,7 @@ void Engine::Tick(double realSeconds) {
   RunList(kUpdate, [](Component* c) { c->Update(); });
   _routines.RunFramePhase();
   for (auto& [order, s] : _systems) s->OnAfterUpdate();
+  RunPendingStarts();
   RunList(kLate, [](Component* c) { c->LateUpdate(); });
   for (auto& [order, s] : _systems) s->OnRender();
   _routines.RunEndOfFramePhase();
@@ -258,10 +260,12 @@ void Engine::Tick(double realSeconds) {
 
 void Engine::SendApplicationFocus(bool hasFocus) {
   RunList(kFocus, [hasFocus](Component* c) { c->OnApplicationFocus(hasFocus); });
+  for (auto& [order, s] : _systems) s->OnApplicationFocus(hasFocus);
 }
 
 void Engine::SendApplicationPause(bool paused) {
   RunList(kFocus, [paused](Component* c) { c->OnApplicationPause(paused); });
+  for (auto& [order, s] : _systems) s->OnApplicationPause(paused);
 }
 
 void Engine::AddSystem(EngineSystem* system, int order) {

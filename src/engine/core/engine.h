@@ -24,6 +24,9 @@ class EngineSystem {
   virtual void OnAfterUpdate() {}        ///< after Update and frame routines (tweens)
   virtual void OnRender() {}
   virtual void OnFrameEnd() {}           ///< after end-of-frame routines and destruction
+  virtual void OnApplicationFocus(bool /*hasFocus*/) {}
+  virtual void OnApplicationPause(bool /*paused*/) {}
+  virtual void OnShutdown() {}           ///< the engine is going away; its scenes are gone already
 };
 
 class Engine {

@@ -90,6 +90,9 @@ enum class WaitKind { None, ScaledSeconds, RealSeconds, NextFrame, EndOfFrame, N
 
 /// Base of the built-in waits: records what the current routine waits for.
 struct WaitAwaiter {
+  explicit WaitAwaiter(WaitKind k, double s = 0, std::shared_ptr<AsyncOperation> o = nullptr,
+                       std::function<bool()> p = nullptr)
+      : kind(k), seconds(s), op(std::move(o)), predicate(std::move(p)) {}
   WaitKind kind;
   double seconds = 0;
   std::shared_ptr<AsyncOperation> op;
@@ -100,18 +103,18 @@ struct WaitAwaiter {
 };
 
 /// N seconds of game time (stretched by the time scale).
-inline WaitAwaiter WaitForSeconds(float s) { return {WaitKind::ScaledSeconds, s}; }
+inline WaitAwaiter WaitForSeconds(float s) { return WaitAwaiter(WaitKind::ScaledSeconds, s); }
 /// N seconds of wall-clock time.
-inline WaitAwaiter WaitForSecondsRealtime(float s) { return {WaitKind::RealSeconds, s}; }
+inline WaitAwaiter WaitForSecondsRealtime(float s) { return WaitAwaiter(WaitKind::RealSeconds, s); }
 /// The next frame (in a physics-step segment routine: the next physics step).
-inline WaitAwaiter NextFrame() { return {WaitKind::NextFrame}; }
+inline WaitAwaiter NextFrame() { return WaitAwaiter(WaitKind::NextFrame); }
 /// After the current frame has been rendered.
-inline WaitAwaiter EndOfFrame() { return {WaitKind::EndOfFrame}; }
+inline WaitAwaiter EndOfFrame() { return WaitAwaiter(WaitKind::EndOfFrame); }
 /// After the next fixed physics step.
-inline WaitAwaiter NextPhysicsStep() { return {WaitKind::NextPhysicsStep}; }
+inline WaitAwaiter NextPhysicsStep() { return WaitAwaiter(WaitKind::NextPhysicsStep); }
 /// Until the operation reports done.
-inline WaitAwaiter WaitFor(std::shared_ptr<AsyncOperation> op) { return {WaitKind::Async, 0, std::move(op)}; }
+inline WaitAwaiter WaitFor(std::shared_ptr<AsyncOperation> op) { return WaitAwaiter(WaitKind::Async, 0, std::move(op)); }
 /// Until the predicate is true, checked once a frame.
-inline WaitAwaiter WaitUntil(std::function<bool()> p) { return {WaitKind::Predicate, 0, nullptr, std::move(p)}; }
+inline WaitAwaiter WaitUntil(std::function<bool()> p) { return WaitAwaiter(WaitKind::Predicate, 0, nullptr, std::move(p)); }
 
 }  // namespace zarn

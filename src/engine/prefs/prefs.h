@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/engine.h"
+
 namespace zarn {
 
 class Prefs {
@@ -29,6 +31,16 @@ class Prefs {
   static void ResetForTests();
   static const std::string& FilePath();
   static bool Dirty();
+};
+
+/// Saves the store at the end of every frame that changed it, on focus loss, on pause and when the
+/// engine shuts down. The app adds one to its engine.
+class PrefsAutoSave : public EngineSystem {
+ public:
+  void OnFrameEnd() override;
+  void OnApplicationFocus(bool hasFocus) override;
+  void OnApplicationPause(bool paused) override;
+  void OnShutdown() override;
 };
 
 }  // namespace zarn

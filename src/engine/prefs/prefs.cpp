@@ -1,0 +1,196 @@
+#include "engine/prefs/prefs.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <variant>
+
+#include "engine/log/log.h"
+
+namespace zarn {
+namespace {
+
+using Value = std::variant<int, float, std::string>;
+
+struct Store {
+  std::map<std::string, Value, std::less<>> values;
+  std::string path;  // empty: memory only
+  bool dirty = false;
+};
+
+Store& S() {
+  static Store store;
+  return store;
+}
+
+template <class T>
+T Get(std::string_view key, T fallback) {
+  auto it = S().values.find(key);
+  if (it == S().values.end()) return fallback;
+  if (const T* v = std::get_if<T>(&it->second)) return *v;
+  return fallback;
+}
+
+void Set(std::string_view key, Value v) {
+  auto it = S().values.find(key);
+  if (it != S().values.end() && it->second == v) return;
+  S().values.insert_or_assign(std::string(key), std::move(v));
+  S().dirty = true;
+}
+
+std::string Serialize() {
+  nlohmann::json ints = nlohmann::json::object(), floats = nlohmann::json::object(),
+                 strings = nlohmann::json::object();
+  for (const auto& [k, v] : S().values) {
+    if (const int* i = std::get_if<int>(&v)) ints[k] = *i;
+    if (const float* f = std::get_if<float>(&v)) floats[k] = *f;
+    if (const std::string* s = std::get_if<std::string>(&v)) strings[k] = *s;
+  }
+  nlohmann::json doc = {{"version", 1}, {"int", ints}, {"float", floats}, {"string", strings}};
+  return doc.dump(1);
+}
+
+// Returns an empty string on success, else what was wrong.
+std::string Parse(const std::string& text, std::map<std::string, Value, std::less<>>& out) {
+  nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) return "not a JSON object";
+  for (const char* section : {"int", "float", "string"}) {
+    if (!doc.contains(section)) continue;
+    const auto& obj = doc[section];
+    if (!obj.is_object()) return std::string("'") + section + "' is not an object";
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+      const auto& v = it.value();
+      if (section[0] == 'i' && v.is_number_integer()) {
+        out.insert_or_assign(it.key(), static_cast<int>(v.get<int64_t>()));
+      } else if (section[0] == 'f' && v.is_number()) {
+        out.insert_or_assign(it.key(), v.get<float>());
+      } else if (section[0] == 's' && v.is_string()) {
+        out.insert_or_assign(it.key(), v.get<std::string>());
+      } else {
+        return std::string("'") + section + "/" + it.key() + "' has the wrong type";
+      }
+    }
+  }
+  return {};
+}
+
+bool WriteAtomically(const std::string& path, const std::string& content) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path target(path);
+  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+  std::string tmp = path + ".tmp";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) {
+    Log::Error("Prefs", "cannot write " + tmp + ": " + std::strerror(errno));
+    return false;
+  }
+  const char* p = content.data();
+  size_t left = content.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Log::Error("Prefs", "write to " + tmp + " failed: " + std::strerror(errno));
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      return false;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  // The data must be on disk before the rename makes it the store, or a crash could leave an empty file.
+  bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  if (!synced || std::rename(tmp.c_str(), path.c_str()) != 0) {
+    Log::Error("Prefs", "cannot replace " + path + ": " + std::strerror(errno));
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int Prefs::GetInt(std::string_view key, int d) { return Get<int>(key, d); }
+float Prefs::GetFloat(std::string_view key, float d) { return Get<float>(key, d); }
+std::string Prefs::GetString(std::string_view key, std::string_view d) {
+  return Get<std::string>(key, std::string(d));
+}
+void Prefs::SetInt(std::string_view key, int v) { Set(key, v); }
+void Prefs::SetFloat(std::string_view key, float v) { Set(key, v); }
+void Prefs::SetString(std::string_view key, std::string_view v) { Set(key, std::string(v)); }
+bool Prefs::HasKey(std::string_view key) { return S().values.find(key) != S().values.end(); }
+
+void Prefs::DeleteKey(std::string_view key) {
+  auto it = S().values.find(key);
+  if (it == S().values.end()) return;
+  S().values.erase(it);
+  S().dirty = true;
+}
+
+void Prefs::DeleteAll() {
+  if (S().values.empty()) return;
+  S().values.clear();
+  S().dirty = true;
+}
+
+bool Prefs::Save() {
+  Store& s = S();
+  if (!s.dirty || s.path.empty()) return true;
+  if (!WriteAtomically(s.path, Serialize())) return false;
+  s.dirty = false;
+  return true;
+}
+
+void Prefs::Open(const std::string& path) {
+  Store& s = S();
+  s.values.clear();
+  s.dirty = false;
+  s.path = path;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return;  // first run
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  std::map<std::string, Value, std::less<>> loaded;
+  std::string problem = Parse(buffer.str(), loaded);
+  if (problem.empty()) {
+    s.values = std::move(loaded);
+    return;
+  }
+  std::string aside = path + ".corrupt";
+  std::error_code ec;
+  std::filesystem::rename(path, aside, ec);
+  Log::Error("Prefs", path + " is unreadable (" + problem + "); moved aside to " + aside +
+                          ", starting from defaults");
+}
+
+void Prefs::ResetForTests() {
+  S().values.clear();
+  S().path.clear();
+  S().dirty = false;
+}
+
+const std::string& Prefs::FilePath() { return S().path; }
+bool Prefs::Dirty() { return S().dirty; }
+
+void PrefsAutoSave::OnFrameEnd() {
+  if (Prefs::Dirty()) Prefs::Save();
+}
+void PrefsAutoSave::OnApplicationFocus(bool hasFocus) {
+  if (!hasFocus) Prefs::Save();
+}
+void PrefsAutoSave::OnApplicationPause(bool paused) {
+  if (paused) Prefs::Save();
+}
+void PrefsAutoSave::OnShutdown() { Prefs::Save(); }
+
+}  // namespace zarn
