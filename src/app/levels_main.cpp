@@ -1,0 +1,199 @@
+// zarn_levels: the level tool behind `./zarn levels`.
+//   decode FILE                       a level file as JSON; exit 1 with the reason when malformed
+//   encode JSON FILE                  JSON (a file, or the text itself) to a level file
+//   show N [--data-dir DIR]           the pieces level N gets, and where they come from
+//   catalogue --count N [--bonus K] [--seed S] [--out FILE]
+//                                     a catalogue made by CreateLevels (plus K bonus levels)
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "engine/assets/json.h"
+#include "engine/assets/paths.h"
+#include "engine/core/engine.h"
+#include "engine/core/random.h"
+#include "engine/log/log.h"
+#include "game/levels/level_creator.h"
+#include "game/levels/level_file_codec.h"
+
+namespace zarn {
+namespace {
+
+int Usage() {
+  std::cerr << "usage: zarn levels decode FILE\n"
+               "       zarn levels encode JSON FILE\n"
+               "       zarn levels show N [--data-dir DIR]\n"
+               "       zarn levels catalogue --count N [--bonus K] [--seed S] [--out FILE]\n";
+  return 2;
+}
+
+bool ReadBytes(const std::string& path, std::vector<uint8_t>& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  char buffer[4096];
+  while (in && out.size() <= kMaxLevelFileBytes) {
+    in.read(buffer, sizeof buffer);
+    out.insert(out.end(), buffer, buffer + in.gcount());
+  }
+  if (out.size() > kMaxLevelFileBytes) out.resize(kMaxLevelFileBytes);
+  return !in.bad();
+}
+
+bool ParseInt(const std::string& text, int& out) {
+  char* end = nullptr;
+  long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end || v < -2147483648L || v > 2147483647L) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+int Decode(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  if (!ReadBytes(path, bytes)) {
+    std::cerr << "zarn levels: cannot read " << path << "\n";
+    return 1;
+  }
+  LevelMeta level;
+  std::string error;
+  if (!DecodeLevelFile(bytes, level, error)) {
+    std::cerr << "zarn levels: " << path << " is not a level file: " << error << "\n";
+    return 1;
+  }
+  std::cout << ToJson(level) << "\n";
+  return 0;
+}
+
+int Encode(const std::string& json, const std::string& path) {
+  std::string text = json;
+  bool literal = !json.empty() && json.front() == '{';
+  if (!literal) {
+    std::ifstream in(json, std::ios::binary);
+    if (!in) {
+      std::cerr << "zarn levels: cannot read " << json << "\n";
+      return 1;
+    }
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  LevelMeta level;
+  if (!FromJson(text, level, literal ? "JSON argument" : json)) return 1;  // reasons were logged
+  std::vector<uint8_t> bytes = EncodeLevelFile(level);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) {
+    std::cerr << "zarn levels: cannot write " << path << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+int Show(int number) {
+  Engine engine;
+  auto* creator = engine.CreateNode("LevelCreator")->AddComponent<LevelCreator>();
+  creator->Init();
+  LevelMeta level = creator->GetLevelMeta(number);
+  std::string where;
+  switch (creator->LastOrigin()) {
+    case LevelCreator::LevelOrigin::Catalogue:
+      where = "premade, from the catalogue";
+      break;
+    case LevelCreator::LevelOrigin::StoredFile:
+      where = "generated earlier, read from " + LevelCreator::LevelFilePath(number);
+      break;
+    case LevelCreator::LevelOrigin::Generated:
+      where = "generated now, stored in " + LevelCreator::LevelFilePath(number);
+      break;
+  }
+  std::cout << (number < 0 ? "bonus level " : "level ") << number;
+  if (number >= 0) std::cout << " (shown as " << static_cast<long long>(number) + 1 << ")";
+  std::cout << ": " << level.Pieces.size() << " pieces, " << where << "\n";
+  for (const LevelPieceMeta& p : level.Pieces) {
+    const char* folder = p.DiffIndex >= 0 && p.DiffIndex < 5
+                             ? LevelCreator::DiffFolderNames[static_cast<size_t>(p.DiffIndex)].data()
+                             : "?";
+    std::cout << "  " << p.Name << "  (" << folder << ")\n";
+  }
+  return 0;
+}
+
+int Catalogue(int count, int bonus, const std::string& outPath) {
+  Engine engine;
+  auto* creator = engine.CreateNode("LevelCreator")->AddComponent<LevelCreator>();
+  GameLevelMeta catalogue = creator->CreateLevels(count);
+  for (int i = 1; i <= bonus; ++i) {
+    LevelMeta b = creator->CreateBonusLevel(-i);
+    LevelMetaFile entry;
+    entry.Level = b.Level;
+    for (const LevelPieceMeta& p : b.Pieces) entry.Pieces.push_back(p.Name);
+    catalogue.Levels.push_back(std::move(entry));
+  }
+  std::string text = ToJson(catalogue, 2) + "\n";
+  if (outPath.empty()) {
+    std::cout << text;
+    return 0;
+  }
+  std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) {
+    std::cerr << "zarn levels: cannot write " << outPath << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+int Run(std::vector<std::string> args) {
+  if (args.empty()) return Usage();
+  std::string cmd = args[0];
+  // Options anywhere after the command.
+  std::string dataDir, outPath;
+  int count = -1, bonus = 0, seed = -1;
+  std::vector<std::string> plain;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    bool hasValue = i + 1 < args.size();
+    if (a == "--data-dir" && hasValue) {
+      dataDir = args[++i];
+    } else if (a == "--out" && hasValue) {
+      outPath = args[++i];
+    } else if ((a == "--count" || a == "--bonus" || a == "--seed") && hasValue) {
+      int v;
+      if (!ParseInt(args[++i], v) || v < 0) {
+        std::cerr << "zarn levels: " << a << " needs a number of 0 or more\n";
+        return 2;
+      }
+      (a == "--count" ? count : a == "--bonus" ? bonus : seed) = v;
+    } else if (a.rfind("--", 0) == 0) {
+      std::cerr << "zarn levels: unknown option " << a << "\n";
+      return Usage();
+    } else {
+      plain.push_back(a);
+    }
+  }
+  if (!dataDir.empty()) Paths::SetDataFolder(dataDir);
+  if (seed >= 0) Random::InitState(static_cast<uint32_t>(seed));
+
+  if (cmd == "decode" && plain.size() == 1) return Decode(plain[0]);
+  if (cmd == "encode" && plain.size() == 2) return Encode(plain[0], plain[1]);
+  int number;
+  if (cmd == "show" && plain.size() == 1) {
+    if (!ParseInt(plain[0], number)) {
+      std::cerr << "zarn levels: " << plain[0] << " is not a level number\n";
+      return 2;
+    }
+    return Show(number);
+  }
+  if (cmd == "catalogue" && plain.empty() && count >= 0) return Catalogue(count, bonus, outPath);
+  return Usage();
+}
+
+}  // namespace
+}  // namespace zarn
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return zarn::Run(std::move(args));
+}

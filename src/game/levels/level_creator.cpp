@@ -1,0 +1,273 @@
+#include "game/levels/level_creator.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "engine/assets/json.h"
+#include "engine/core/component_registry.h"
+#include "engine/log/log.h"
+#include "game/levels/level_file_codec.h"
+#include "util/collections.h"
+
+namespace zarn {
+
+ZARN_REGISTER_COMPONENT(LevelCreator);
+
+namespace {
+constexpr std::string_view kLog = "LevelCreator";
+constexpr std::string_view kCataloguePath = "LevelJson/ActualLevelData_C";
+constexpr int kMaxDraws = 21;
+}  // namespace
+
+void LevelCreator::Awake() { LoadAssets(); }
+
+void LevelCreator::OnEnable() {
+  if (!_assetsLoaded) LoadAssets();
+}
+
+void LevelCreator::VisitFields(FieldVisitor& v) { Visit(v, "Count", Count); }
+
+void LevelCreator::LoadAssets() {
+  LevelAssetSource& assets = LevelAssets();
+  std::vector<LevelPieceTemplate>* folders[5] = {&_easyPieces, &_mediumPieces, &_hardPieces, &_extraPieces,
+                                                 &_bonusPieces};
+  size_t total = 0;
+  for (size_t d = 0; d < 5; ++d) {
+    *folders[d] = assets.LoadPieces("LevelPieces/" + std::string(DiffFolderNames[d]));
+    total += folders[d]->size();
+  }
+  Pieces = {_easyPieces, _mediumPieces, _hardPieces};
+  PieceNameToDiffIndex.clear();
+  PieceNames.clear();
+  PieceNames.reserve(total);
+  for (size_t d = 0; d < 5; ++d) {
+    for (const LevelPieceTemplate& t : *folders[d]) {
+      PieceNames.push_back(t.Name);
+      PieceNameToDiffIndex[t.Name] = static_cast<int>(d);  // a name in two folders keeps the later one
+    }
+  }
+  _assetsLoaded = true;
+}
+
+void LevelCreator::Init() {
+  _levels.clear();
+  _premadeNormalLevelCount = 0;
+  _premadeBonusLevelCount = 0;
+  std::optional<std::string> text = LevelAssets().LoadText(kCataloguePath);
+  if (!text) {
+    Log::Error(kLog, "No level catalogue at " + std::string(kCataloguePath) + "; every level is generated");
+    return;
+  }
+  GameLevelMeta catalogue;
+  FromJson(*text, catalogue, kCataloguePath);  // wrong members are logged; what was read is used
+  for (const LevelMetaFile& entry : catalogue.Levels) {
+    LevelMeta level;
+    level.Level = entry.Level;
+    for (const std::string& name : entry.Pieces) {
+      auto it = PieceNameToDiffIndex.find(name);
+      if (it == PieceNameToDiffIndex.end()) {
+        // A shipped-content defect: the level is still played without that piece.
+        Log::Error(kLog, "Catalogue level " + std::to_string(entry.Level) + " names unknown piece " + name);
+        continue;
+      }
+      level.Pieces.emplace_back(name, it->second);
+    }
+    _levels[entry.Level] = std::move(level);
+    if (entry.Level < 0)
+      ++_premadeBonusLevelCount;
+    else
+      ++_premadeNormalLevelCount;
+  }
+}
+
+LevelMeta LevelCreator::GetLevelMeta(int level) {
+  bool premade =
+      level >= 0 ? level < _premadeNormalLevelCount : -static_cast<int64_t>(level) < _premadeBonusLevelCount;
+  if (premade) {
+    auto it = _levels.find(level);
+    if (it != _levels.end()) {
+      _lastOrigin = LevelOrigin::Catalogue;
+      return it->second;
+    }
+    Log::Error(kLog, "Level " + std::to_string(level) + " is missing from the catalogue; generating it");
+  }
+  return GenerateLevelFile(level);
+}
+
+LevelMeta LevelCreator::GenerateLevelFile(int level) {
+  std::string path = LevelFilePath(level);
+  std::optional<LevelMeta> stored = ReadLevelFile(path);
+  LevelMeta result;
+  if (stored && ValidateLevel(*stored)) {
+    result = std::move(*stored);
+    _lastOrigin = LevelOrigin::StoredFile;
+  } else {
+    result = CreateLevel(level, _lastCreatedLevelMeta ? &*_lastCreatedLevelMeta : nullptr);
+    WriteLevelFile(path, result);
+    _lastOrigin = LevelOrigin::Generated;
+  }
+  _lastCreatedLevelMeta = result;
+  return result;
+}
+
+LevelMeta LevelCreator::CreateLevel(int level, const LevelMeta* prevLevel) {
+  return level < 0 ? CreateBonusLevel(level) : CreateNormalLevel(level, prevLevel);
+}
+
+std::optional<std::string> LevelCreator::DrawName(const std::vector<LevelPieceTemplate>& pool,
+                                                  const LevelMeta& built, const LevelMeta* prevLevel) {
+  if (pool.empty()) return std::nullopt;
+  std::string name = CollectionExtensions::PickRandom(pool).Name;
+  for (int draws = 1;
+       draws < kMaxDraws && (IsPieceUsedInLevel(&built, name) || IsPieceUsedInLevel(prevLevel, name));
+       ++draws)
+    name = CollectionExtensions::PickRandom(pool).Name;
+  return name;
+}
+
+LevelMeta LevelCreator::CreateNormalLevel(int level, const LevelMeta* prevLevel) {
+  LevelMeta result;
+  result.Level = level;
+  int count = 0;
+  int sampleRow = 0;
+  for (const auto& row : LevelPieceCounts) {
+    if (row[0] <= level && level < row[1]) {
+      count = row[2];
+      sampleRow = row[3];
+      break;
+    }
+  }
+  const auto& pattern =
+      LevelDiffSample[static_cast<size_t>(sampleRow)][static_cast<size_t>(level % 10)] == 'a' ? AdvancedLevels
+                                                                                              : BasicLevels;
+  for (int i = 0; i < count; ++i) {
+    int d = pattern[static_cast<size_t>(i)];
+    std::optional<std::string> name = DrawName(Pieces[static_cast<size_t>(d)], result, prevLevel);
+    if (!name) {
+      Log::Error(kLog, "No " + std::string(DiffFolderNames[static_cast<size_t>(d)]) + " pieces for level " +
+                           std::to_string(level) + "; the position stays empty");
+      continue;
+    }
+    result.Pieces.emplace_back(std::move(*name), d);
+  }
+  return result;
+}
+
+LevelMeta LevelCreator::CreateBonusLevel(int level) {
+  LevelMeta result;
+  result.Level = level;
+  for (int i = 0; i < BonusLevelPieceCount; ++i) {
+    std::optional<std::string> name = DrawName(_bonusPieces, result, nullptr);
+    if (!name) {
+      Log::Error(kLog, "No Bonus pieces for level " + std::to_string(level) + "; the position stays empty");
+      continue;
+    }
+    result.Pieces.emplace_back(std::move(*name), BonusDiffIndex);
+  }
+  return result;
+}
+
+bool LevelCreator::IsPieceUsedInLevel(const LevelMeta* level, std::string_view pieceName) {
+  if (!level || pieceName.empty()) return false;
+  for (const LevelPieceMeta& p : level->Pieces)
+    if (p.Name == pieceName) return true;
+  return false;
+}
+
+bool LevelCreator::ValidateLevel(const LevelMeta& level) const {
+  for (const LevelPieceMeta& p : level.Pieces) {
+    auto it = PieceNameToDiffIndex.find(p.Name);
+    if (it == PieceNameToDiffIndex.end()) {
+      Log::Error(kLog, "PieceNameToDiffIndex does not contains " + p.Name);
+      return false;
+    }
+    bool listed = false;
+    for (const std::string& n : PieceNames) listed = listed || n == p.Name;
+    if (!listed) {
+      Log::Error(kLog, "Does not contains " + p.Name);
+      return false;
+    }
+    if (it->second != p.DiffIndex) {
+      Log::Error(kLog, "Wrong diff index for: " + p.Name + ", should be " + std::to_string(it->second) +
+                           ", it was " + std::to_string(p.DiffIndex));
+      return false;
+    }
+  }
+  return true;
+}
+
+GameLevelMeta LevelCreator::CreateLevels(int count) {
+  GameLevelMeta catalogue;
+  std::optional<LevelMeta> prev;
+  for (int level = 0; level < count; ++level) {
+    LevelMeta made = CreateNormalLevel(level, prev ? &*prev : nullptr);
+    LevelMetaFile entry;
+    entry.Level = level;
+    for (const LevelPieceMeta& p : made.Pieces) entry.Pieces.push_back(p.Name);
+    catalogue.Levels.push_back(std::move(entry));
+    prev = std::move(made);
+  }
+  return catalogue;
+}
+
+std::string LevelCreator::LevelFilePath(int level) {
+  return LevelAssets().DataFolder() + std::string(LastLevelFileName) + "_" + std::to_string(level);
+}
+
+const std::vector<LevelPieceTemplate>& LevelCreator::PiecesOf(int diffIndex) const {
+  static const std::vector<LevelPieceTemplate> kNone;
+  switch (diffIndex) {
+    case 0:
+      return _easyPieces;
+    case 1:
+      return _mediumPieces;
+    case 2:
+      return _hardPieces;
+    case 3:
+      return _extraPieces;
+    case 4:
+      return _bonusPieces;
+    default:
+      return kNone;
+  }
+}
+
+std::optional<LevelMeta> LevelCreator::ReadLevelFile(const std::string& path) const {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;  // not generated yet
+  std::vector<uint8_t> bytes;
+  char buffer[4096];
+  while (in && bytes.size() <= kMaxLevelFileBytes) {
+    in.read(buffer, sizeof buffer);
+    bytes.insert(bytes.end(), buffer, buffer + in.gcount());
+  }
+  if (in.bad()) {
+    Log::Error(kLog, "Cannot read level file " + path);
+    return std::nullopt;
+  }
+  // The graph ends long before the cap; what follows its end is ignored anyway.
+  if (bytes.size() > kMaxLevelFileBytes) bytes.resize(kMaxLevelFileBytes);
+  LevelMeta level;
+  std::string error;
+  if (!DecodeLevelFile(bytes, level, error)) {
+    Log::Error(kLog, "Level file " + path + " is not a level: " + error);
+    return std::nullopt;
+  }
+  return level;
+}
+
+void LevelCreator::WriteLevelFile(const std::string& path, const LevelMeta& level) {
+  std::vector<uint8_t> bytes = EncodeLevelFile(level);
+  // Overwrite from the start without truncating, as the original build does; a longer old file
+  // leaves its tail behind the end record, where readers ignore it.
+  std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+  if (!out.is_open()) out.open(path, std::ios::binary | std::ios::out);
+  if (out.is_open())
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (out.is_open()) out.flush();
+  if (!out.is_open() || !out.good())
+    Log::Error(kLog, "Cannot write level file " + path + "; level " + std::to_string(level.Level) +
+                         " is played without it");
+}
+
+}  // namespace zarn
