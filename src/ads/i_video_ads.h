@@ -1,0 +1,20 @@
+// What the rest of the game calls on the ad layer.
+#pragma once
+
+#include "ads/reward_type.h"
+
+namespace zarn {
+
+class IVideoAds {
+ public:
+  virtual ~IVideoAds() = default;
+  virtual void LoadAds() = 0;
+  virtual void GameEnded(bool won) = 0;
+  virtual void LevelStarted() = 0;
+  /// True when an interstitial is being shown.
+  virtual bool ShowInterstitial() = 0;
+  virtual bool ShouldOfferRewardedVideo(RewardType type) = 0;
+  virtual void ShowRewarded(RewardType type) = 0;
+};
+
+}  // namespace zarn

@@ -1,0 +1,96 @@
+#include "sdk/common/service_log.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/engine.h"
+#include "engine/log/log.h"
+#include "engine/prefs/prefs.h"
+
+namespace zarn::sdk {
+namespace {
+
+constexpr size_t kRecentLimit = 512;
+
+struct State {
+  std::string folder;
+  bool folderSet = false;
+  std::vector<ServiceEvent> recent;
+  bool reportedWriteFailure = false;
+};
+
+State& S() {
+  static State s;
+  return s;
+}
+
+std::string WallClockText() {
+  using namespace std::chrono;
+  auto now = system_clock::now();
+  std::time_t t = system_clock::to_time_t(now);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[64];
+  auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
+                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
+  return buf;
+}
+
+}  // namespace
+
+void ServiceLog::SetDataFolder(std::string folder) {
+  S().folder = std::move(folder);
+  S().folderSet = true;
+}
+
+std::string ServiceLog::DataFolder() {
+  if (S().folderSet) return S().folder;
+  const std::string& prefs = Prefs::FilePath();
+  if (prefs.empty()) return {};
+  return std::filesystem::path(prefs).parent_path().string();
+}
+
+std::string ServiceLog::DataFile(std::string_view name) {
+  std::string folder = DataFolder();
+  if (folder.empty()) return {};
+  return (std::filesystem::path(folder) / name).string();
+}
+
+void ServiceLog::Append(std::string_view service, std::string_view event, nlohmann::json params) {
+  if (!params.is_object()) params = nlohmann::json::object();
+  ServiceEvent entry{std::string(service), std::string(event), params};
+  auto& recent = S().recent;
+  if (recent.size() >= kRecentLimit) recent.erase(recent.begin());
+  recent.push_back(entry);
+
+  std::string path = DataFile(kFileName);
+  if (path.empty()) return;
+  nlohmann::json line = {{"time", WallClockText()},
+                         {"game_time", Engine::Current() ? Engine::Current()->TimeData().unscaledTime : 0.0},
+                         {"service", entry.service},
+                         {"event", entry.event},
+                         {"params", std::move(params)}};
+  std::ofstream out(path, std::ios::app);
+  if (out) out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+  if (!out && !S().reportedWriteFailure) {
+    S().reportedWriteFailure = true;
+    Log::Error("ServiceLog", "Could not append to " + path);
+  }
+}
+
+const std::vector<ServiceEvent>& ServiceLog::Recent() { return S().recent; }
+
+std::vector<ServiceEvent> ServiceLog::Find(std::string_view service, std::string_view event) {
+  std::vector<ServiceEvent> out;
+  for (const auto& e : S().recent)
+    if (e.service == service && e.event == event) out.push_back(e);
+  return out;
+}
+
+void ServiceLog::ClearRecent() { S().recent.clear(); }
+
+}  // namespace zarn::sdk

@@ -1,0 +1,45 @@
+#include "sdk/firebase/crash_log.h"
+
+#include <fstream>
+
+#include "engine/log/log.h"
+#include "sdk/common/service_log.h"
+
+namespace zarn::sdk {
+namespace {
+constexpr size_t kRecent = 200;
+struct State {
+  std::deque<std::string> recent;
+  int listener = -1;
+};
+State& S() {
+  static State s;
+  return s;
+}
+}  // namespace
+
+void CrashReportLog::Log(std::string_view message) {
+  auto& r = S().recent;
+  if (r.size() == kRecent) r.pop_front();
+  r.emplace_back(message);
+  std::string path = ServiceLog::DataFile(kFileName);
+  if (path.empty()) return;
+  std::ofstream out(path, std::ios::app);
+  out << message << '\n';
+}
+
+void CrashReportLog::AttachToEngineLog() {
+  if (S().listener >= 0) return;
+  S().listener = zarn::Log::AddListener([](LogLevel level, std::string_view message) {
+    if (level >= LogLevel::Warning) CrashReportLog::Log(std::string(LogLevelName(level)) + ": " + std::string(message));
+  });
+}
+
+const std::deque<std::string>& CrashReportLog::Recent() { return S().recent; }
+
+void CrashReportLog::Reset() {
+  if (S().listener >= 0) zarn::Log::RemoveListener(S().listener);
+  S() = State();
+}
+
+}  // namespace zarn::sdk

@@ -1,0 +1,21 @@
+// The crash-report log stand-in: breadcrumb lines that a crash report would carry, appended to
+// "crash_log.txt" in the data folder and kept (the last 200) in memory.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <string_view>
+
+namespace zarn::sdk {
+
+class CrashReportLog {
+ public:
+  static constexpr const char* kFileName = "crash_log.txt";
+  static void Log(std::string_view message);
+  /// Forwards every warning and error of the engine's log here; idempotent.
+  static void AttachToEngineLog();
+  static const std::deque<std::string>& Recent();
+  static void Reset();
+};
+
+}  // namespace zarn::sdk

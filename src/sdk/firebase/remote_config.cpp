@@ -1,0 +1,139 @@
+#include "sdk/firebase/remote_config.h"
+
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "engine/core/engine.h"
+#include "engine/log/log.h"
+#include "sdk/build_settings.h"
+#include "sdk/common/main_thread.h"
+#include "sdk/common/service_log.h"
+
+namespace zarn::sdk {
+namespace {
+
+using Values = std::map<std::string, std::string, std::less<>>;
+
+struct State {
+  std::string source{build::kRemoteConfigSource};
+  Values defaults;
+  Values active;
+  Values fetched;
+  bool hasFetched = false;  // fetched values not yet activated
+  double lastFetchTime = -1;
+  uint64_t epoch = 0;
+  std::thread worker;
+};
+
+State& S() {
+  static State s;
+  return s;
+}
+
+double Now() {
+  Engine* e = Engine::Current();
+  return e ? e->TimeData().unscaledTime : 0;
+}
+
+// Every member becomes text: strings as they are, anything else as its JSON text.
+bool ParseValues(const std::string& text, Values& out, std::string& error) {
+  nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) {
+    error = "not a JSON object";
+    return false;
+  }
+  for (auto it = doc.begin(); it != doc.end(); ++it)
+    out[it.key()] = it.value().is_string() ? it.value().get<std::string>() : it.value().dump();
+  return true;
+}
+
+void JoinWorker() {
+  if (S().worker.joinable()) S().worker.join();
+}
+
+struct Joiner {
+  ~Joiner() { JoinWorker(); }
+};
+Joiner g_joiner;
+
+}  // namespace
+
+void RemoteConfig::SetSource(std::string source) { S().source = std::move(source); }
+const std::string& RemoteConfig::Source() { return S().source; }
+
+void RemoteConfig::SetDefaults(std::map<std::string, std::string> defaults) {
+  S().defaults = Values(defaults.begin(), defaults.end());
+}
+
+void RemoteConfig::FetchAsync(double cacheExpirationSeconds, std::function<void(bool)> done) {
+  State& s = S();
+  uint64_t epoch = s.epoch;
+  ServiceLog::Append("firebase", "remote_config_fetch", {{"source", s.source}});
+  if (s.lastFetchTime >= 0 && Now() - s.lastFetchTime < cacheExpirationSeconds) {
+    MainThread::Post([done] {
+      if (done) done(true);
+    });
+    return;
+  }
+  JoinWorker();
+  // Attach the answer queue to this engine now: the worker may only post into it.
+  MainThread::Post([] {});
+  std::string source = s.source;
+  s.worker = std::thread([source, epoch, done = std::move(done)] {
+    auto values = std::make_shared<Values>();
+    std::string text, error;
+    bool ok = !source.empty() && FetchText(source, text, error) && ParseValues(text, *values, error);
+    if (source.empty()) error = "no remote configuration source is set";
+    MainThread::PostFromWorker([ok, error, values, epoch, done] {
+      State& st = S();
+      if (epoch != st.epoch) return;
+      if (ok) {
+        st.fetched = std::move(*values);
+        st.hasFetched = true;
+        st.lastFetchTime = Now();
+      } else {
+        Log::Warning("RemoteConfig", "Fetch failed: " + error);
+      }
+      ServiceLog::Append("firebase", ok ? "remote_config_fetched" : "remote_config_fetch_failed",
+                         ok ? nlohmann::json{{"keys", st.fetched.size()}} : nlohmann::json{{"error", error}});
+      if (done) done(ok);
+    });
+  });
+}
+
+void RemoteConfig::ActivateAsync(std::function<void(bool)> done) {
+  State& s = S();
+  bool activated = s.hasFetched;
+  if (activated) {
+    s.active = s.fetched;
+    s.hasFetched = false;
+  }
+  ServiceLog::Append("firebase", "remote_config_activate", {{"activated", activated}});
+  uint64_t epoch = s.epoch;
+  MainThread::Post([epoch, activated, done = std::move(done)] {
+    if (epoch == S().epoch && done) done(activated);
+  });
+}
+
+std::string RemoteConfig::GetString(std::string_view key) {
+  State& s = S();
+  if (auto it = s.active.find(key); it != s.active.end()) return it->second;
+  if (auto it = s.defaults.find(key); it != s.defaults.end()) return it->second;
+  return {};
+}
+
+void RemoteConfig::Reset() {
+  JoinWorker();
+  uint64_t epoch = S().epoch + 1;
+  S().source = std::string(build::kRemoteConfigSource);
+  S().defaults.clear();
+  S().active.clear();
+  S().fetched.clear();
+  S().hasFetched = false;
+  S().lastFetchTime = -1;
+  S().epoch = epoch;
+}
+
+}  // namespace zarn::sdk

@@ -1,0 +1,35 @@
+// The remote-configuration stand-in. Values are texts by key: the bundled defaults, overlaid by the
+// last activated fetch. A fetch reads the configured source (a file path or an http:// address, a
+// JSON object of key to value) on a worker thread and answers on the main thread in a later frame;
+// a fetch younger than the cache expiration is answered from the cache. Activate makes the fetched
+// values the ones GetString returns.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace zarn::sdk {
+
+class RemoteConfig {
+ public:
+  /// The source fetched from; defaults to the build setting kRemoteConfigSource.
+  static void SetSource(std::string source);
+  static const std::string& Source();
+  static void SetDefaults(std::map<std::string, std::string> defaults);
+  /// `done(true)` once the values are fetched (not yet active); false on a failed fetch.
+  static void FetchAsync(double cacheExpirationSeconds, std::function<void(bool)> done);
+  /// `done(true)` when fetched values were activated, false when there was nothing new.
+  static void ActivateAsync(std::function<void(bool)> done);
+  /// The active value, else the default, else empty text.
+  static std::string GetString(std::string_view key);
+  /// Stops waiting for a fetch in flight and forgets values, defaults and cache (tests).
+  static void Reset();
+};
+
+/// Reads `source` (a file path or an http:// address) into `out`; on failure returns false and
+/// puts the reason into `error`. Blocking; bounded by `timeoutSeconds` for addresses.
+bool FetchText(const std::string& source, std::string& out, std::string& error, double timeoutSeconds = 5);
+
+}  // namespace zarn::sdk
