@@ -364,11 +364,11 @@ bool Reader::ClassRecord(uint8_t code, int depth, int32_t& id) {
     rec.meta = _metas.size();
     _metas.push_back(std::move(meta));
   }
-  const ClassMeta& meta = _metas[rec.meta];
-  for (size_t i = 0; i < meta.members.size(); ++i) {
+  // By index: a nested class record appends to _metas, which may move it.
+  for (size_t i = 0; i < _metas[rec.meta].members.size(); ++i) {
     Slot slot;
-    bool ok =
-        meta.types[i] == kTypePrimitive ? Primitive(meta.primTypes[i], slot) : Value(depth, false, slot);
+    const uint8_t type = _metas[rec.meta].types[i], prim = _metas[rec.meta].primTypes[i];
+    bool ok = type == kTypePrimitive ? Primitive(prim, slot) : Value(depth, false, slot);
     if (!ok) return false;
     rec.slots.push_back(slot);
   }

@@ -280,6 +280,36 @@ TEST(LevelFileCodec, ReadsWhatOtherDotNetWritersProduce) {
                        .I32(2)
                        .End(),
                    two});
+  // Every record nested in its parent's slot: new class metadata appears while the outer records
+  // are still being read.
+  cases.push_back({"all inline",
+                   Bytes()
+                       .Header()
+                       .Library()
+                       .LevelMetaHead(1, 12, "Level", "Pieces", "L")
+                       .U8(4)
+                       .I32(3)
+                       .Str("System.Collections.Generic.List`1[[LevelPieceMeta]]")
+                       .I32(2)
+                       .Str("_items")
+                       .Str("_size")
+                       .U8(4)
+                       .U8(0)
+                       .Str("LevelPieceMeta[]")
+                       .I32(2)
+                       .U8(8)
+                       .ArrayHead(4, 2)
+                       .PieceWithTypes(-5, 6, "Easy_01", 0)
+                       .U8(1)
+                       .I32(-7)
+                       .I32(-5)
+                       .U8(6)
+                       .I32(8)
+                       .Str("Hard_03")
+                       .I32(2)
+                       .I32(2)
+                       .End(),
+                   two});
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Decode(c.file.b), c.expected);
