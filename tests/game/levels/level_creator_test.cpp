@@ -8,6 +8,8 @@
 #include <set>
 
 #include "engine/assets/json.h"
+#include "engine/assets/paths.h"
+#include "engine/assets/resources.h"
 #include "engine/core/engine.h"
 #include "engine/core/random.h"
 #include "engine/log/log.h"
@@ -361,5 +363,40 @@ TEST_F(LevelCreatorTest, CreateLevelsMakesACatalogueThatReadsBack) {
   EXPECT_EQ(level24.Pieces[4].DiffIndex, 2);
 }
 
+
+// The default source: piece folders, catalogue and data folder through the engine's asset module,
+// against a small assets tree of its own.
+TEST(LevelCreatorEngineAssets, ReadsFoldersCatalogueAndLevelFilesThroughTheEngine) {
+  fs::path root = fs::temp_directory_path() / "zarn_levels_engine_assets";
+  fs::remove_all(root);
+  auto write = [&](const fs::path& rel, const std::string& text) {
+    fs::create_directories((root / rel).parent_path());
+    std::ofstream(root / rel) << text;
+  };
+  for (const char* piece : {"Easy/E_a", "Easy/E_b", "Medium/M_a", "Hard/H_a", "Extra/X_a", "Bonus/B_a"})
+    write(fs::path("assets/Resources/LevelPieces") / (std::string(piece) + ".json"), R"({"components": []})");
+  write("assets/Resources/LevelJson/ActualLevelData_C.json",
+        R"({"Levels":[{"Level":0,"Pieces":["E_b","H_a"]}]})");
+  Paths::SetAssetsRoot((root / "assets").string());
+  Paths::SetDataFolder((root / "data").string());
+  fs::create_directories(root / "data");
+  Resources::ClearCache();
+  {
+    Engine engine;
+    auto* c = engine.CreateNode("LevelCreator")->AddComponent<LevelCreator>();
+    c->Init();
+    EXPECT_EQ(c->PieceNames, (std::vector<std::string>{"E_a", "E_b", "M_a", "H_a", "X_a", "B_a"}));
+    EXPECT_EQ(c->GetLevelMeta(0).Pieces, (std::vector<LevelPieceMeta>{{"E_b", 0}, {"H_a", 2}}));
+    LevelMeta generated = c->GetLevelMeta(1);
+    EXPECT_EQ(generated.Pieces.size(), 4u);
+    EXPECT_TRUE(fs::exists(root / "data" / "LastLevelMeta_1"));
+    ASSERT_NE(c->PiecesOf(4).size(), 0u);
+    EXPECT_NE(c->PiecesOf(4)[0].Template, nullptr);
+  }
+  Paths::SetAssetsRoot("");
+  Paths::SetDataFolder("");
+  Resources::ClearCache();
+  fs::remove_all(root);
+}
 }  // namespace
 }  // namespace zarn
