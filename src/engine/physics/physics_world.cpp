@@ -1,0 +1,698 @@
+#include "engine/physics/physics_world.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "engine/log/log.h"
+
+namespace zarn {
+namespace {
+
+std::vector<std::pair<Engine*, PhysicsWorld*>>& Worlds() {
+  static std::vector<std::pair<Engine*, PhysicsWorld*>> worlds;
+  return worlds;
+}
+
+// Pairs Bullet should consider: layers first, then the reporting rule. Kinematic and static
+// objects never pair with each other, so resting kinematic bits of an animated piece cost nothing.
+struct PairFilter final : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+        !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+      return false;
+    auto* o0 = static_cast<PhysObject*>(static_cast<btCollisionObject*>(p0->m_clientObject)->getUserPointer());
+    auto* o1 = static_cast<PhysObject*>(static_cast<btCollisionObject*>(p1->m_clientObject)->getUserPointer());
+    if (!o0 || !o1) return true;
+    if (o0->body && o0->body == o1->body) return false;
+    if (o0->kind == PhysObject::Kind::Trigger || o1->kind == PhysObject::Kind::Trigger)
+      return o0->body != nullptr || o1->body != nullptr;
+    return o0->Dynamic() || o1->Dynamic();
+  }
+};
+
+btTransform PoseOf(const Node& n, Vec3 center) {
+  Vec3 p = center == Vec3::Zero() ? n.Position() : n.TransformPoint(center);
+  return btTransform(ToBt(n.Rotation()), ToBt(p));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Bullet set-up
+
+void ZarnDynamicsWorld::StepFixed(btScalar frameDt, int substeps) {
+  // One kinematic velocity and one force accumulation for the whole frame step, as Bullet's own
+  // fixed-substep loop does, but with an exact substep count whatever the step length.
+  const btScalar sub = frameDt / btScalar(substeps);
+  saveKinematicState(frameDt);
+  applyGravity();
+  for (int i = 0; i < substeps; ++i) internalSingleStepSimulation(sub);
+  clearForces();
+}
+
+void BulletTuning::ApplyGlobals() {
+  gDbvtMargin = kMargin;
+  gContactBreakingThreshold = kMargin;
+  gDeactivationTime = kDeactivationTime;
+}
+
+void BulletTuning::Configure(btDiscreteDynamicsWorld& world) {
+  btContactSolverInfo& info = world.getSolverInfo();
+  info.m_numIterations = kSolverIterations;
+  info.m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
+  world.setForceUpdateAllAabbs(false);
+}
+
+int BulletTuning::Substeps(float dt) {
+  return std::max(1, static_cast<int>(std::lround(dt / Physics::kSubstep)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// PhysObject
+
+PhysObject::~PhysObject() {
+  delete bt;
+  delete ownShape;
+}
+
+Collider* PhysObject::ColliderFor(int childIndex) const {
+  if (kind != Kind::Body) return collider;
+  if (collider) return collider;
+  if (childIndex >= 0 && childIndex < static_cast<int>(children.size())) return children[childIndex];
+  return nullptr;
+}
+
+bool PhysObject::Dynamic() const { return kind == Kind::Body && body && !body->IsKinematic(); }
+
+// ---------------------------------------------------------------------------------------------
+// World lifetime
+
+PhysicsWorld& PhysicsWorld::Of(Engine& engine) {
+  for (auto& [e, w] : Worlds())
+    if (e == &engine) return *w;
+  auto* w = new PhysicsWorld(engine);
+  Worlds().emplace_back(&engine, w);
+  engine.AddSystem(w, 0);
+  return *w;
+}
+
+PhysicsWorld* PhysicsWorld::Current() {
+  Engine* e = Engine::Current();
+  return e ? &Of(*e) : nullptr;
+}
+
+PhysicsWorld::PhysicsWorld(Engine& engine) : _engine(engine) {
+  BulletTuning::ApplyGlobals();
+  _world = new ZarnDynamicsWorld(&_dispatcher, &_broadphase, &_solver, &_config);
+  BulletTuning::Configure(*_world);
+  _filter = new PairFilter();
+  _world->getPairCache()->setOverlapFilterCallback(_filter);
+  _world->setGravity(ToBt(_gravity));
+  _layerNames[0] = "Default";
+  for (auto& m : _matrix) m = 0xFFFFFFFFu;
+  _records.reserve(1024);
+  _events.reserve(256);
+  _objects.reserve(1024);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+  for (PhysObject* o : _objects) {
+    _world->removeRigidBody(o->bt);
+    o->listIndex = -1;
+  }
+  delete _world;
+  delete _filter;
+}
+
+void PhysicsWorld::OnShutdown() {
+  auto& worlds = Worlds();
+  std::erase_if(worlds, [this](const auto& p) { return p.second == this; });
+  delete this;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layers and settings
+
+int PhysicsWorld::NameToLayer(std::string_view name) const {
+  if (name.empty()) return -1;
+  for (int i = 0; i < 32; ++i)
+    if (_layerNames[i] == name) return i;
+  return -1;
+}
+
+void PhysicsWorld::SetLayerName(int layer, std::string name) {
+  if (layer < 0 || layer > 31) {
+    Log::Error("Physics", "SetLayerName: layer " + std::to_string(layer) + " is outside 0..31");
+    return;
+  }
+  _layerNames[layer] = std::move(name);
+}
+
+void PhysicsWorld::SetCollisionMatrix(const uint32_t rows[32]) {
+  for (int i = 0; i < 32; ++i) _matrix[i] = rows[i];
+  // Keep it symmetric: a pair collides only when both rows allow it.
+  for (int i = 0; i < 32; ++i)
+    for (int j = 0; j < 32; ++j)
+      if (!((_matrix[j] >> i) & 1u)) _matrix[i] &= ~(1u << j);
+  for (PhysObject* o : _objects) ApplyFilter(o);
+}
+
+void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
+  if (a < 0 || a > 31 || b < 0 || b > 31) {
+    Log::Error("Physics", "IgnoreLayerCollision: layers must be 0..31");
+    return;
+  }
+  uint32_t rows[32];
+  for (int i = 0; i < 32; ++i) rows[i] = _matrix[i];
+  if (collide) {
+    rows[a] |= 1u << b;
+    rows[b] |= 1u << a;
+  } else {
+    rows[a] &= ~(1u << b);
+    rows[b] &= ~(1u << a);
+  }
+  SetCollisionMatrix(rows);
+}
+
+void PhysicsWorld::SetGravity(Vec3 g) {
+  _gravity = g;
+  _world->setGravity(ToBt(g));
+  for (PhysObject* o : _objects)
+    if (o->Dynamic() && !o->body->UseGravity()) o->bt->setGravity(btVector3(0, 0, 0));
+}
+
+void PhysicsWorld::FilterOf(const PhysObject* o, int& group, int& mask) const {
+  group = 0;
+  mask = 0;
+  int layer;
+  if (o->kind == PhysObject::Kind::Body) {
+    if (!o->body->DetectCollisions() || (!o->collider && o->children.empty())) return;
+    layer = o->body->GetNode().Layer();
+  } else {
+    if (o->body && !o->body->DetectCollisions()) return;
+    layer = o->collider->GetNode().Layer();
+  }
+  group = static_cast<int>(1u << layer);
+  mask = static_cast<int>(_matrix[layer]);
+}
+
+void PhysicsWorld::ApplyFilter(PhysObject* o) {
+  if (!o->InWorld()) return;
+  btBroadphaseProxy* proxy = o->bt->getBroadphaseHandle();
+  int group, mask;
+  FilterOf(o, group, mask);
+  if (proxy->m_collisionFilterGroup == group && proxy->m_collisionFilterMask == mask) return;
+  proxy->m_collisionFilterGroup = group;
+  proxy->m_collisionFilterMask = mask;
+  // Editing the proxy alone leaves stale pairs; a new proxy drops them and finds the new ones.
+  _world->refreshBroadphaseProxy(o->bt);
+  o->movedStep = _step;
+  if (o->kind != PhysObject::Kind::Static) o->bt->activate(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Objects in the world
+
+void PhysicsWorld::AddObject(PhysObject* o) {
+  int group, mask;
+  FilterOf(o, group, mask);
+  _world->addRigidBody(o->bt, group, mask);
+  o->listIndex = static_cast<int>(_objects.size());
+  o->movedStep = _step;
+  _objects.push_back(o);
+}
+
+void PhysicsWorld::RemoveObject(PhysObject* o) {
+  if (!o->InWorld()) return;
+  _world->removeRigidBody(o->bt);
+  int i = o->listIndex;
+  PhysObject* last = _objects.back();
+  _objects[i] = last;
+  last->listIndex = i;
+  _objects.pop_back();
+  o->listIndex = -1;
+}
+
+void PhysicsWorld::QueueCollider(Collider* c) {
+  if (c->_pendingIndex >= 0) return;
+  c->_pendingIndex = static_cast<int>(_pendingColliders.size());
+  _pendingColliders.push_back(c);
+}
+
+void PhysicsWorld::UnqueueCollider(Collider* c) {
+  if (c->_pendingIndex < 0) return;
+  _pendingColliders[c->_pendingIndex] = nullptr;
+  c->_pendingIndex = -1;
+}
+
+void PhysicsWorld::QueueBody(Rigidbody* b) {
+  PhysObject* o = b->_object.get();
+  if (o->pendingIndex >= 0) return;
+  o->pendingIndex = static_cast<int>(_pendingBodies.size());
+  _pendingBodies.push_back(b);
+}
+
+void PhysicsWorld::UnqueueBody(Rigidbody* b) {
+  PhysObject* o = b->_object.get();
+  if (o->pendingIndex < 0) return;
+  _pendingBodies[o->pendingIndex] = nullptr;
+  o->pendingIndex = -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Component hooks
+
+void PhysicsWorld::ColliderEnabled(Collider* c) {
+  if (c->_id == 0) c->_id = _nextColliderId++;
+  QueueCollider(c);
+}
+
+void PhysicsWorld::ColliderDisabled(Collider* c) {
+  ReleaseContacts(c);
+  UnqueueCollider(c);
+  DetachCollider(c);
+}
+
+void PhysicsWorld::DetachCollider(Collider* c) {
+  if (c->_object) RemoveObject(c->_object.get());
+  Rigidbody* b = c->_body;
+  if (!b) return;
+  PhysObject* bo = b->_object.get();
+  std::erase(bo->attached, c);
+  if (!c->IsTrigger() || c->_childIndex >= 0 || bo->collider == c) {
+    // The body's shape references this collider's shape: out of the world until rebuilt.
+    ReleaseContacts(c);
+    RemoveObject(bo);
+    if (b->IsActiveAndEnabled()) QueueBody(b);
+  }
+  c->_body = nullptr;
+  c->_childIndex = -1;
+}
+
+void PhysicsWorld::ColliderShapeChanged(Collider* c) {
+  c->_shapeDirty = true;
+  if (c->_body) {
+    PhysObject* bo = c->_body->_object.get();
+    if (!c->IsTrigger()) {
+      RemoveObject(bo);
+      QueueBody(c->_body);
+      return;
+    }
+  }
+  if (c->_object && c->_object->InWorld()) {
+    RemoveObject(c->_object.get());
+    QueueCollider(c);
+  }
+}
+
+void PhysicsWorld::ColliderFilterChanged(Collider* c) {
+  if (c->_object && c->_object->InWorld()) {
+    if ((c->_object->kind == PhysObject::Kind::Trigger) != c->IsTrigger()) {
+      ReleaseContacts(c);
+      RemoveObject(c->_object.get());
+      QueueCollider(c);
+    } else {
+      ApplyFilter(c->_object.get());
+    }
+  }
+  if (c->_body && c->_body->_object->InWorld()) {
+    bool inCompound = c->_childIndex >= 0 || c->_body->_object->collider == c;
+    if (inCompound == c->IsTrigger()) {  // trigger flag flipped: rebuild the body
+      ReleaseContacts(c);
+      RemoveObject(c->_body->_object.get());
+      QueueBody(c->_body);
+    }
+  }
+}
+
+void PhysicsWorld::ColliderReparented(Collider* c) {
+  if (!c->IsActiveAndEnabled()) return;
+  ReleaseContacts(c);
+  DetachCollider(c);
+  QueueCollider(c);
+}
+
+void PhysicsWorld::BodyEnabled(Rigidbody* b) {
+  b->_object->fresh = true;
+  QueueBody(b);
+}
+
+void PhysicsWorld::BodyDisabled(Rigidbody* b) {
+  PhysObject* o = b->_object.get();
+  UnqueueBody(b);
+  // Its colliders look for a new owner (or become static) unless they go away too.
+  std::vector<Collider*>& attached = o->attached;
+  while (!attached.empty()) {
+    Collider* c = attached.back();
+    attached.pop_back();
+    ReleaseContacts(c);
+    if (c->_object) RemoveObject(c->_object.get());
+    c->_body = nullptr;
+    c->_childIndex = -1;
+    if (c->IsActiveAndEnabled()) QueueCollider(c);
+  }
+  o->children.clear();
+  o->collider = nullptr;
+  RemoveObject(o);
+  o->fresh = true;
+}
+
+void PhysicsWorld::BodyRebuild(Rigidbody* b) {
+  PhysObject* o = b->_object.get();
+  if (!o->InWorld() && o->pendingIndex < 0) return;
+  for (Collider* c : o->attached) ReleaseContacts(c);
+  RemoveObject(o);
+  for (Collider* c : o->attached)
+    if (c->_object) RemoveObject(c->_object.get());
+  QueueBody(b);
+}
+
+void PhysicsWorld::BodyFilterChanged(Rigidbody* b) {
+  PhysObject* o = b->_object.get();
+  ApplyFilter(o);
+  for (Collider* c : o->attached)
+    if (c->_object) ApplyFilter(c->_object.get());
+}
+
+void PhysicsWorld::BodyPropertiesChanged(Rigidbody* b) {
+  if (b->_object->InWorld()) b->ApplyProperties();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building
+
+void PhysicsWorld::EnsureShape(Collider* c, Vec3 scale) {
+  if (c->_shape && !c->_shapeDirty && scale == c->_shapeScale) return;
+  Vec3 abs{std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)};
+  Vec3 dims;
+  int axis = 1;
+  c->ScaledDims(abs, dims, axis);
+  delete c->_shape;
+  switch (c->ShapeKind()) {
+    case Collider::Shape::Box:
+      c->_shape = new btBoxShape(ToBt(dims));
+      break;
+    case Collider::Shape::Sphere:
+      c->_shape = new btSphereShape(dims.x);
+      break;
+    case Collider::Shape::Capsule:
+      if (axis == 0) {
+        c->_shape = new btCapsuleShapeX(dims.x, 2 * dims.y);
+      } else if (axis == 2) {
+        c->_shape = new btCapsuleShapeZ(dims.x, 2 * dims.y);
+      } else {
+        c->_shape = new btCapsuleShape(dims.x, 2 * dims.y);
+      }
+      break;
+  }
+  c->_dims = dims;
+  c->_axis = axis;
+  c->_shapeScale = scale;
+  c->_shapeDirty = false;
+}
+
+void PhysicsWorld::Attach(Collider* c, Rigidbody* b) {
+  if (c->_body == b) return;
+  ReleaseContacts(c);
+  DetachCollider(c);
+  UnqueueCollider(c);
+  c->_body = b;
+  b->_object->attached.push_back(c);
+}
+
+void PhysicsWorld::ClaimColliders(Rigidbody* b) {
+  // Colliders on the body's node and below it, up to a nested active body.
+  struct Walk {
+    static void Run(PhysicsWorld& w, Rigidbody* b, Node& n, bool root) {
+      if (!n.ActiveInHierarchy()) return;
+      if (!root) {
+        Rigidbody* other = n.GetComponent<Rigidbody>();
+        if (other && other->IsActiveAndEnabled()) return;
+      }
+      for (size_t i = 0; i < n.ComponentCount(); ++i) {
+        auto* c = dynamic_cast<Collider*>(n.ComponentAt(i));
+        if (c && c->IsActiveAndEnabled()) w.Attach(c, b);
+      }
+      for (size_t i = 0; i < n.ChildCount(); ++i) Run(w, b, *n.Child(i), false);
+    }
+  };
+  Walk::Run(*this, b, b->GetNode(), true);
+}
+
+void PhysicsWorld::BuildBody(Rigidbody* b) {
+  if (!b->IsActiveAndEnabled()) return;
+  PhysObject* o = b->_object.get();
+  Node& node = b->GetNode();
+  btVector3 linVel(0, 0, 0), angVel(0, 0, 0);
+  int state = ACTIVE_TAG;
+  bool keep = !o->fresh && o->bt;
+  if (keep) {
+    linVel = o->bt->getLinearVelocity();
+    angVel = o->bt->getAngularVelocity();
+    state = o->bt->getActivationState();
+  }
+  RemoveObject(o);
+  ClaimColliders(b);
+
+  // Shape: a lone collider on the body's own node is used as it is, anything else is a compound.
+  Vec3 pos = node.Position();
+  Quat rot = node.Rotation();
+  Collider* lone = nullptr;
+  int solidCount = 0;
+  for (Collider* c : o->attached)
+    if (!c->IsTrigger()) {
+      ++solidCount;
+      lone = c;
+    }
+  if (solidCount != 1 || &lone->GetNode() != &node || !(lone->Center() == Vec3::Zero())) lone = nullptr;
+  o->children.clear();
+  o->collider = nullptr;
+  btCollisionShape* oldOwn = o->ownShape;
+  o->ownShape = nullptr;
+  btCollisionShape* shape;
+  if (lone) {
+    EnsureShape(lone, node.LossyScale());
+    lone->_childIndex = -1;
+    o->collider = lone;
+    shape = lone->_shape;
+  } else if (solidCount == 0) {
+    o->ownShape = new btSphereShape(0.001f);  // never pairs: no group, no mask
+    shape = o->ownShape;
+  } else {
+    auto* compound = new btCompoundShape(false, solidCount);
+    Quat inv = rot.Inverse();
+    for (Collider* c : o->attached) {
+      if (c->IsTrigger()) continue;
+      Node& cn = c->GetNode();
+      EnsureShape(c, cn.LossyScale());
+      Vec3 local = inv * (cn.TransformPoint(c->Center()) - pos);
+      Quat localRot = (inv * cn.Rotation()).Normalized();
+      c->_childIndex = static_cast<int>(o->children.size());
+      o->children.push_back(c);
+      compound->addChildShape(btTransform(ToBt(localRot), ToBt(local)), c->_shape);
+    }
+    o->ownShape = compound;
+    shape = compound;
+  }
+  if (!o->bt) {
+    btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, shape);
+    o->bt = new btRigidBody(info);
+    o->bt->setUserPointer(o);
+  } else {
+    o->bt->setCollisionShape(shape);
+  }
+  delete oldOwn;
+  b->ApplyProperties();
+  btTransform t(ToBt(rot), ToBt(pos));
+  o->bt->setWorldTransform(t);
+  o->bt->setInterpolationWorldTransform(t);
+  AddObject(o);
+  if (keep && !b->IsKinematic()) {
+    o->bt->setLinearVelocity(linVel);
+    o->bt->setAngularVelocity(angVel);
+    o->bt->forceActivationState(state == ISLAND_SLEEPING ? ISLAND_SLEEPING : ACTIVE_TAG);
+  } else {
+    // Like new: no velocity, force or sleep state carried over from an earlier life.
+    o->bt->setLinearVelocity(btVector3(0, 0, 0));
+    o->bt->setAngularVelocity(btVector3(0, 0, 0));
+    o->bt->setInterpolationLinearVelocity(btVector3(0, 0, 0));
+    o->bt->setInterpolationAngularVelocity(btVector3(0, 0, 0));
+    o->bt->clearForces();
+    o->bt->setDeactivationTime(0);
+    o->preVelocity.setZero();
+    bool asleep = b->StartAsleep() && !b->IsKinematic() && o->fresh;
+    o->bt->forceActivationState(asleep ? ISLAND_SLEEPING : ACTIVE_TAG);
+  }
+  o->fresh = false;
+  o->wasAwake = true;
+  o->syncedVersion = node.TransformVersion();
+  for (Collider* c : o->attached)
+    if (c->IsTrigger()) AddLoose(c);
+}
+
+void PhysicsWorld::AddLoose(Collider* c) {
+  if (!c->_object) c->_object = std::make_unique<PhysObject>();
+  PhysObject* o = c->_object.get();
+  RemoveObject(o);
+  Node& n = c->GetNode();
+  EnsureShape(c, n.LossyScale());
+  o->kind = c->IsTrigger() ? PhysObject::Kind::Trigger : PhysObject::Kind::Static;
+  o->body = c->_body;
+  o->collider = c;
+  if (!o->bt) {
+    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, c->_shape);
+    o->bt = new btRigidBody(info);
+    o->bt->setUserPointer(o);
+  } else {
+    o->bt->setCollisionShape(c->_shape);
+  }
+  btRigidBody* r = o->bt;
+  r->setMassProps(0, btVector3(0, 0, 0));
+  int flags = r->getCollisionFlags() &
+              ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
+                btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  if (o->kind == PhysObject::Kind::Trigger) {
+    // Triggers stay awake: a trigger sliding over sleeping bodies must still see them.
+    r->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT |
+                         btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    r->forceActivationState(DISABLE_DEACTIVATION);
+  } else {
+    r->setCollisionFlags(flags | btCollisionObject::CF_STATIC_OBJECT);
+    r->forceActivationState(ACTIVE_TAG);
+  }
+  r->setFriction(c->Friction());
+  r->setRestitution(c->Bounciness());
+  btTransform t = PoseOf(n, c->Center());
+  r->setWorldTransform(t);
+  r->setInterpolationWorldTransform(t);
+  r->setLinearVelocity(btVector3(0, 0, 0));
+  r->setAngularVelocity(btVector3(0, 0, 0));
+  AddObject(o);
+  o->syncedVersion = n.TransformVersion();
+}
+
+void PhysicsWorld::ResolveCollider(Collider* c) {
+  if (!c->IsActiveAndEnabled()) return;
+  if (c->_body) {
+    // A trigger of a body whose own object was taken out (resized, re-filtered).
+    if (c->IsTrigger()) AddLoose(c);
+    return;
+  }
+  for (Node* n = &c->GetNode(); n; n = n->Parent()) {
+    Rigidbody* rb = n->GetComponent<Rigidbody>();
+    if (rb && rb->IsActiveAndEnabled()) {
+      // The body claims it while it rebuilds.
+      if (rb->_object->InWorld()) BodyRebuild(rb);
+      QueueBody(rb);
+      return;
+    }
+  }
+  AddLoose(c);
+}
+
+void PhysicsWorld::Flush() {
+  if (_flushing) return;
+  _flushing = true;
+  for (int round = 0; round < 4 && (!_pendingBodies.empty() || !_pendingColliders.empty()); ++round) {
+    for (size_t i = 0; i < _pendingBodies.size(); ++i) {
+      Rigidbody* b = _pendingBodies[i];
+      if (!b) continue;
+      _pendingBodies[i] = nullptr;
+      b->_object->pendingIndex = -1;
+      BuildBody(b);
+    }
+    _pendingBodies.clear();
+    for (size_t i = 0; i < _pendingColliders.size(); ++i) {
+      Collider* c = _pendingColliders[i];
+      if (!c) continue;
+      _pendingColliders[i] = nullptr;
+      c->_pendingIndex = -1;
+      ResolveCollider(c);
+    }
+    _pendingColliders.clear();
+  }
+  _flushing = false;
+}
+
+void PhysicsWorld::SyncTransforms() {
+  Flush();
+  // Nodes moved by code since the last step. Backwards: a rebuild re-adds an object at the end.
+  for (size_t i = _objects.size(); i-- > 0;) {
+    if (i >= _objects.size()) continue;
+    PhysObject* o = _objects[i];
+    if (o->kind == PhysObject::Kind::Body) {
+      SyncBodyIn(o);
+    } else {
+      SyncLoose(o);
+    }
+  }
+}
+
+void PhysicsWorld::SyncBodyIn(PhysObject* o) {
+  if (o->bt->isActive()) o->preVelocity = o->bt->getLinearVelocity();
+  Node& n = o->body->GetNode();
+  uint32_t v = n.TransformVersion();
+  if (v == o->syncedVersion) return;
+  o->syncedVersion = v;
+  o->movedStep = _step;
+  bool rescaled = false;
+  if (o->collider) {
+    rescaled = !(n.LossyScale() == o->collider->_shapeScale);
+  } else if (!o->children.empty()) {
+    // A compound keeps its children's poses relative to the body; only a rescale rebuilds it
+    // (moving a child collider relative to its body is not followed).
+    Collider* c0 = o->children[0];
+    rescaled = !(c0->GetNode().LossyScale() == c0->_shapeScale);
+  }
+  if (rescaled) {
+    o->fresh = false;
+    BuildBody(o->body);
+    return;
+  }
+  btTransform t(ToBt(n.Rotation()), ToBt(n.Position()));
+  o->bt->setWorldTransform(t);
+  if (!o->body->IsKinematic()) o->bt->setInterpolationWorldTransform(t);
+  o->bt->activate(true);
+}
+
+void PhysicsWorld::SyncLoose(PhysObject* o) {
+  Collider* c = o->collider;
+  Node& n = c->GetNode();
+  uint32_t v = n.TransformVersion();
+  if (v == o->syncedVersion) return;
+  o->syncedVersion = v;
+  o->movedStep = _step;
+  if (!(n.LossyScale() == c->_shapeScale)) {
+    AddLoose(c);
+    return;
+  }
+  o->bt->setWorldTransform(PoseOf(n, c->Center()));
+  if (o->kind == PhysObject::Kind::Static) _world->updateSingleAabb(o->bt);
+}
+
+void PhysicsWorld::WriteBack() {
+  for (size_t i = 0; i < _objects.size(); ++i) {
+    PhysObject* o = _objects[i];
+    if (!o->Dynamic()) continue;
+    bool awake = o->bt->getActivationState() != ISLAND_SLEEPING;
+    if (!awake && !o->wasAwake) continue;
+    o->wasAwake = awake;
+    const btTransform& t = o->bt->getWorldTransform();
+    Node& n = o->body->GetNode();
+    n.SetPositionAndRotation(FromBt(t.getOrigin()), FromBt(t.getRotation()));
+    o->syncedVersion = n.TransformVersion();
+  }
+}
+
+void PhysicsWorld::OnPhysicsStep(float dt) {
+  if (dt <= 0) return;
+  ++_step;
+  SyncTransforms();
+  _world->StepFixed(dt, BulletTuning::Substeps(dt));
+  WriteBack();
+  ScanContacts();
+  DeliverEvents();
+}
+
+}  // namespace zarn

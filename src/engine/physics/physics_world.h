@@ -1,0 +1,205 @@
+// The physics world of one engine: a Bullet world tuned for bits 0.05-0.1 units wide, kept in sync
+// with the node tree. Internal to the physics module (it includes Bullet); the rest of the engine
+// and the game use physics.h, rigidbody.h and collider.h.
+//
+// Creation: the first Rigidbody, Collider, PhysicsSettings or Physics/LayerMask call of an engine
+// creates its world and plugs it in with Engine::AddSystem; the world deletes itself when the engine
+// shuts down. Structural changes (bodies and colliders enabled, disabled, resized, re-parented) are
+// queued and applied before the next step or query, so a node being switched on or off costs one
+// pass however many of its components change.
+//
+// Each fixed step: queued changes, nodes moved by code -> Bullet; round(dt / 0.005) substeps with
+// forces and gravity held over the whole step; awake dynamic bodies -> nodes; contacts found and
+// delivered. Contacts: trigger pairs count while a point is penetrating, collision pairs while the
+// manifold has a point; a pair whose two objects are both asleep or static keeps its state.
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/core/object.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/rigidbody.h"
+
+namespace zarn {
+
+inline btVector3 ToBt(Vec3 v) { return {v.x, v.y, v.z}; }
+inline btQuaternion ToBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
+inline Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline Quat FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+
+/// One Bullet collision object: a body's compound, a static collider or a trigger.
+struct PhysObject {
+  enum class Kind : uint8_t { Body, Static, Trigger };
+  ~PhysObject();
+
+  Kind kind = Kind::Static;
+  btRigidBody* bt = nullptr;
+  btCollisionShape* ownShape = nullptr;  // compound or placeholder, owned; else a collider's shape
+  Rigidbody* body = nullptr;             // Body: itself; Trigger: the attached body, if any
+  Collider* collider = nullptr;          // Static/Trigger: its collider; Body: a lone direct shape
+  std::vector<Collider*> children;       // Body: compound child index -> solid collider
+  std::vector<Collider*> attached;       // Body: every collider that belongs to it
+  uint32_t syncedVersion = 0;            // node TransformVersion last written or read
+  uint32_t movedStep = 0;                // step in which code moved it
+  int listIndex = -1;                    // in PhysicsWorld::_objects while in the world
+  int pendingIndex = -1;                 // Body: in PhysicsWorld::_pendingBodies
+  btVector3 preVelocity{0, 0, 0};  // Body: linear velocity before the last step
+  bool wasAwake = false;
+  bool fresh = true;  // Body: next add resets velocities, forces and sleep
+
+  Collider* ColliderFor(int childIndex) const;
+  bool Dynamic() const;
+  bool InWorld() const { return listIndex >= 0; }
+};
+
+/// Bullet's world with a fixed-substep step that holds forces for the whole frame step.
+class ZarnDynamicsWorld : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void StepFixed(btScalar frameDt, int substeps);
+};
+
+/// Bullet settings shared with the benchmark's plain-Bullet baseline.
+struct BulletTuning {
+  static constexpr int kSolverIterations = 20;
+  static constexpr float kMargin = 0.005f;  // broadphase AABB margin and contact breaking threshold
+  static constexpr float kDeactivationTime = 1.0f;
+  static void ApplyGlobals();
+  static void Configure(btDiscreteDynamicsWorld& world);
+  static int Substeps(float dt);
+};
+
+class PhysicsWorld final : public EngineSystem {
+ public:
+  /// The engine's world, created on first use.
+  static PhysicsWorld& Of(Engine& engine);
+  /// Of the current engine; null when no engine runs.
+  static PhysicsWorld* Current();
+
+  explicit PhysicsWorld(Engine& engine);
+  ~PhysicsWorld() override;
+
+  // Component hooks.
+  void ColliderEnabled(Collider* c);
+  void ColliderDisabled(Collider* c);
+  void ColliderShapeChanged(Collider* c);
+  void ColliderFilterChanged(Collider* c);  // layer or trigger flag
+  void ColliderReparented(Collider* c);
+  void BodyEnabled(Rigidbody* b);
+  void BodyDisabled(Rigidbody* b);
+  void BodyRebuild(Rigidbody* b);         // colliders or kinematic flag changed: re-add
+  void BodyFilterChanged(Rigidbody* b);   // layer or detectCollisions
+  void BodyPropertiesChanged(Rigidbody* b);
+
+  /// Applies queued changes (bodies and colliders enabled, disabled, rebuilt) now.
+  void Flush();
+  /// Flush plus nodes moved by code since the last step.
+  void SyncTransforms();
+  void OnPhysicsStep(float dt) override;
+  void OnShutdown() override;
+
+  // Layers and settings.
+  int NameToLayer(std::string_view name) const;
+  const std::string& LayerName(int layer) const { return _layerNames[layer & 31]; }
+  void SetLayerName(int layer, std::string name);
+  uint32_t LayerMaskOf(int layer) const { return _matrix[layer & 31]; }
+  void SetCollisionMatrix(const uint32_t rows[32]);
+  void SetLayerCollision(int a, int b, bool collide);
+  Vec3 Gravity() const { return _gravity; }
+  void SetGravity(Vec3 g);
+
+  // Queries (physics_queries.cpp).
+  int OverlapSphere(Vec3 center, float radius, Collider** results, int capacity, int mask, QueryTriggers t);
+  int Raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit* results, int capacity, bool nearestOnly,
+              int mask, QueryTriggers t);
+  int BoxCast(Vec3 center, Vec3 half, Vec3 dir, Quat rot, float maxDistance, RaycastHit* results,
+              int capacity, bool nearestOnly, int mask, QueryTriggers t);
+
+  ZarnDynamicsWorld& Bt() { return *_world; }
+  uint32_t StepCount() const { return _step; }
+  /// Contact records alive (for tests and benchmarks).
+  size_t ContactRecordCount() const { return _recordCount; }
+  /// Synchronous trigger exits for a collider leaving the world (physics_contacts.cpp).
+  void ReleaseContacts(Collider* c);
+
+  /// Adds the trigger or static object of an unowned or trigger collider.
+  void AddLoose(Collider* c);
+
+ private:
+  friend struct PhysObject;
+  struct Record {
+    Collider* c[2];
+    int next[2], prev[2];  // per-collider lists, by side
+    uint32_t stamp;
+    bool live, trigger, delivered;
+  };
+  struct Event {
+    enum Type : uint8_t { TriggerEnter, TriggerExit, CollisionEnter };
+    Type type;
+    int record;
+    Ref<Collider> a, b;
+    Vec3 point, normal;  // normal from b toward a
+  };
+
+  void AddObject(PhysObject* o);
+  void RemoveObject(PhysObject* o);
+  void ApplyFilter(PhysObject* o);
+  void BuildBody(Rigidbody* b);
+  void ResolveCollider(Collider* c);
+  void ClaimColliders(Rigidbody* b);
+  void Attach(Collider* c, Rigidbody* b);
+  void FilterOf(const PhysObject* o, int& group, int& mask) const;
+  void DetachCollider(Collider* c);
+  void QueueCollider(Collider* c);
+  void UnqueueCollider(Collider* c);
+  void QueueBody(Rigidbody* b);
+  void UnqueueBody(Rigidbody* b);
+  void EnsureShape(Collider* c, Vec3 scale);
+  void SyncLoose(PhysObject* o);
+  void SyncBodyIn(PhysObject* o);
+  void WriteBack();
+
+  // physics_contacts.cpp
+  void ScanContacts();
+  void Touch(Collider* a, Collider* b, bool trigger, const btManifoldPoint& pt, bool swapped);
+  int FindRecord(Collider* a, Collider* b) const;
+  int NewRecord(Collider* a, Collider* b, bool trigger);
+  void FreeRecord(int r);
+  void SweepStale();
+  void DeliverEvents();
+  void SendTrigger(Collider& receiver, Collider& other, bool enter);
+  void SendCollision(Collider& receiver, Collider& other, Vec3 point, Vec3 normal);
+  bool Frozen(const Collider* c) const;
+
+  Engine& _engine;
+  btDefaultCollisionConfiguration _config;
+  btCollisionDispatcher _dispatcher{&_config};
+  btDbvtBroadphase _broadphase;
+  btSequentialImpulseConstraintSolver _solver;
+  ZarnDynamicsWorld* _world = nullptr;
+  btOverlapFilterCallback* _filter = nullptr;
+
+  std::vector<PhysObject*> _objects;         // in the world, in insertion order up to swaps
+  std::vector<Rigidbody*> _pendingBodies;     // nullptr holes allowed
+  std::vector<Collider*> _pendingColliders;   // nullptr holes allowed
+  std::array<std::string, 32> _layerNames;
+  uint32_t _matrix[32];
+  Vec3 _gravity{0, -9.81f, 0};
+  uint32_t _step = 1;
+  uint32_t _nextColliderId = 1;
+  bool _flushing = false;
+
+  std::vector<Record> _records;
+  int _freeRecord = -1;
+  size_t _recordCount = 0;
+  std::vector<Event> _events;
+  bool _delivering = false;
+};
+
+}  // namespace zarn
