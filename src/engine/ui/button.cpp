@@ -1,0 +1,55 @@
+#include "engine/ui/button.h"
+
+#include "engine/core/component_registry.h"
+#include "engine/ui/graphic.h"
+
+namespace zarn {
+
+ZARN_REGISTER_COMPONENT(Button);
+ZARN_REGISTER_COMPONENT(Toggle);
+
+void Button::Press() {
+  if (!IsInteractable()) return;
+  OnClick.Invoke();
+  for (size_t i = 0; i < OnClickCalls.size(); ++i)
+    if (Component* target = OnClickCalls[i].Target.Get()) UiMethods::Call(*target, OnClickCalls[i].Method);
+}
+
+void Button::OnPointerClick(PointerEventData&) { Press(); }
+
+void Button::VisitFields(FieldVisitor& v) {
+  Selectable::VisitFields(v);
+  Visit(v, "OnClick", OnClickCalls);
+}
+
+void Toggle::Awake() {
+  Selectable::Awake();
+  RefreshGraphic();
+}
+
+void Toggle::SetIsOnWithoutNotify(bool on) {
+  _isOn = on;
+  RefreshGraphic();
+}
+
+void Toggle::SetIsOn(bool on) {
+  if (on == _isOn) return;
+  SetIsOnWithoutNotify(on);
+  OnValueChanged.Invoke(_isOn);
+}
+
+void Toggle::RefreshGraphic() {
+  if (auto* g = Checkmark.Get()) g->SetEnabled(_isOn);
+}
+
+void Toggle::OnPointerClick(PointerEventData&) {
+  if (IsInteractable()) SetIsOn(!_isOn);
+}
+
+void Toggle::VisitFields(FieldVisitor& v) {
+  Selectable::VisitFields(v);
+  Visit(v, "Checkmark", Checkmark);
+  Visit(v, "IsOn", _isOn);
+}
+
+}  // namespace zarn

@@ -1,0 +1,43 @@
+// Button: a selectable that runs its click listeners (code adds and removes them; scene data binds
+// UiCalls) when a press is released over it while it is interactable.
+// Toggle: a button that flips IsOn, shows its Graphic (the check mark) while on and reports changes.
+#pragma once
+
+#include <vector>
+
+#include "engine/ui/selectable.h"
+
+namespace zarn {
+
+class Button : public Selectable, public PointerClickHandler {
+  ZARN_COMPONENT(Button)
+ public:
+  UiEvent<> OnClick;
+  std::vector<UiCall> OnClickCalls;  ///< scene-data bindings, called after the listeners
+
+  /// What a tap does: the listeners, then the bindings (nothing when not interactable).
+  void Press();
+  void OnPointerClick(PointerEventData& e) override;
+  void VisitFields(FieldVisitor& v) override;
+};
+
+class Toggle : public Selectable, public PointerClickHandler {
+  ZARN_COMPONENT(Toggle)
+ public:
+  Ref<Graphic> Checkmark;  ///< enabled while on
+  UiEvent<bool> OnValueChanged;
+
+  bool IsOn() const { return _isOn; }
+  void SetIsOn(bool on);
+  void SetIsOnWithoutNotify(bool on);
+
+  void Awake() override;
+  void OnPointerClick(PointerEventData& e) override;
+  void VisitFields(FieldVisitor& v) override;
+
+ private:
+  void RefreshGraphic();
+  bool _isOn = false;
+};
+
+}  // namespace zarn

@@ -1,0 +1,132 @@
+#include "engine/ui/canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/component_registry.h"
+#include "engine/core/node.h"
+#include "engine/render/screen.h"
+#include "engine/ui/grid_layout.h"
+#include "engine/ui/rect_transform.h"
+
+namespace zarn {
+
+ZARN_REGISTER_COMPONENT(Canvas);
+ZARN_REGISTER_COMPONENT(CanvasGroup);
+
+namespace {
+std::vector<Canvas*>& Registry() {
+  static std::vector<Canvas*> canvases;
+  return canvases;
+}
+}  // namespace
+
+float Canvas::ScaleFor(Vec2 screen, Vec2 reference, float match) {
+  if (reference.x <= 0 || reference.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1;
+  float lw = std::log2(screen.x / reference.x);
+  float lh = std::log2(screen.y / reference.y);
+  return std::exp2(Lerp(lw, lh, Clamp01(match)));
+}
+
+float Canvas::ScaleFactor() const {
+  return ScaleFor({static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())},
+                  ReferenceResolution, MatchWidthOrHeight);
+}
+
+Vec2 Canvas::Size() const {
+  float s = ScaleFactor();
+  return {Screen::Width() / s, Screen::Height() / s};
+}
+
+void Canvas::Layout() {
+  Node& node = GetNode();
+  float s = ScaleFactor();
+  Vec2 size{Screen::Width() / s, Screen::Height() / s};
+  Vec2 pivot{0.5f, 0.5f};
+  if (auto* rt = node.GetComponent<RectTransform>()) pivot = rt->Pivot();
+  Vec3 pos{Screen::Width() * pivot.x, Screen::Height() * pivot.y, 0};
+  // Only write what changed: every write bumps the node's transform version.
+  if (node.Position() != pos) node.SetPosition(pos);
+  if (node.LocalScale() != Vec3{s, s, 1}) node.SetLocalScale({s, s, 1});
+  if (node.LocalRotation() != Quat::Identity()) node.SetLocalRotation(Quat::Identity());
+  LayoutChildren(node, size, pivot);
+}
+
+void Canvas::LayoutChildren(Node& node, Vec2 size, Vec2 pivot) {
+  if (auto* grid = node.GetComponent<GridLayout>(); grid && grid->Enabled()) grid->Arrange(size);
+  for (size_t i = 0; i < node.ChildCount(); ++i) {
+    Node* child = node.Child(i);
+    if (!child->ActiveSelf()) continue;
+    if (child->GetComponent<Canvas>()) {
+      continue;  // a nested canvas lays itself out
+    }
+    if (auto* rt = child->GetComponent<RectTransform>()) {
+      Vec2 childSize = rt->ApplyLayout(size, pivot);
+      LayoutChildren(*child, childSize, rt->Pivot());
+    } else {
+      LayoutChildren(*child, size, pivot);
+    }
+  }
+}
+
+void Canvas::OnEnable() {
+  auto& r = Registry();
+  r.push_back(this);
+  std::stable_sort(r.begin(), r.end(), [](Canvas* a, Canvas* b) { return a->SortingOrder < b->SortingOrder; });
+}
+
+Canvas::~Canvas() { OnDisable(); }
+
+void Canvas::OnDisable() {
+  auto& r = Registry();
+  r.erase(std::remove(r.begin(), r.end(), this), r.end());
+}
+
+const std::vector<Canvas*>& Canvas::All() { return Registry(); }
+
+Canvas* Canvas::Of(const Node& node) { return node.GetComponentInParent<Canvas>(); }
+
+void Canvas::VisitFields(FieldVisitor& v) {
+  Visit(v, "ReferenceResolution", ReferenceResolution);
+  Visit(v, "MatchWidthOrHeight", MatchWidthOrHeight);
+  Visit(v, "SortingOrder", SortingOrder);
+}
+
+void CanvasGroup::VisitFields(FieldVisitor& v) {
+  Visit(v, "Alpha", Alpha);
+  Visit(v, "Interactable", Interactable);
+  Visit(v, "BlocksRaycasts", BlocksRaycasts);
+  Visit(v, "IgnoreParentGroups", IgnoreParentGroups);
+}
+
+CanvasGroup::State CanvasGroup::Combine(State parent, const Node& node) {
+  State s = parent;
+  node.ForEachComponent([&](Component& c) {
+    auto* g = dynamic_cast<CanvasGroup*>(&c);
+    if (!g || !g->Enabled()) return;
+    if (g->IgnoreParentGroups) s = State{};
+    s.alpha *= g->Alpha;
+    s.interactable = s.interactable && g->Interactable;
+    s.blocksRaycasts = s.blocksRaycasts && g->BlocksRaycasts;
+  });
+  return s;
+}
+
+CanvasGroup::State CanvasGroup::Effective(const Node& node) {
+  State s;
+  for (const Node* n = &node; n; n = n->Parent()) {
+    bool stop = false;
+    n->ForEachComponent([&](Component& c) {
+      auto* g = dynamic_cast<CanvasGroup*>(&c);
+      if (!g || !g->Enabled()) return;
+      s.alpha *= g->Alpha;
+      s.interactable = s.interactable && g->Interactable;
+      s.blocksRaycasts = s.blocksRaycasts && g->BlocksRaycasts;
+      stop = stop || g->IgnoreParentGroups;
+    });
+    if (stop) break;
+  }
+  return s;
+}
+
+}  // namespace zarn
