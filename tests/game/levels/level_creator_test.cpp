@@ -363,7 +363,6 @@ TEST_F(LevelCreatorTest, CreateLevelsMakesACatalogueThatReadsBack) {
   EXPECT_EQ(level24.Pieces[4].DiffIndex, 2);
 }
 
-
 // The default source: piece folders, catalogue and data folder through the engine's asset module,
 // against a small assets tree of its own.
 TEST(LevelCreatorEngineAssets, ReadsFoldersCatalogueAndLevelFilesThroughTheEngine) {
