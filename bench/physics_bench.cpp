@@ -84,6 +84,9 @@ struct PlainBullet {
     world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver, &config);
     BulletTuning::Configure(*world);
     world->setGravity(btVector3(0, -9.81f, 0));
+  }
+  // The wrapper adds bodies before static colliders in a flush; so does this, for the same order.
+  void AddGround() {
     auto* ground = Add(new btBoxShape(btVector3(10, 0.1f, 10)), 0, {0, -0.1f, 0});
     ground->setFriction(0.8f);
     world->addRigidBody(ground, 1, -1);
@@ -120,8 +123,17 @@ struct PlainBullet {
     world->stepSimulation(kFrame, 4, Physics::kSubstep);
   }
   void Knock() {
-    for (int t = 0; t < kTowers; ++t) bits[t * 10 + 7]->applyCentralImpulse(btVector3(0.02f, 0, 0.01f));
+    for (int t = 0; t < kTowers; ++t) {
+      bits[t * 10 + 8]->applyCentralImpulse(btVector3(0.15f, 0, 0.05f));
+      bits[t * 10 + 8]->activate(true);  // what AddForce does: a push wakes the body
+    }
   }
+  int Awake() const {
+    int n = 0;
+    for (btRigidBody* b : bits) n += b->isActive();
+    return n;
+  }
+  int Manifolds() { return dispatcher.getNumManifolds(); }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -165,16 +177,21 @@ struct Wrapper {
     bits.push_back(rb);
   }
   void Frame(Scene, int) { engine.Tick(kFrame); }
+  int Awake() const {
+    int n = 0;
+    for (Rigidbody* b : bits) n += !b->IsSleeping();
+    return n;
+  }
+  int Manifolds() { return PhysicsWorld::Of(engine).Bt().getDispatcher()->getNumManifolds(); }
   void Knock() {
-    for (int t = 0; t < kTowers; ++t) bits[t * 10 + 7]->AddForce({0.02f, 0, 0.01f}, ForceMode::Impulse);
+    for (int t = 0; t < kTowers; ++t) bits[t * 10 + 8]->AddForce({0.15f, 0, 0.05f}, ForceMode::Impulse);
   }
   Node* bitRoot = nullptr;
 };
 
-std::map<std::string, double>& Results() {
-  static std::map<std::string, double> r;
-  return r;
-}
+// Defined before the summary so that it outlives it.
+std::map<std::string, double> g_results;
+std::map<std::string, double>& Results() { return g_results; }
 
 const char* SceneName(Scene s) { return s == Scene::Asleep ? "asleep" : s == Scene::Towers ? "towers" : "attractor"; }
 
@@ -186,10 +203,12 @@ void RunScene(benchmark::State& state, Scene scene, const char* side) {
   double total = 0;
   int64_t measured = 0;
   uint64_t allocs = 0;
+  double awake = 0, manifolds = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto world = std::make_unique<Side>();
     for (const BitSpec& s : Layout(scene, n)) world->AddBit(s);
+    if constexpr (std::is_same_v<Side, PlainBullet>) world->AddGround();
     if constexpr (std::is_same_v<Side, Wrapper>) {
       if (scene == Scene::Attractor) {
         world->puller = world->engine.CreateNode("attractor")->template AddComponent<Puller>();
@@ -205,6 +224,8 @@ void RunScene(benchmark::State& state, Scene scene, const char* side) {
     auto t0 = std::chrono::steady_clock::now();
     for (int f = 0; f < frames; ++f) world->Frame(scene, warm + f);
     auto t1 = std::chrono::steady_clock::now();
+    awake += world->Awake();
+    manifolds += world->Manifolds();
     allocs += bench::AllocationCount() - a0;
     double s = std::chrono::duration<double>(t1 - t0).count();
     state.SetIterationTime(s / frames);
@@ -216,6 +237,8 @@ void RunScene(benchmark::State& state, Scene scene, const char* side) {
   }
   double ms = total * 1000.0 / std::max<int64_t>(measured, 1);
   state.counters["ms_per_frame"] = ms;
+  state.counters["awake_at_end"] = awake / std::max<int64_t>(state.iterations(), 1);
+  state.counters["manifolds"] = manifolds / std::max<int64_t>(state.iterations(), 1);
   state.counters["allocs_per_frame"] = static_cast<double>(allocs) / std::max<int64_t>(measured, 1);
   Results()[std::string(SceneName(scene)) + "/" + std::to_string(n) + "/" + side] = ms;
 }

@@ -51,6 +51,35 @@ void ZarnDynamicsWorld::StepFixed(btScalar frameDt, int substeps) {
   clearForces();
 }
 
+void ZarnDynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
+  // A sleeping body has no velocity: damping and predicting it changes nothing.
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    if (body->isStaticOrKinematicObject() || body->getActivationState() == ISLAND_SLEEPING) continue;
+    body->applyDamping(timeStep);
+    body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+  }
+}
+
+void ZarnDynamicsWorld::updateActivationState(btScalar timeStep) {
+  // Bullet's pass, minus sleeping bodies: for them it only zeroes velocities that are zero already
+  // (every call that gives a body velocity wakes it first).
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    if (body->getActivationState() == ISLAND_SLEEPING) continue;
+    body->updateDeactivation(timeStep);
+    if (body->wantsSleeping()) {
+      if (body->isStaticOrKinematicObject()) {
+        body->setActivationState(ISLAND_SLEEPING);
+      } else if (body->getActivationState() == ACTIVE_TAG) {
+        body->setActivationState(WANTS_DEACTIVATION);
+      }
+    } else if (body->getActivationState() != DISABLE_DEACTIVATION) {
+      body->setActivationState(ACTIVE_TAG);
+    }
+  }
+}
+
 void BulletTuning::ApplyGlobals() {
   gDbvtMargin = kMargin;
   gContactBreakingThreshold = kMargin;
@@ -83,7 +112,6 @@ Collider* PhysObject::ColliderFor(int childIndex) const {
   return nullptr;
 }
 
-bool PhysObject::Dynamic() const { return kind == Kind::Body && body && !body->IsKinematic(); }
 
 // ---------------------------------------------------------------------------------------------
 // World lifetime
@@ -503,6 +531,8 @@ void PhysicsWorld::BuildBody(Rigidbody* b) {
     o->bt->setCollisionShape(shape);
   }
   delete oldOwn;
+  o->node = &node;
+  o->dynamic = !b->IsKinematic();
   b->ApplyProperties();
   btTransform t(ToBt(rot), ToBt(pos));
   o->bt->setWorldTransform(t);
@@ -521,6 +551,7 @@ void PhysicsWorld::BuildBody(Rigidbody* b) {
     o->bt->clearForces();
     o->bt->setDeactivationTime(0);
     o->preVelocity.setZero();
+    o->lastVelocity.setZero();
     bool asleep = b->StartAsleep() && !b->IsKinematic() && o->fresh;
     o->bt->forceActivationState(asleep ? ISLAND_SLEEPING : ACTIVE_TAG);
   }
@@ -538,6 +569,7 @@ void PhysicsWorld::AddLoose(Collider* c) {
   Node& n = c->GetNode();
   EnsureShape(c, n.LossyScale());
   o->kind = c->IsTrigger() ? PhysObject::Kind::Trigger : PhysObject::Kind::Static;
+  o->dynamic = false;
   o->body = c->_body;
   o->collider = c;
   if (!o->bt) {
@@ -630,8 +662,7 @@ void PhysicsWorld::SyncTransforms() {
 }
 
 void PhysicsWorld::SyncBodyIn(PhysObject* o) {
-  if (o->bt->isActive()) o->preVelocity = o->bt->getLinearVelocity();
-  Node& n = o->body->GetNode();
+  Node& n = *o->node;
   uint32_t v = n.TransformVersion();
   if (v == o->syncedVersion) return;
   o->syncedVersion = v;
@@ -678,8 +709,10 @@ void PhysicsWorld::WriteBack() {
     bool awake = o->bt->getActivationState() != ISLAND_SLEEPING;
     if (!awake && !o->wasAwake) continue;
     o->wasAwake = awake;
+    o->preVelocity = o->lastVelocity;
+    o->lastVelocity = o->bt->getLinearVelocity();
     const btTransform& t = o->bt->getWorldTransform();
-    Node& n = o->body->GetNode();
+    Node& n = *o->node;
     n.SetPositionAndRotation(FromBt(t.getOrigin()), FromBt(t.getRotation()));
     o->syncedVersion = n.TransformVersion();
   }

@@ -42,6 +42,8 @@ struct PhysObject {
   btRigidBody* bt = nullptr;
   btCollisionShape* ownShape = nullptr;  // compound or placeholder, owned; else a collider's shape
   Rigidbody* body = nullptr;             // Body: itself; Trigger: the attached body, if any
+  Node* node = nullptr;                  // Body: the body's node (cached for the per-step passes)
+  bool dynamic = false;                  // Body and not kinematic (cached at build)
   Collider* collider = nullptr;          // Static/Trigger: its collider; Body: a lone direct shape
   std::vector<Collider*> children;       // Body: compound child index -> solid collider
   std::vector<Collider*> attached;       // Body: every collider that belongs to it
@@ -49,20 +51,26 @@ struct PhysObject {
   uint32_t movedStep = 0;                // step in which code moved it
   int listIndex = -1;                    // in PhysicsWorld::_objects while in the world
   int pendingIndex = -1;                 // Body: in PhysicsWorld::_pendingBodies
-  btVector3 preVelocity{0, 0, 0};  // Body: linear velocity before the last step
+  btVector3 preVelocity{0, 0, 0};   // Body: linear velocity before the last step
+  btVector3 lastVelocity{0, 0, 0};  // Body: linear velocity after the last step
   bool wasAwake = false;
   bool fresh = true;  // Body: next add resets velocities, forces and sleep
 
   Collider* ColliderFor(int childIndex) const;
-  bool Dynamic() const;
+  bool Dynamic() const { return dynamic; }
   bool InWorld() const { return listIndex >= 0; }
 };
 
-/// Bullet's world with a fixed-substep step that holds forces for the whole frame step.
+/// Bullet's world with a fixed-substep step that holds forces for the whole frame step, and that
+/// does not touch sleeping bodies in the two per-body passes Bullet runs over all of them.
 class ZarnDynamicsWorld : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
   void StepFixed(btScalar frameDt, int substeps);
+
+ protected:
+  void predictUnconstraintMotion(btScalar timeStep) override;
+  void updateActivationState(btScalar timeStep) override;
 };
 
 /// Bullet settings shared with the benchmark's plain-Bullet baseline.
