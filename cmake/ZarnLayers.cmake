@@ -1,6 +1,8 @@
 # Layers are static libraries. Components register themselves from static initialisers, which a
 # plain static link would drop, so executables take each layer whole.
-# Every link to a layer uses the same feature, or CMake refuses the mix.
+# Every link to a layer uses the same feature, or CMake refuses the mix. Link an executable to its
+# top layer only: the layers below come with it, and a second whole-archive copy would define every
+# symbol twice.
 function(zarn_link_layers target)
   foreach(layer IN LISTS ARGN)
     target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${layer}>")
