@@ -310,7 +310,6 @@ void PhysicsWorld::DetachCollider(Collider* c) {
   std::erase(bo->attached, c);
   if (!c->IsTrigger() || c->_childIndex >= 0 || bo->collider == c) {
     // The body's shape references this collider's shape: out of the world until rebuilt.
-    ReleaseContacts(c);
     RemoveObject(bo);
     if (b->IsActiveAndEnabled()) QueueBody(b);
   }
@@ -356,7 +355,6 @@ void PhysicsWorld::ColliderFilterChanged(Collider* c) {
 
 void PhysicsWorld::ColliderReparented(Collider* c) {
   if (!c->IsActiveAndEnabled()) return;
-  ReleaseContacts(c);
   DetachCollider(c);
   QueueCollider(c);
 }
@@ -389,7 +387,7 @@ void PhysicsWorld::BodyDisabled(Rigidbody* b) {
 void PhysicsWorld::BodyRebuild(Rigidbody* b) {
   PhysObject* o = b->_object.get();
   if (!o->InWorld() && o->pendingIndex < 0) return;
-  for (Collider* c : o->attached) ReleaseContacts(c);
+  // Contact records stay: pairs that still touch after the rebuild report nothing new.
   RemoveObject(o);
   for (Collider* c : o->attached)
     if (c->_object) RemoveObject(c->_object.get());
@@ -442,7 +440,6 @@ void PhysicsWorld::EnsureShape(Collider* c, Vec3 scale) {
 
 void PhysicsWorld::Attach(Collider* c, Rigidbody* b) {
   if (c->_body == b) return;
-  ReleaseContacts(c);
   DetachCollider(c);
   UnqueueCollider(c);
   c->_body = b;

@@ -19,6 +19,20 @@ class Despawner : public Component {
   }
 };
 
+// What the hole's animation killer does: detach what enters and make it dynamic.
+class Detacher : public Component {
+  ZARN_COMPONENT(Detacher)
+
+ public:
+  Node* killedRoot = nullptr;
+  void OnTriggerEnter(Collider& other) override {
+    Rigidbody* rb = other.AttachedRigidbody();
+    if (!rb) return;
+    other.GetNode().SetParent(killedRoot);
+    rb->SetKinematic(false);
+  }
+};
+
 class PhysicsContacts : public PhysicsFixture {
  protected:
   /// A kinematic sphere trigger, as the hole carries them.
@@ -129,6 +143,24 @@ TEST_F(PhysicsContacts, TriggerCallbacksMayDespawnWhatEnteredThem) {
   int enters = zlog->Count("enter:bit"), exits = zlog->Count("exit:bit");
   EXPECT_EQ(enters, exits);
   EXPECT_LE(enters, 1);
+}
+
+TEST_F(PhysicsContacts, DetachingABodyInsideATriggerIsNotAnExit) {
+  Ground();
+  Node* piece = engine.CreateNode("piece");
+  Rigidbody* bit = Bit("bit", {0, 0.025f, 0}, 0, piece);
+  bit->SetKinematic(true);
+  Node* killer = MovingTrigger({0.5f, 0.025f, 0}, 0.1f);
+  auto* detacher = killer->AddComponent<Detacher>();
+  detacher->killedRoot = engine.CreateNode("KilledAnimRoot");
+  Step(2);
+  killer->SetPosition({0.05f, 0.025f, 0});
+  Step(5);
+  auto* log = killer->GetComponent<ContactLog>();
+  EXPECT_EQ(bit->GetNode().Parent(), detacher->killedRoot);
+  EXPECT_FALSE(bit->IsKinematic());
+  EXPECT_EQ(log->Count("enter:bit"), 1);
+  EXPECT_EQ(log->Count("exit:bit"), 0);
 }
 
 TEST_F(PhysicsContacts, CollisionEnterReportsTheOtherColliderAndTheContact) {
