@@ -59,50 +59,52 @@ struct SequenceItem {
   std::function<void()> callback;
 };
 
+// Fields the per-frame step reads come first, so a running tween touches few cache lines.
 struct TweenSlot {
   uint32_t generation = 1;
+  uint32_t parent = kNoTween;
   bool inUse = false;
   bool started = false;  // start values captured
   bool playing = true;
   bool complete = false;  // reached its end (kept by autoKill = false, or nested)
   bool autoKill = true;
   bool realtime = false;
-  bool relative = false;
-  bool from = false;
-  bool fromRelative = false;
   bool hasLife = false;    // target object bounds the tween's life
   bool nodeBound = false;  // `node` is the tween's subject
   TweenProp prop = TweenProp::Value;
   TweenKind kind = TweenKind::Float;
   RotateMode rotateMode = RotateMode::Fast;
   LoopType loopType = LoopType::Restart;
-  uint8_t axisMask = 7;  // moves of single axes: bit 0 = x, 1 = y, 2 = z
   Ease ease = Ease::OutQuad;
+  uint8_t axisMask = 7;  // moves of single axes: bit 0 = x, 1 = y, 2 = z
+  bool relative = false;
+  bool from = false;
+  int loops = 1;  // < 0: endless
+  int loop = 0;   // loop of `position`
+  float delay = 0;
+  float duration = 0;  // one loop; for a sequence the span of its items
   float easeParam = 1;
   float easePeriod = 0;
-  std::function<float(float)> customEase;
-  int loops = 1;  // < 0: endless
-  float delay = 0;
-  float duration = 0;   // one loop; for a sequence the span of its items
   double elapsed = 0;   // root tweens: seconds advanced, delay included
   double position = 0;  // seconds after the delay, within [0, duration * loops]
-  int loop = 0;         // loop of `position`
-  uint32_t parent = kNoTween;
-  int32_t activePos = -1;
-
-  const void* target = nullptr;
-  Ref<Object> life;
   Ref<Node> node;
-
   // Start and end value, four floats whatever the type (vectors, quaternion xyzw, colour rgba).
   Vec4 start, end;
+  std::function<void()> onUpdate, onStepComplete, onComplete;
+
+  int32_t activePos = -1;
+  bool fromRelative = false;
+  bool fadeOut = true;
+  const void* target = nullptr;
+  Ref<Object> life;
+  std::function<void()> onKill;
+  std::function<float(float)> customEase;
   TweenAccessor access;
   std::function<void(float)> onValue;
 
   // Punch and shake: vibrato and elasticity/randomness; shake offsets and path points.
   int vibrato = 10;
   float shape = 1;
-  bool fadeOut = true;
   int resolution = 10;
   std::vector<Vec3> points;
   std::vector<float> lengths;  // path: arc length at each sample
@@ -111,8 +113,6 @@ struct TweenSlot {
   std::vector<SequenceItem> items;
   double lastInsert = 0;
   double seqPos = -1;  // -1: before the start
-
-  std::function<void()> onUpdate, onComplete, onKill, onStepComplete;
 };
 
 class TweenManager final : public EngineSystem {
