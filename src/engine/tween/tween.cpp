@@ -9,6 +9,11 @@
 namespace zarn {
 namespace {
 
+TweenSlot* Edit(const Tween& t) {
+  TweenManager* m = t.Generation() ? TweenManager::Find() : nullptr;
+  return m ? m->Lookup(t) : nullptr;
+}
+
 // Timing of a nested tween is baked into its sequence.
 bool TimingLocked(const TweenSlot& s, const char* what) {
   if (s.parent == kNoTween && !s.started) return false;
@@ -27,7 +32,7 @@ float NonNegative(float seconds, const char* what) {
 Tween Tween::SetEase(Ease ease) const { return SetEase(ease, DefaultEaseParam(ease), 0); }
 
 Tween Tween::SetEase(Ease ease, float overshootOrAmplitude, float period) const {
-  if (TweenSlot* s = TweenManager::Get().Lookup(*this)) {
+  if (TweenSlot* s = Edit(*this)) {
     if (static_cast<int>(ease) > kStandardEaseCount) {
       Log::Error("Tween", "Unknown ease " + std::to_string(static_cast<int>(ease)) + "; using Linear");
       ease = Ease::Linear;
@@ -40,7 +45,7 @@ Tween Tween::SetEase(Ease ease, float overshootOrAmplitude, float period) const 
 }
 
 Tween Tween::SetEase(const AnimationCurve& curve) const {
-  if (TweenSlot* s = TweenManager::Get().Lookup(*this)) {
+  if (TweenSlot* s = Edit(*this)) {
     if (curve.Keys().empty()) Log::Warning("Tween", "Ease curve has no keys; it gives 0 throughout");
     s->ease = Ease::Custom;
     s->customEase = [c = curve](float t) { return c.Evaluate(t * c.Length()); };
@@ -49,7 +54,7 @@ Tween Tween::SetEase(const AnimationCurve& curve) const {
 }
 
 Tween Tween::SetEase(std::function<float(float)> ease) const {
-  if (TweenSlot* s = TweenManager::Get().Lookup(*this)) {
+  if (TweenSlot* s = Edit(*this)) {
     s->ease = ease ? Ease::Custom : TweenManager::Get().DefaultEase();
     s->customEase = std::move(ease);
   }
@@ -57,13 +62,13 @@ Tween Tween::SetEase(std::function<float(float)> ease) const {
 }
 
 Tween Tween::SetDelay(float seconds) const {
-  TweenSlot* s = TweenManager::Get().Lookup(*this);
+  TweenSlot* s = Edit(*this);
   if (s && !TimingLocked(*s, "SetDelay")) s->delay = NonNegative(seconds, "Tween delay");
   return *this;
 }
 
 Tween Tween::SetLoops(int loops, LoopType type) const {
-  TweenSlot* s = TweenManager::Get().Lookup(*this);
+  TweenSlot* s = Edit(*this);
   if (!s || TimingLocked(*s, "SetLoops")) return *this;
   if (s->prop == TweenProp::Sequence && type == LoopType::Incremental) {
     Log::Warning("Tween", "Incremental loops of a sequence play as Restart");
@@ -75,20 +80,20 @@ Tween Tween::SetLoops(int loops, LoopType type) const {
 }
 
 Tween Tween::SetUpdate(bool realtime) const {
-  if (TweenSlot* s = TweenManager::Get().Lookup(*this)) s->realtime = realtime;
+  if (TweenSlot* s = Edit(*this)) s->realtime = realtime;
   return *this;
 }
 
 Tween Tween::SetRelative(bool relative) const {
-  TweenSlot* s = TweenManager::Get().Lookup(*this);
+  TweenSlot* s = Edit(*this);
   if (s && !s->started) s->relative = relative;
   return *this;
 }
 
 Tween Tween::From(bool relative) const {
-  TweenManager& m = TweenManager::Get();
-  TweenSlot* s = m.Lookup(*this);
+  TweenSlot* s = Edit(*this);
   if (!s) return *this;
+  TweenManager& m = TweenManager::Get();
   if (s->prop == TweenProp::Sequence) {
     Log::Warning("Tween", "From is not offered for sequences");
     return *this;
@@ -100,12 +105,12 @@ Tween Tween::From(bool relative) const {
 }
 
 Tween Tween::SetAutoKill(bool autoKill) const {
-  if (TweenSlot* s = TweenManager::Get().Lookup(*this)) s->autoKill = autoKill;
+  if (TweenSlot* s = Edit(*this)) s->autoKill = autoKill;
   return *this;
 }
 
 Tween Tween::SetTargetImpl(const void* target, Object* life) const {
-  if (TweenSlot* s = TweenManager::Get().Lookup(*this)) {
+  if (TweenSlot* s = Edit(*this)) {
     s->target = target;
     s->life = life;
     s->hasLife = life != nullptr;
@@ -114,46 +119,46 @@ Tween Tween::SetTargetImpl(const void* target, Object* life) const {
 }
 
 Tween Tween::OnUpdate(std::function<void()> f) const {
-  if (TweenSlot* s = TweenManager::Get().Lookup(*this)) s->onUpdate = std::move(f);
+  if (TweenSlot* s = Edit(*this)) s->onUpdate = std::move(f);
   return *this;
 }
 
 Tween Tween::OnComplete(std::function<void()> f) const {
-  if (TweenSlot* s = TweenManager::Get().Lookup(*this)) s->onComplete = std::move(f);
+  if (TweenSlot* s = Edit(*this)) s->onComplete = std::move(f);
   return *this;
 }
 
 Tween Tween::OnKill(std::function<void()> f) const {
-  if (TweenSlot* s = TweenManager::Get().Lookup(*this)) s->onKill = std::move(f);
+  if (TweenSlot* s = Edit(*this)) s->onKill = std::move(f);
   return *this;
 }
 
 Tween Tween::OnStepComplete(std::function<void()> f) const {
-  if (TweenSlot* s = TweenManager::Get().Lookup(*this)) s->onStepComplete = std::move(f);
+  if (TweenSlot* s = Edit(*this)) s->onStepComplete = std::move(f);
   return *this;
 }
 
 // Sequences.
 
 Tween Tween::Append(Tween t) const {
-  TweenManager& m = TweenManager::Get();
-  if (const TweenSlot* s = m.Lookup(*this)) m.AddToSequence(*this, t, s->duration, false);
+  if (const TweenSlot* s = Edit(*this)) TweenManager::Get().AddToSequence(*this, t, s->duration, false);
   return *this;
 }
 
 Tween Tween::Join(Tween t) const {
-  TweenManager::Get().AddToSequence(*this, t, 0, true);
+  if (Edit(*this)) TweenManager::Get().AddToSequence(*this, t, 0, true);
   return *this;
 }
 
 Tween Tween::Insert(float atSeconds, Tween t) const {
-  TweenManager::Get().AddToSequence(*this, t, NonNegative(atSeconds, "Sequence insert time"), false);
+  if (Edit(*this))
+    TweenManager::Get().AddToSequence(*this, t, NonNegative(atSeconds, "Sequence insert time"), false);
   return *this;
 }
 
 namespace {
 TweenSlot* EditableSequence(Tween t, const char* what) {
-  TweenSlot* s = TweenManager::Get().Lookup(t);
+  TweenSlot* s = Edit(t);
   if (!s) return nullptr;
   if (s->prop != TweenProp::Sequence || s->started || s->parent != kNoTween) {
     Log::Error("Tween", std::string(what) + " needs a sequence that has not started and is not nested");
@@ -202,26 +207,45 @@ Tween Tween::PrependInterval(float seconds) const {
 
 // Control.
 
-void Tween::Pause() const { TweenManager::Get().Pause(*this, true); }
-void Tween::Play() const { TweenManager::Get().Pause(*this, false); }
-void Tween::Restart() const { TweenManager::Get().Restart(*this); }
-void Tween::Complete() const { TweenManager::Get().Complete(*this); }
-void Tween::Kill(bool complete) const { TweenManager::Get().Kill(*this, complete); }
+// Handles stay harmless after their engine is gone (a holder's destructor may still kill).
+namespace {
+TweenManager* ManagerOf(const Tween& t) { return t.Generation() ? TweenManager::Find() : nullptr; }
+const TweenSlot* SlotOf(const Tween& t) {
+  TweenManager* m = ManagerOf(t);
+  return m ? m->Lookup(t) : nullptr;
+}
+}  // namespace
 
-bool Tween::IsActive() const { return _generation != 0 && TweenManager::Get().Lookup(*this) != nullptr; }
+void Tween::Pause() const {
+  if (TweenManager* m = ManagerOf(*this)) m->Pause(*this, true);
+}
+void Tween::Play() const {
+  if (TweenManager* m = ManagerOf(*this)) m->Pause(*this, false);
+}
+void Tween::Restart() const {
+  if (TweenManager* m = ManagerOf(*this)) m->Restart(*this);
+}
+void Tween::Complete() const {
+  if (TweenManager* m = ManagerOf(*this)) m->Complete(*this);
+}
+void Tween::Kill(bool complete) const {
+  if (TweenManager* m = ManagerOf(*this)) m->Kill(*this, complete);
+}
+
+bool Tween::IsActive() const { return SlotOf(*this) != nullptr; }
 
 bool Tween::IsPlaying() const {
-  const TweenSlot* s = _generation ? TweenManager::Get().Lookup(*this) : nullptr;
+  const TweenSlot* s = SlotOf(*this);
   return s && s->playing && !s->complete;
 }
 
 bool Tween::IsComplete() const {
-  const TweenSlot* s = _generation ? TweenManager::Get().Lookup(*this) : nullptr;
+  const TweenSlot* s = SlotOf(*this);
   return s && s->complete;
 }
 
 float Tween::Duration(bool includeLoops) const {
-  const TweenSlot* s = _generation ? TweenManager::Get().Lookup(*this) : nullptr;
+  const TweenSlot* s = SlotOf(*this);
   if (!s) return 0;
   if (!includeLoops) return s->duration;
   if (s->loops < 0) return -1;
@@ -229,8 +253,9 @@ float Tween::Duration(bool includeLoops) const {
 }
 
 float Tween::Elapsed() const {
-  const TweenSlot* s = _generation ? TweenManager::Get().Lookup(*this) : nullptr;
-  return s ? static_cast<float>(s->elapsed) : 0;
+  const TweenSlot* s = SlotOf(*this);
+  if (!s) return 0;
+  return static_cast<float>(s->parent != kNoTween ? s->position : s->elapsed);
 }
 
 }  // namespace zarn

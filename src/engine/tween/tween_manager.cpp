@@ -58,6 +58,15 @@ TweenManager& TweenManager::Get() {
   return *found;
 }
 
+TweenManager* TweenManager::Find() {
+  Engine* engine = Engine::Current();
+  if (!engine) return nullptr;
+  if (g_cachedEngine == engine && g_cached->_engine == engine) return g_cached;
+  for (auto& m : Registry())
+    if (m->_engine == engine) return m.get();
+  return nullptr;
+}
+
 TweenManager::TweenManager(Engine& engine) : _engine(&engine) {
   _active.reserve(64);
   _free.reserve(64);
@@ -478,7 +487,9 @@ bool TweenManager::AddToSequence(Tween sequence, Tween child, double at, bool jo
     return false;
   }
   TweenSlot* c = Lookup(child);
-  if (!c || child == sequence || c->parent != kNoTween || c->started) {
+  // A From tween has started (its from value is set) but not played: it may still join.
+  const bool played = c && (c->elapsed > 0 || c->complete || (c->started && !c->from));
+  if (!c || child == sequence || c->parent != kNoTween || played) {
     Log::Error("Tween", "Only a fresh tween (alive, not started, in no sequence) can join a sequence");
     return false;
   }

@@ -119,6 +119,8 @@ class TweenManager final : public EngineSystem {
  public:
   /// The current engine's manager, created and added to the engine on first use.
   static TweenManager& Get();
+  /// The current engine's manager if it has one; nullptr without an engine or before any tween.
+  static TweenManager* Find();
 
   explicit TweenManager(Engine& engine);
   ~TweenManager() override;

@@ -234,11 +234,22 @@ Tween Tweens::LocalPath(Node* n, std::initializer_list<Vec3> waypoints, float d,
 
 Tween Tweens::Sequence() { return TweenManager::Get().Create(TweenProp::Sequence); }
 
+// Queries and kills create no manager, and do nothing without an engine.
 int Tweens::Kill(const void* target, bool complete) {
-  return TweenManager::Get().KillTarget(target, complete);
+  TweenManager* m = TweenManager::Find();
+  return m ? m->KillTarget(target, complete) : 0;
 }
-int Tweens::KillAll(bool complete) { return TweenManager::Get().KillAll(complete); }
-bool Tweens::IsTweening(const void* target) { return TweenManager::Get().IsTweening(target); }
-size_t Tweens::ActiveCount() { return TweenManager::Get().ActiveCount(); }
+int Tweens::KillAll(bool complete) {
+  TweenManager* m = TweenManager::Find();
+  return m ? m->KillAll(complete) : 0;
+}
+bool Tweens::IsTweening(const void* target) {
+  TweenManager* m = TweenManager::Find();
+  return m && m->IsTweening(target);
+}
+size_t Tweens::ActiveCount() {
+  TweenManager* m = TweenManager::Find();
+  return m ? m->ActiveCount() : 0;
+}
 
 }  // namespace zarn

@@ -1,7 +1,9 @@
 // Factories for tweens of the current engine, and kill-by-target. Every factory returns a playing
 // Tween (configure it with the fluent setters in tween.h). Start values are read when the tween
 // starts (after its delay; inside a sequence, when the sequence reaches it), so a move appended after
-// another move starts where the first one ended.
+// another move starts where the first one ended. A tween created before a frame's tween phase
+// advances by that frame's delta in it; one created during the phase (in a tween callback) first
+// advances in the next frame.
 // Node tweens target their node and end silently once it is destroyed. Custom tweens reach any value
 // through a getter and a setter; give them SetTarget(owner) so Kill(owner) finds them.
 #pragma once

@@ -169,6 +169,18 @@ TEST_F(SequenceTest, NestedSequencesAndDelaysInsideASequence) {
   EXPECT_FALSE(outer.IsActive() || inner.IsActive());
 }
 
+TEST_F(SequenceTest, FromTweensMayJoinASequenceAndShowTheirFromValueAtOnce) {
+  Node* card = engine.CreateNode("card");
+  Tweens::Sequence().AppendInterval(0.5f).Append(Tweens::Scale(card, 0, 0.5f).From().SetEase(Ease::Linear));
+  EXPECT_EQ(card->LocalScale(), Vec3::Zero());
+  Advance(engine, 0.5);
+  EXPECT_EQ(card->LocalScale(), Vec3::Zero());
+  Advance(engine, 0.25);
+  EXPECT_FLOAT_EQ(card->LocalScale().x, 0.5f);
+  Advance(engine, 0.25);
+  EXPECT_EQ(card->LocalScale(), Vec3::One());
+}
+
 TEST_F(SequenceTest, MisuseIsRefusedWithALogLine) {
   LogCapture log;
   Tween started = Tweens::Value(0, 1, 1, nullptr);

@@ -245,5 +245,19 @@ TEST_F(TweenTest, EngineShutdownDropsTweensWithoutCallingThem) {
   EXPECT_TRUE(j.empty());
 }
 
+TEST(TweenHandle, IsHarmlessOnceItsEngineIsGone) {
+  Tween t;
+  int target = 0;
+  {
+    Engine engine;
+    t = Tweens::Value(0, 1, 1, nullptr).SetTarget(&target);
+  }
+  EXPECT_FALSE(t.IsActive());
+  t.Kill(true);
+  t.SetEase(Ease::InBack).SetLoops(2);
+  EXPECT_EQ(Tweens::Kill(&target), 0);
+  EXPECT_EQ(Tweens::ActiveCount(), 0u);
+}
+
 }  // namespace
 }  // namespace zarn
