@@ -41,6 +41,7 @@ struct AssetSlot {
   const std::type_info* type;
   bool (*assign)(void* ptr, std::shared_ptr<Asset> a);  // false on a type mismatch
   Asset* (*get)(void* ptr);
+  std::shared_ptr<Asset> (*share)(void* ptr) = nullptr;  // the held asset as a shared owner (cloning)
 };
 
 class FieldVisitor {
@@ -125,7 +126,8 @@ void Visit(FieldVisitor& v, const char* name, std::shared_ptr<T>& a) {
                                *static_cast<std::shared_ptr<T>*>(p) = std::move(t);
                                return true;
                              },
-                             [](void* p) -> Asset* { return static_cast<std::shared_ptr<T>*>(p)->get(); }});
+                             [](void* p) -> Asset* { return static_cast<std::shared_ptr<T>*>(p)->get(); },
+                             [](void* p) -> std::shared_ptr<Asset> { return *static_cast<std::shared_ptr<T>*>(p); }});
 }
 
 template <HasVisitFields S>

@@ -57,13 +57,23 @@ void Node::SetSceneRecursive(Scene* scene) {
 
 void Node::DetachFromParent(std::unique_ptr<Node>& out) {
   auto& siblings = _parent ? _parent->_children : _scene->_roots;
-  for (auto it = siblings.begin(); it != siblings.end(); ++it) {
-    if (it->get() == this) {
-      out = std::move(*it);
-      siblings.erase(it);
-      return;
+  // From both ends: the node that moves is most often the first or the last child (pool parking,
+  // spawning, teardown in order), and a piece can hold hundreds of children.
+  size_t found = siblings.size();
+  for (size_t lo = 0, hi = siblings.size(); lo < hi;) {
+    if (siblings[--hi].get() == this) {
+      found = hi;
+      break;
     }
+    if (lo < hi && siblings[lo].get() == this) {
+      found = lo;
+      break;
+    }
+    ++lo;
   }
+  if (found == siblings.size()) return;
+  out = std::move(siblings[found]);
+  siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(found));
 }
 
 void Node::SetParent(Node* parent, bool worldPositionStays) {
