@@ -1,0 +1,155 @@
+#include "engine/assets/paths.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "engine/log/log.h"
+
+namespace zarn {
+namespace fs = std::filesystem;
+
+namespace {
+std::string g_assetsRoot;
+std::string g_dataFolder;
+bool g_dataFolderMade = false;
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+std::string FindAssetsRoot() {
+  if (std::string env = Env("ZARN_ASSETS"); !env.empty()) return env;
+  std::error_code ec;
+  // /proc/self/exe exists on Linux and Android; elsewhere the platform layer calls SetAssetsRoot.
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    if (std::string found = Paths::FindAssetsFolder(exe.parent_path().string()); !found.empty()) return found;
+  }
+  return "assets";
+}
+
+std::string FindDataFolder() {
+  if (std::string env = Env("ZARN_DATA"); !env.empty()) return env;
+  if (std::string xdg = Env("XDG_DATA_HOME"); !xdg.empty()) return xdg + "/zarnball";
+  if (std::string home = Env("HOME"); !home.empty()) return home + "/.local/share/zarnball";
+  return "zarnball-data";
+}
+
+std::string Join(const std::string& a, std::string_view b) {
+  std::string out = a;
+  if (!out.empty() && out.back() != '/') out += '/';
+  out.append(b);
+  return out;
+}
+}  // namespace
+
+const std::string& Paths::AssetsRoot() {
+  if (g_assetsRoot.empty()) g_assetsRoot = FindAssetsRoot();
+  return g_assetsRoot;
+}
+
+const std::string& Paths::DataFolder() {
+  if (g_dataFolder.empty()) {
+    g_dataFolder = FindDataFolder();
+    g_dataFolderMade = false;
+  }
+  if (!g_dataFolderMade) {
+    std::error_code ec;
+    fs::create_directories(g_dataFolder, ec);
+    if (ec) Log::Error("Paths", "cannot create data folder " + g_dataFolder + ": " + ec.message());
+    g_dataFolderMade = true;
+  }
+  return g_dataFolder;
+}
+
+std::string Paths::FindAssetsFolder(const std::string& folder) {
+  std::error_code ec;
+  fs::path dir = folder;
+  for (int up = 0; up <= 3 && !dir.empty(); ++up) {
+    if (fs::is_directory(dir / "assets", ec)) return (dir / "assets").string();
+    if (dir == dir.parent_path()) break;
+    dir = dir.parent_path();
+  }
+  return {};
+}
+
+void Paths::SetAssetsRoot(std::string root) { g_assetsRoot = std::move(root); }
+
+void Paths::SetDataFolder(std::string folder) {
+  g_dataFolder = std::move(folder);
+  g_dataFolderMade = false;
+}
+
+std::string Paths::Asset(std::string_view relative) { return Join(AssetsRoot(), relative); }
+
+std::string Paths::Resource(std::string_view resourcePath) {
+  return Join(Join(AssetsRoot(), "Resources"), resourcePath);
+}
+
+std::string Paths::Data(std::string_view name) { return Join(DataFolder(), name); }
+
+bool Files::ReadAll(const std::string& path, std::string& out) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  in.seekg(0, std::ios::end);
+  std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  in.seekg(0, std::ios::beg);
+  out.resize(static_cast<size_t>(size));
+  if (size > 0 && !in.read(out.data(), size)) return false;
+  return true;
+}
+
+bool Files::WriteAtomic(const std::string& path, std::string_view bytes) {
+  std::string tmp = path + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out) {
+      out.close();
+      std::remove(tmp.c_str());
+      return false;
+    }
+  }
+  std::error_code ec;
+  fs::rename(tmp, path, ec);
+  if (ec) {
+    std::remove(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool Files::Exists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+bool Files::Remove(const std::string& path) {
+  std::error_code ec;
+  return fs::remove(path, ec);
+}
+
+std::vector<std::string> Files::List(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return names;
+  for (const auto& entry : it) {
+    std::error_code fe;
+    if (entry.is_regular_file(fe)) names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace zarn

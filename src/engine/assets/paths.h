@@ -1,0 +1,47 @@
+// Where the game's files are. Every file the game reads or writes goes through Paths and Files, so a
+// port only has to change this module: the assets root (read-only content), resource paths under
+// assets/Resources, and the persistent data folder for saves.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zarn {
+
+class Paths {
+ public:
+  /// $ZARN_ASSETS, else an "assets" folder next to the executable or up to 3 folders above it,
+  /// else "./assets". Resolved once.
+  static const std::string& AssetsRoot();
+  /// The persistent data folder: $ZARN_DATA, else $XDG_DATA_HOME/zarnball, else
+  /// ~/.local/share/zarnball. Created on first use.
+  static const std::string& DataFolder();
+  /// Overrides (tests, platform start-up). An empty string re-resolves on next use.
+  static void SetAssetsRoot(std::string root);
+  static void SetDataFolder(std::string folder);
+
+  /// An "assets" folder in `folder` or in one of its 3 nearest parents; empty when there is none.
+  static std::string FindAssetsFolder(const std::string& folder);
+
+  /// AssetsRoot()/relative.
+  static std::string Asset(std::string_view relative);
+  /// AssetsRoot()/Resources/resourcePath ("LevelPieces/Easy/P1.json").
+  static std::string Resource(std::string_view resourcePath);
+  /// DataFolder()/name.
+  static std::string Data(std::string_view name);
+};
+
+class Files {
+ public:
+  /// Whole file into `out`; false when it is missing or unreadable.
+  static bool ReadAll(const std::string& path, std::string& out);
+  /// Writes by atomic replace (temporary file, flush, rename): a failed write leaves the old file.
+  static bool WriteAtomic(const std::string& path, std::string_view bytes);
+  static bool Exists(const std::string& path);
+  static bool Remove(const std::string& path);
+  /// Regular files directly in `folder` (names only, sorted by byte value); empty if none.
+  static std::vector<std::string> List(const std::string& folder);
+};
+
+}  // namespace zarn
