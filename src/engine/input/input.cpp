@@ -1,0 +1,151 @@
+#include "engine/input/input.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/time.h"
+
+namespace zarn {
+namespace {
+InputSystem* gCurrent = nullptr;
+bool IsEnd(TouchPhase p) { return p == TouchPhase::Ended || p == TouchPhase::Canceled; }
+}  // namespace
+
+InputSystem::InputSystem(Engine& engine) : _engine(engine) {
+  _pending.reserve(64);
+  _deferred.reserve(64);
+  _touches.reserve(10);
+  _previous = gCurrent;
+  gCurrent = this;
+  // Input goes first in the frame so every later system reads this frame's state.
+  engine.AddSystem(this, -100);
+}
+
+InputSystem::~InputSystem() {
+  _engine.RemoveSystem(this);
+  if (gCurrent == this) gCurrent = _previous;
+}
+
+InputSystem* InputSystem::Current() { return gCurrent; }
+
+void InputSystem::FingerDown(int id, Vec2 p) { _pending.push_back({EventType::Down, id, p, true}); }
+void InputSystem::FingerMove(int id, Vec2 p) { _pending.push_back({EventType::Move, id, p, false}); }
+void InputSystem::FingerUp(int id, Vec2 p) { _pending.push_back({EventType::Up, id, p, false}); }
+void InputSystem::FingerCancel(int id) { _pending.push_back({EventType::Cancel, id, {}, false}); }
+void InputSystem::Key(KeyCode key, bool down) {
+  if (key == KeyCode::None || key >= KeyCode::Count) return;
+  _pending.push_back({EventType::Key, static_cast<int>(key), {}, down});
+}
+void InputSystem::Text(std::string_view utf8) {
+  size_t n = std::min(utf8.size(), sizeof(_pendingText) - 1 - _pendingTextLength);
+  std::memcpy(_pendingText + _pendingTextLength, utf8.data(), n);
+  _pendingTextLength += n;
+}
+void InputSystem::CancelAll() {
+  for (auto& t : _touches) FingerCancel(t.touch.fingerId);
+}
+
+void InputSystem::OnFrameBegin() { Apply(Time::UnscaledDeltaTime()); }
+void InputSystem::OnApplicationFocus(bool hasFocus) {
+  if (!hasFocus) CancelAll();
+}
+
+InputSystem::TouchState* InputSystem::FindTouch(int id) {
+  for (auto& t : _touches)
+    if (t.touch.fingerId == id) return &t;
+  return nullptr;
+}
+
+void InputSystem::Apply(float dt) {
+  std::erase_if(_touches, [](const TouchState& t) { return IsEnd(t.touch.phase); });
+  for (auto& t : _touches) {
+    t.previous = t.touch.position;
+    t.touch.phase = TouchPhase::Stationary;
+    t.touch.deltaTime = dt;
+    t.changedThisFrame = false;
+  }
+  std::fill(std::begin(_down), std::end(_down), false);
+  std::fill(std::begin(_up), std::end(_up), false);
+  std::memcpy(_text, _pendingText, _pendingTextLength);
+  _textLength = _pendingTextLength;
+  _text[_textLength] = 0;
+  _pendingTextLength = 0;
+
+  for (const Event& e : _pending) {
+    if (e.type == EventType::Key) {
+      size_t k = static_cast<size_t>(e.id);
+      bool wait = e.down ? (_down[k] || _up[k]) : _down[k];
+      if (wait) {
+        _deferred.push_back(e);
+      } else if (e.down && !_held[k]) {
+        _held[k] = _down[k] = true;
+      } else if (!e.down && _held[k]) {
+        _held[k] = false;
+        _up[k] = true;
+      }
+      continue;
+    }
+    TouchState* t = FindTouch(e.id);
+    if (t && t->changedThisFrame) {
+      _deferred.push_back(e);
+      continue;
+    }
+    switch (e.type) {
+      case EventType::Down:
+        if (t) {
+          t->touch.position = e.position;
+          if (!(t->touch.position == t->previous)) t->touch.phase = TouchPhase::Moved;
+        } else {
+          TouchState s;
+          s.touch = {e.id, TouchPhase::Began, e.position, {}, dt};
+          s.previous = e.position;
+          s.changedThisFrame = true;
+          _touches.push_back(s);
+        }
+        break;
+      case EventType::Move:
+        if (t) {
+          t->touch.position = e.position;
+          if (!(t->touch.position == t->previous)) t->touch.phase = TouchPhase::Moved;
+        }
+        break;
+      case EventType::Up:
+      case EventType::Cancel:
+        if (t) {
+          if (e.type == EventType::Up) t->touch.position = e.position;
+          t->touch.phase = e.type == EventType::Up ? TouchPhase::Ended : TouchPhase::Canceled;
+          t->changedThisFrame = true;
+        }
+        break;
+      case EventType::Key: break;
+    }
+  }
+  _pending.swap(_deferred);
+  _deferred.clear();
+
+  for (auto& t : _touches) t.touch.deltaPosition = t.touch.position - t.previous;
+  const TouchState* pointer = FindTouch(0);
+  bool wasHeld = _mouseHeld;
+  _mouseHeld = pointer && !IsEnd(pointer->touch.phase);
+  _mouseDown = pointer && pointer->touch.phase == TouchPhase::Began;
+  _mouseUp = wasHeld && !_mouseHeld;
+  if (pointer) _mouse = pointer->touch.position;
+}
+
+int Input::TouchCount() { return gCurrent ? static_cast<int>(gCurrent->_touches.size()) : 0; }
+Touch Input::GetTouch(int i) {
+  if (!gCurrent || i < 0 || i >= TouchCount()) return {};
+  return gCurrent->_touches[i].touch;
+}
+bool Input::GetKey(KeyCode k) { return gCurrent && k < KeyCode::Count && gCurrent->_held[static_cast<size_t>(k)]; }
+bool Input::GetKeyDown(KeyCode k) { return gCurrent && k < KeyCode::Count && gCurrent->_down[static_cast<size_t>(k)]; }
+bool Input::GetKeyUp(KeyCode k) { return gCurrent && k < KeyCode::Count && gCurrent->_up[static_cast<size_t>(k)]; }
+Vec2 Input::MousePosition() { return gCurrent ? gCurrent->_mouse : Vec2{}; }
+bool Input::GetMouseButton(int b) { return b == 0 && gCurrent && gCurrent->_mouseHeld; }
+bool Input::GetMouseButtonDown(int b) { return b == 0 && gCurrent && gCurrent->_mouseDown; }
+bool Input::GetMouseButtonUp(int b) { return b == 0 && gCurrent && gCurrent->_mouseUp; }
+std::string_view Input::InputString() {
+  return gCurrent ? std::string_view(gCurrent->_text, gCurrent->_textLength) : std::string_view{};
+}
+
+}  // namespace zarn

@@ -1,0 +1,11 @@
+# Writes shader_sources.cpp: every shader file as a raw string literal.
+function(zarn_embed_shaders out dir)
+  set(_text "// Generated from src/engine/render/shaders at configure time.\n#include \"engine/render/shader_sources.h\"\n\nnamespace zarn {\nnamespace {\nconst ShaderSource kSources[] = {\n")
+  foreach(_name IN LISTS ARGN)
+    file(READ ${dir}/${_name} _body)
+    string(APPEND _text "    {\"${_name}\", R\"GLSL(${_body})GLSL\"},\n")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${dir}/${_name})
+  endforeach()
+  string(APPEND _text "};\n}  // namespace\n\nstd::span<const ShaderSource> ShaderSources() { return kSources; }\n\n}  // namespace zarn\n")
+  file(CONFIGURE OUTPUT ${out} CONTENT "${_text}" @ONLY)
+endfunction()

@@ -1,0 +1,314 @@
+#include "engine/render/gl/gl_render_device.h"
+
+#include <cstddef>
+#include <string>
+
+#include "engine/log/log.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/texture.h"
+
+namespace zarn {
+
+GlRenderDevice::GlRenderDevice(const gl::Api& api, ShaderDialect dialect, bool presentToWindow)
+    : _gl(api), _dialect(dialect), _present(presentToWindow) {}
+
+GlRenderDevice::~GlRenderDevice() {
+  for (auto& [id, m] : _meshes) {
+    _gl.DeleteVertexArrays(1, &m.vao);
+    _gl.DeleteBuffers(1, &m.vbo);
+    _gl.DeleteBuffers(1, &m.ibo);
+  }
+  for (auto& [id, t] : _textures) _gl.DeleteTextures(1, &t.id);
+  if (_instanceVbo) _gl.DeleteBuffers(1, &_instanceVbo);
+  if (_fbo) _gl.DeleteFramebuffers(1, &_fbo);
+  if (_colorRb) _gl.DeleteRenderbuffers(1, &_colorRb);
+  if (_depthRb) _gl.DeleteRenderbuffers(1, &_depthRb);
+  if (_lit.id) _gl.DeleteProgram(_lit.id);
+  if (_unlit.id) _gl.DeleteProgram(_unlit.id);
+}
+
+GLuint GlRenderDevice::CompileStage(GLenum stage, const char* name) {
+  const char* body = FindShaderBody(name);
+  if (!body) {
+    Log::Error("Render", std::string("no shader named ") + name);
+    return 0;
+  }
+  std::string text = ComposeShader(body, _dialect);
+  const char* src = text.c_str();
+  GLuint s = _gl.CreateShader(stage);
+  _gl.ShaderSource(s, 1, &src, nullptr);
+  _gl.CompileShader(s);
+  GLint ok = 0;
+  _gl.GetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    _gl.GetShaderInfoLog(s, sizeof log, nullptr, log);
+    Log::Error("Render", std::string(name) + ": " + log);
+    _gl.DeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+bool GlRenderDevice::Compile(Program& p, const char* vertName, const char* fragName) {
+  GLuint vs = CompileStage(GL_VERTEX_SHADER, vertName), fs = CompileStage(GL_FRAGMENT_SHADER, fragName);
+  if (!vs || !fs) return false;
+  p.id = _gl.CreateProgram();
+  _gl.AttachShader(p.id, vs);
+  _gl.AttachShader(p.id, fs);
+  _gl.LinkProgram(p.id);
+  _gl.DeleteShader(vs);
+  _gl.DeleteShader(fs);
+  GLint ok = 0;
+  _gl.GetProgramiv(p.id, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    _gl.GetProgramInfoLog(p.id, sizeof log, nullptr, log);
+    Log::Error("Render", std::string(vertName) + " + " + fragName + ": " + log);
+    return false;
+  }
+  p.viewProjection = _gl.GetUniformLocation(p.id, "u_viewProjection");
+  p.uvScaleOffset = _gl.GetUniformLocation(p.id, "u_uvScaleOffset");
+  p.color = _gl.GetUniformLocation(p.id, "u_color");
+  p.texture = _gl.GetUniformLocation(p.id, "u_texture");
+  p.lightDirection = _gl.GetUniformLocation(p.id, "u_lightDirection");
+  p.lightColor = _gl.GetUniformLocation(p.id, "u_lightColor");
+  p.lightCount = _gl.GetUniformLocation(p.id, "u_lightCount");
+  p.ambient = _gl.GetUniformLocation(p.id, "u_ambient");
+  return true;
+}
+
+bool GlRenderDevice::Init() {
+  if (!Compile(_lit, "lit.vert", "lit.frag") || !Compile(_unlit, "unlit.vert", "unlit.frag")) return false;
+  _gl.GenBuffers(1, &_instanceVbo);
+  // Our meshes wind front faces so that Cross(b - a, c - a) points out; in this left-handed view
+  // space that shows up clockwise on screen.
+  _gl.FrontFace(GL_CW);
+  _gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+  _gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  return true;
+}
+
+void GlRenderDevice::ResizeTarget(int w, int h) {
+  if (w == _width && h == _height && _fbo) return;
+  if (!_fbo) {
+    _gl.GenFramebuffers(1, &_fbo);
+    _gl.GenRenderbuffers(1, &_colorRb);
+    _gl.GenRenderbuffers(1, &_depthRb);
+  }
+  _gl.BindRenderbuffer(GL_RENDERBUFFER, _colorRb);
+  _gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+  _gl.BindRenderbuffer(GL_RENDERBUFFER, _depthRb);
+  _gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+  _gl.BindFramebuffer(GL_FRAMEBUFFER, _fbo);
+  _gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _colorRb);
+  _gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, _depthRb);
+  if (_gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    Log::Error("Render", "frame target " + std::to_string(w) + "x" + std::to_string(h) + " is incomplete");
+  _width = w;
+  _height = h;
+  _hasFrame = false;
+}
+
+bool GlRenderDevice::BeginFrame(int width, int height) {
+  if (!_lit.id || width <= 0 || height <= 0) return false;
+  ResizeTarget(width, height);
+  _gl.BindFramebuffer(GL_FRAMEBUFFER, _fbo);
+  return true;
+}
+
+void GlRenderDevice::BeginView(const ViewData& view) {
+  _view = view;
+  ++_viewStamp;
+  _gl.Viewport(view.viewport[0], view.viewport[1], view.viewport[2], view.viewport[3]);
+  GLbitfield mask = 0;
+  if (view.clearColor) {
+    _gl.ClearColor(view.backgroundColor.r, view.backgroundColor.g, view.backgroundColor.b, 1);
+    mask |= GL_COLOR_BUFFER_BIT;
+  }
+  if (view.clearDepth) {
+    _gl.ClearDepthf(1);
+    _gl.ClearStencil(0);
+    mask |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+  }
+  if (mask) {
+    _gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    _gl.DepthMask(GL_TRUE);
+    _gl.StencilMask(0xFF);
+    _gl.Clear(mask);
+  }
+}
+
+void GlRenderDevice::SetInstances(const InstanceData* instances, size_t count) {
+  _gl.BindBuffer(GL_ARRAY_BUFFER, _instanceVbo);
+  size_t bytes = count * sizeof(InstanceData);
+  if (bytes > _instanceCapacity) {
+    _instanceCapacity = std::max(bytes, _instanceCapacity * 2);
+    _gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_instanceCapacity), nullptr, GL_STREAM_DRAW);
+  } else {
+    // Orphan the old storage so the driver need not wait for last frame's draws.
+    _gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_instanceCapacity), nullptr, GL_STREAM_DRAW);
+  }
+  if (bytes) _gl.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances);
+}
+
+GlRenderDevice::GpuMesh& GlRenderDevice::MeshFor(const Mesh& mesh) {
+  GpuMesh& g = _meshes[mesh.Id()];
+  if (g.version == mesh.Version()) return g;
+  if (!g.vao) {
+    _gl.GenVertexArrays(1, &g.vao);
+    _gl.GenBuffers(1, &g.vbo);
+    _gl.GenBuffers(1, &g.ibo);
+  }
+  _gl.BindVertexArray(g.vao);
+  _gl.BindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  _gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.Vertices().size() * sizeof(Vertex)),
+                 mesh.Vertices().data(), GL_STATIC_DRAW);
+  _gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+  _gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.Indices().size() * sizeof(uint32_t)),
+                 mesh.Indices().data(), GL_STATIC_DRAW);
+  auto attr = [&](GLuint loc, GLint n, size_t offset) {
+    _gl.EnableVertexAttribArray(loc);
+    _gl.VertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(offset));
+  };
+  attr(0, 3, offsetof(Vertex, position));
+  attr(1, 3, offsetof(Vertex, normal));
+  attr(2, 2, offsetof(Vertex, uv));
+  for (GLuint loc = 3; loc <= 7; ++loc) {
+    _gl.EnableVertexAttribArray(loc);
+    _gl.VertexAttribDivisor(loc, 1);
+  }
+  g.version = mesh.Version();
+  return g;
+}
+
+GLuint GlRenderDevice::TextureFor(const Texture& t) {
+  GpuTexture& g = _textures[t.Id()];
+  if (g.version == t.Version()) return g.id;
+  if (!g.id) _gl.GenTextures(1, &g.id);
+  _gl.BindTexture(GL_TEXTURE_2D, g.id);
+  _gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.Width(), t.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t.Pixels().data());
+  GLint filter = t.Filter() == TextureFilter::Point ? GL_NEAREST : GL_LINEAR;
+  GLint wrap = t.Wrap() == TextureWrap::Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+  _gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  _gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  _gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+  _gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+  g.version = t.Version();
+  return g.id;
+}
+
+void GlRenderDevice::ApplyState(const Material& m) {
+  bool overlay = m.Queue() >= static_cast<int>(RenderQueue::Overlay);
+  if (overlay) _gl.Disable(GL_DEPTH_TEST);
+  else _gl.Enable(GL_DEPTH_TEST);
+  _gl.DepthFunc(GL_LEQUAL);
+  if (m.IsTransparent()) {
+    _gl.Enable(GL_BLEND);
+    _gl.BlendFunc(GL_SRC_ALPHA, m.Blend() == BlendMode::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+  } else {
+    _gl.Disable(GL_BLEND);
+  }
+  if (m.Cull() == CullMode::Off) {
+    _gl.Disable(GL_CULL_FACE);
+  } else {
+    _gl.Enable(GL_CULL_FACE);
+    _gl.CullFace(m.Cull() == CullMode::Back ? GL_BACK : GL_FRONT);
+  }
+  switch (m.Stencil()) {
+    case StencilMode::None:
+      _gl.Disable(GL_STENCIL_TEST);
+      _gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      _gl.DepthMask(m.ZWrite() ? GL_TRUE : GL_FALSE);
+      break;
+    case StencilMode::Mask:
+      // The opening only marks stencil; it must not hide what lies below the ground.
+      _gl.Enable(GL_STENCIL_TEST);
+      _gl.StencilMask(0xFF);
+      _gl.StencilFunc(GL_ALWAYS, 1, 0xFF);
+      _gl.StencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+      _gl.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+      _gl.DepthMask(GL_FALSE);
+      break;
+    case StencilMode::CutByHole:
+      _gl.Enable(GL_STENCIL_TEST);
+      _gl.StencilMask(0x00);
+      _gl.StencilFunc(GL_NOTEQUAL, 1, 0xFF);
+      _gl.StencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+      _gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      _gl.DepthMask(m.ZWrite() ? GL_TRUE : GL_FALSE);
+      break;
+  }
+}
+
+void GlRenderDevice::Draw(const DrawBatch& b) {
+  const Material& m = *b.material;
+  Program& p = m.Shader() == ShaderKind::Lit ? _lit : _unlit;
+  _gl.UseProgram(p.id);
+  if (p.viewStamp != _viewStamp) {
+    p.viewStamp = _viewStamp;
+    _gl.UniformMatrix4fv(p.viewProjection, 1, GL_FALSE, _view.viewProjection.Data());
+    _gl.Uniform1i(p.texture, 0);
+    if (p.lightCount >= 0) {
+      float dirs[6] = {}, cols[6] = {};
+      for (int i = 0; i < _view.lightCount; ++i) {
+        Vec3 d = _view.lightDirection[i].Normalized();
+        dirs[3 * i] = d.x, dirs[3 * i + 1] = d.y, dirs[3 * i + 2] = d.z;
+        cols[3 * i] = _view.lightColor[i].r, cols[3 * i + 1] = _view.lightColor[i].g, cols[3 * i + 2] = _view.lightColor[i].b;
+      }
+      _gl.Uniform3fv(p.lightDirection, 2, dirs);
+      _gl.Uniform3fv(p.lightColor, 2, cols);
+      _gl.Uniform1i(p.lightCount, _view.lightCount);
+      float amb[3] = {_view.ambient.r, _view.ambient.g, _view.ambient.b};
+      _gl.Uniform3fv(p.ambient, 1, amb);
+    }
+  }
+  Color c = m.GetColor();
+  _gl.Uniform4f(p.color, c.r, c.g, c.b, c.a);
+  Vec2 s = m.TextureScale(), o = m.TextureOffset();
+  _gl.Uniform4f(p.uvScaleOffset, s.x, s.y, o.x, o.y);
+  _gl.ActiveTexture(GL_TEXTURE0);
+  _gl.BindTexture(GL_TEXTURE_2D, TextureFor(m.MainTexture() ? *m.MainTexture() : *Texture::White()));
+  ApplyState(m);
+
+  GpuMesh& g = MeshFor(*b.mesh);
+  _gl.BindVertexArray(g.vao);
+  _gl.BindBuffer(GL_ARRAY_BUFFER, _instanceVbo);
+  size_t base = static_cast<size_t>(b.firstInstance) * sizeof(InstanceData);
+  for (GLuint i = 0; i < 4; ++i)
+    _gl.VertexAttribPointer(3 + i, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
+                            reinterpret_cast<const void*>(base + i * 4 * sizeof(float)));
+  _gl.VertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
+                          reinterpret_cast<const void*>(base + offsetof(InstanceData, color)));
+  const SubMesh& sm = b.mesh->SubMeshes()[b.subMesh];
+  _gl.DrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
+                            reinterpret_cast<const void*>(static_cast<size_t>(sm.firstIndex) * sizeof(uint32_t)),
+                            static_cast<GLsizei>(b.instanceCount));
+}
+
+void GlRenderDevice::EndFrame() {
+  _gl.BindVertexArray(0);
+  _hasFrame = true;
+  if (_present) {
+    _gl.BindFramebuffer(GL_READ_FRAMEBUFFER, _fbo);
+    _gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    _gl.BlitFramebuffer(0, 0, _width, _height, 0, 0, _width, _height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    _gl.BindFramebuffer(GL_FRAMEBUFFER, _fbo);
+  }
+}
+
+bool GlRenderDevice::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
+  if (!_hasFrame) return false;
+  rgba.resize(static_cast<size_t>(_width) * _height * 4);
+  _gl.BindFramebuffer(GL_READ_FRAMEBUFFER, _fbo);
+  _gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
+  _gl.ReadPixels(0, 0, _width, _height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  // What a window shows is opaque whatever the blending left in alpha.
+  for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+  width = _width;
+  height = _height;
+  return true;
+}
+
+}  // namespace zarn

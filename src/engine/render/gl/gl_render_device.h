@@ -1,0 +1,71 @@
+// The GL backend: renders every frame into a framebuffer it owns (colour RGBA8, depth 24 + stencil 8)
+// so a window, an offscreen context and screenshots all take one path; EndFrame copies the frame to
+// the window's framebuffer when there is one. Uses the GLES 3.0 subset of GL only.
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/gl/gl_api.h"
+#include "engine/render/render_device.h"
+#include "engine/render/shader_sources.h"
+
+namespace zarn {
+
+class Texture;
+
+class GlRenderDevice final : public RenderDevice {
+ public:
+  /// `api` must already be loaded for the current context. `presentToWindow`: copy each finished
+  /// frame to framebuffer 0.
+  GlRenderDevice(const gl::Api& api, ShaderDialect dialect, bool presentToWindow);
+  ~GlRenderDevice() override;
+  /// Compiles the shaders; false (logged) when the context cannot run them.
+  bool Init();
+
+  bool BeginFrame(int width, int height) override;
+  void BeginView(const ViewData& view) override;
+  void SetInstances(const InstanceData* instances, size_t count) override;
+  void Draw(const DrawBatch& batch) override;
+  void EndFrame() override;
+  bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) override;
+
+ private:
+  struct Program {
+    GLuint id = 0;
+    GLint viewProjection = -1, uvScaleOffset = -1, color = -1, texture = -1;
+    GLint lightDirection = -1, lightColor = -1, lightCount = -1, ambient = -1;
+    uint32_t viewStamp = 0;  // the view whose uniforms are loaded
+  };
+  struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    uint32_t version = 0;
+  };
+  struct GpuTexture {
+    GLuint id = 0;
+    uint32_t version = 0;
+  };
+  bool Compile(Program& p, const char* vertName, const char* fragName);
+  GLuint CompileStage(GLenum stage, const char* name);
+  GpuMesh& MeshFor(const Mesh& mesh);
+  GLuint TextureFor(const Texture& texture);
+  void ApplyState(const Material& m);
+  void ResizeTarget(int width, int height);
+
+  const gl::Api& _gl;
+  ShaderDialect _dialect;
+  bool _present;
+  Program _lit, _unlit;
+  GLuint _fbo = 0, _colorRb = 0, _depthRb = 0;
+  int _width = 0, _height = 0;
+  bool _hasFrame = false;
+  GLuint _instanceVbo = 0;
+  size_t _instanceCapacity = 0;
+  ViewData _view;
+  uint32_t _viewStamp = 0;
+  std::unordered_map<uint32_t, GpuMesh> _meshes;
+  std::unordered_map<uint32_t, GpuTexture> _textures;
+};
+
+}  // namespace zarn

@@ -1,0 +1,70 @@
+// The backend the render system submits to. The render system does all the sorting and batching on
+// the CPU and hands the device one instance buffer per view and a list of instanced draws; a device
+// only turns those into API calls. The GL device renders into a framebuffer it owns (so a window and
+// headless take the same path); the null device draws nothing and is what tests and benchmarks of the
+// submission side use.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace zarn {
+
+class Mesh;
+class Material;
+
+/// Per-instance data: the model matrix (column-major) and a colour multiplied with the material's.
+struct InstanceData {
+  float model[16];
+  Color color;
+};
+
+struct DrawBatch {
+  const Mesh* mesh = nullptr;
+  uint32_t subMesh = 0;
+  const Material* material = nullptr;
+  uint32_t firstInstance = 0;  // into the view's instance buffer
+  uint32_t instanceCount = 0;
+};
+
+struct ViewData {
+  Mat4 viewProjection;
+  Vec3 cameraPosition;
+  int viewport[4] = {0, 0, 1, 1};  // x, y, width, height in pixels
+  bool clearColor = true;
+  bool clearDepth = true;
+  Color backgroundColor{0.2f, 0.2f, 0.25f, 1};
+  int lightCount = 0;
+  Vec3 lightDirection[2];  // direction the light travels
+  Color lightColor[2];     // colour times intensity
+  Color ambient{0.4f, 0.4f, 0.45f, 1};
+};
+
+class RenderDevice {
+ public:
+  virtual ~RenderDevice() = default;
+  /// Starts a frame at this target size in pixels; false when the device cannot draw now.
+  virtual bool BeginFrame(int width, int height) = 0;
+  virtual void BeginView(const ViewData& view) = 0;
+  virtual void SetInstances(const InstanceData* instances, size_t count) = 0;
+  virtual void Draw(const DrawBatch& batch) = 0;
+  /// Finishes the frame (shows it in the window, if there is one).
+  virtual void EndFrame() = 0;
+  /// The last finished frame, RGBA8, rows bottom-up, alpha forced to 255. False when there is none.
+  virtual bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) = 0;
+};
+
+/// Draws nothing; keeps the last frame's size so ReadPixels can answer with an honest "no pixels".
+class NullRenderDevice final : public RenderDevice {
+ public:
+  bool BeginFrame(int, int) override { return true; }
+  void BeginView(const ViewData&) override {}
+  void SetInstances(const InstanceData*, size_t) override {}
+  void Draw(const DrawBatch&) override {}
+  void EndFrame() override {}
+  bool ReadPixels(std::vector<uint8_t>&, int&, int&) override { return false; }
+};
+
+}  // namespace zarn

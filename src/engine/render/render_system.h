@@ -1,0 +1,78 @@
+// RenderSystem: the engine's render slot. Each frame it walks the cameras in Depth order, asks every
+// enabled renderer for its instances, sorts them (queue, then material and mesh for opaque draws,
+// back to front for transparent ones), merges equal mesh+material runs into instanced draws and
+// submits them to the device. It also owns the stats overlay (F3) and frame capture.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/render/render_device.h"
+#include "engine/render/renderer.h"
+
+namespace zarn {
+
+/// Figures of the last rendered frame, for the overlay, benchmarks and reports.
+struct RenderStats {
+  float frameMs = 0;        // smoothed engine frame time
+  float fps = 0;            // from frameMs
+  float submitMs = 0;       // CPU time spent collecting, sorting and submitting the last frame
+  int drawCalls = 0;
+  int instances = 0;
+  int triangles = 0;
+  int cameras = 0;
+  int liveBodies = 0;       // from the counter the physics module installs, 0 without one
+};
+
+class RenderSystem : public EngineSystem {
+ public:
+  /// Registers with `engine` (render order 100); the device may be null (nothing is drawn).
+  explicit RenderSystem(Engine& engine, RenderDevice* device = nullptr);
+  ~RenderSystem() override;
+  RenderSystem(const RenderSystem&) = delete;
+  RenderSystem& operator=(const RenderSystem&) = delete;
+
+  static RenderSystem* Current();
+
+  void SetDevice(RenderDevice* device) { _device = device; }
+  RenderDevice* Device() const { return _device; }
+  /// Renders one frame now (the engine calls this from its render phase).
+  void RenderFrame();
+  const RenderStats& Stats() const { return _stats; }
+
+  bool OverlayVisible() const { return _overlayVisible; }
+  void SetOverlayVisible(bool visible) { _overlayVisible = visible; }
+  /// Writes the next rendered frame to a PNG file (logged when the device has no pixels).
+  void RequestScreenshot(std::string path) { _screenshotPath = std::move(path); }
+  bool ScreenshotPending() const { return !_screenshotPath.empty(); }
+  /// The last rendered frame, RGBA8 rows bottom-up; false without a drawing device.
+  bool CaptureFrame(std::vector<uint8_t>& rgba, int& width, int& height);
+
+  /// Where the live-bodies figure comes from (the physics module installs one).
+  static void SetLiveBodiesCounter(int (*counter)());
+
+  void OnFrameBegin() override;
+  void OnRender() override;
+
+ private:
+  void RenderCamera(Camera& camera, int width, int height);
+  void DrawOverlay(int width, int height);
+  void Submit(const ViewData& view);
+
+  Engine& _engine;
+  RenderDevice* _device;
+  RenderStats _stats;
+  RenderCollector _collector;
+  std::vector<InstanceData> _sorted;
+  std::vector<DrawBatch> _batches;
+  std::vector<Camera*> _cameras;
+  std::string _screenshotPath;
+  std::vector<uint8_t> _capture;
+  bool _overlayVisible = false;
+  float _smoothedFrame = 0;
+  RenderSystem* _previous = nullptr;
+};
+
+}  // namespace zarn

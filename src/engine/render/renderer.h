@@ -1,0 +1,86 @@
+// Renderer: the base of every component that draws (mesh, sprite, particles). An enabled renderer on
+// an active node is on the render system's list; each frame the system asks it, per camera, to add
+// its instances to a RenderCollector. Materials are shared: GetSharedMaterial returns the asset that
+// other renderers hold too; GetMaterial gives this renderer its own copy on first use (named
+// "<name> (Instance)"), so changing it changes only this renderer.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/render_device.h"
+
+namespace zarn {
+
+class Camera;
+
+/// Planes of a camera's view volume for culling; a point p is inside when Dot(n, p) + d >= 0 for all.
+struct Frustum {
+  Vec4 planes[6];
+  static Frustum FromMatrix(const Mat4& viewProjection);
+  bool IntersectsSphere(Vec3 center, float radius) const;
+};
+
+struct CameraView {
+  const Camera* camera = nullptr;
+  Vec3 position;
+  Vec3 forward;
+  Quat rotation;
+  Frustum frustum;
+};
+
+/// Gathers one view's draws: everything is sorted and merged into instanced batches afterwards.
+class RenderCollector {
+ public:
+  void Reset(const CameraView& view);
+  /// One instance of `mesh`'s sub-mesh drawn with `material`.
+  void Add(const Mesh* mesh, uint32_t subMesh, const Material* material, const Mat4& model, Color tint = Color::White());
+  /// Sorts and merges; fills `sortedInstances` and `batches` (reused buffers, no allocation once warm).
+  void Build(std::vector<InstanceData>& sortedInstances, std::vector<DrawBatch>& batches);
+  size_t Count() const { return _items.size(); }
+  const CameraView& View() const { return _view; }
+
+ private:
+  struct Item {
+    const Mesh* mesh;
+    const Material* material;
+    uint32_t subMesh;
+  };
+  CameraView _view;
+  std::vector<std::pair<uint64_t, uint32_t>> _keys;
+  std::vector<Item> _items;
+  std::vector<InstanceData> _instances;
+  uint32_t _sequence = 0;
+};
+
+class Renderer : public Component {
+ public:
+  ~Renderer() override;
+  void OnEnable() override;
+  void OnDisable() override;
+
+  /// Adds this renderer's instances for one camera.
+  virtual void Collect(RenderCollector& out, const CameraView& view) = 0;
+
+  const std::shared_ptr<Material>& GetSharedMaterial() const;
+  void SetSharedMaterial(std::shared_ptr<Material> m);
+  /// This renderer's own copy of its first material, made on first use.
+  const std::shared_ptr<Material>& GetMaterial();
+  const std::vector<std::shared_ptr<Material>>& SharedMaterials() const { return _materials; }
+  void SetSharedMaterials(std::vector<std::shared_ptr<Material>> m) { _materials = std::move(m); }
+
+  static const std::vector<Renderer*>& All();
+
+ protected:
+  std::vector<std::shared_ptr<Material>> _materials;
+
+ private:
+  int _listIndex = -1;
+  bool _ownsInstance = false;
+};
+
+}  // namespace zarn

@@ -1,0 +1,19 @@
+#include "engine/render/shader_sources.h"
+
+namespace zarn {
+
+const char* FindShaderBody(std::string_view name) {
+  for (const ShaderSource& s : ShaderSources())
+    if (name == s.name) return s.body;
+  return nullptr;
+}
+
+std::string ComposeShader(std::string_view body, ShaderDialect dialect) {
+  std::string out = dialect == ShaderDialect::Es300
+                        ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+                        : "#version 330 core\n";
+  out += body;
+  return out;
+}
+
+}  // namespace zarn

@@ -1,0 +1,28 @@
+// Lit surfaces: per-instance model matrix and colour.
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec4 a_model0;
+layout(location = 4) in vec4 a_model1;
+layout(location = 5) in vec4 a_model2;
+layout(location = 6) in vec4 a_model3;
+layout(location = 7) in vec4 a_color;
+
+uniform mat4 u_viewProjection;
+uniform vec4 u_uvScaleOffset;
+
+out vec3 v_normal;
+out vec2 v_uv;
+out vec4 v_color;
+
+void main() {
+  mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
+  mat3 m = mat3(model);
+  // For a rotation-times-scale matrix the inverse transpose is m scaled by 1/scale^2 per column,
+  // which spares an inverse() per vertex.
+  vec3 invScale2 = vec3(1.0 / dot(m[0], m[0]), 1.0 / dot(m[1], m[1]), 1.0 / dot(m[2], m[2]));
+  v_normal = m * (a_normal * invScale2);
+  v_uv = a_uv * u_uvScaleOffset.xy + u_uvScaleOffset.zw;
+  v_color = a_color;
+  gl_Position = u_viewProjection * model * vec4(a_position, 1.0);
+}

@@ -1,0 +1,77 @@
+#include "engine/render/texture.h"
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "engine/log/log.h"
+
+namespace zarn {
+namespace {
+std::atomic<uint32_t> gNextTextureId{1};
+}
+
+Texture::Texture() : _id(gNextTextureId++) {}
+
+Texture::Texture(int width, int height, std::vector<uint8_t> rgba) : Texture() {
+  SetPixels(width, height, std::move(rgba));
+}
+
+std::shared_ptr<Texture> Texture::White() {
+  static std::shared_ptr<Texture> white = [] {
+    auto t = std::make_shared<Texture>(1, 1, std::vector<uint8_t>{255, 255, 255, 255});
+    t->SetAssetPath("Builtin/White");
+    return t;
+  }();
+  return white;
+}
+
+std::shared_ptr<Texture> Texture::FromImageBytes(const void* data, size_t size, std::string_view source) {
+  int w = 0, h = 0, channels = 0;
+  stbi_set_flip_vertically_on_load_thread(1);
+  unsigned char* px = stbi_load_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), &w, &h,
+                                            &channels, 4);
+  if (!px) {
+    Log::Error("Texture", std::string(source) + ": cannot decode image (" + stbi_failure_reason() + ")");
+    return nullptr;
+  }
+  std::vector<uint8_t> rgba(px, px + static_cast<size_t>(w) * h * 4);
+  stbi_image_free(px);
+  auto t = std::make_shared<Texture>(w, h, std::move(rgba));
+  t->SetAssetPath(std::string(source));
+  return t;
+}
+
+Color32 Texture::GetPixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= _width || y >= _height) return {0, 0, 0, 0};
+  const uint8_t* p = &_pixels[(static_cast<size_t>(y) * _width + x) * 4];
+  return {p[0], p[1], p[2], p[3]};
+}
+
+void Texture::SetPixels(int width, int height, std::vector<uint8_t> rgba) {
+  if (width <= 0 || height <= 0 || rgba.size() != static_cast<size_t>(width) * height * 4) {
+    Log::Error("Texture", "SetPixels: size does not match " + std::to_string(width) + "x" + std::to_string(height));
+    width = height = 1;
+    rgba = {255, 0, 255, 255};
+  }
+  _width = width;
+  _height = height;
+  _pixels = std::move(rgba);
+  ++_version;
+}
+
+bool WritePng(const std::string& path, int width, int height, const uint8_t* rgbaBottomUp) {
+  // PNG rows run top-down; ours run bottom-up.
+  stbi_flip_vertically_on_write(1);
+  int ok = stbi_write_png(path.c_str(), width, height, 4, rgbaBottomUp, width * 4);
+  stbi_flip_vertically_on_write(0);
+  if (!ok) {
+    Log::Error("Screenshot", "cannot write " + path);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace zarn

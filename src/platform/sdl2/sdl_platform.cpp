@@ -1,0 +1,247 @@
+#include "platform/sdl2/sdl_platform.h"
+
+#include <SDL.h>
+
+#include <cstring>
+
+#include "engine/audio/audio.h"
+#include "engine/core/engine.h"
+#include "engine/input/input.h"
+#include "engine/log/log.h"
+#include "engine/render/gl/gl_render_device.h"
+#include "engine/render/screen.h"
+#include "platform/sdl2/sdl_audio_device.h"
+
+namespace zarn {
+namespace {
+
+KeyCode MapKey(SDL_Keycode k) {
+  if (k >= SDLK_a && k <= SDLK_z) return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (k - SDLK_a));
+  if (k >= SDLK_0 && k <= SDLK_9) return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + (k - SDLK_0));
+  if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (k - SDLK_F1));
+  switch (k) {
+    case SDLK_ESCAPE: return KeyCode::Escape;
+    case SDLK_RETURN: return KeyCode::Return;
+    case SDLK_SPACE: return KeyCode::Space;
+    case SDLK_BACKSPACE: return KeyCode::Backspace;
+    case SDLK_TAB: return KeyCode::Tab;
+    case SDLK_DELETE: return KeyCode::Delete;
+    case SDLK_BACKQUOTE: return KeyCode::BackQuote;
+    case SDLK_LEFT: return KeyCode::LeftArrow;
+    case SDLK_RIGHT: return KeyCode::RightArrow;
+    case SDLK_UP: return KeyCode::UpArrow;
+    case SDLK_DOWN: return KeyCode::DownArrow;
+    case SDLK_LSHIFT: return KeyCode::LeftShift;
+    case SDLK_RSHIFT: return KeyCode::RightShift;
+    case SDLK_LCTRL: return KeyCode::LeftControl;
+    case SDLK_RCTRL: return KeyCode::RightControl;
+    case SDLK_LALT: return KeyCode::LeftAlt;
+    case SDLK_RALT: return KeyCode::RightAlt;
+    default: return KeyCode::None;
+  }
+}
+
+void* GetProc(const char* name) { return SDL_GL_GetProcAddress(name); }
+
+}  // namespace
+
+SdlPlatform::SdlPlatform() = default;
+SdlPlatform::~SdlPlatform() { Close(); }
+
+bool SdlPlatform::DisplayAvailable(std::string& why) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    why = SDL_GetError();
+    return false;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  bool real = driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+  if (!real) why = std::string("the video driver is ") + (driver ? driver : "none");
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return real;
+}
+
+bool SdlPlatform::CreateContext(const SdlPlatformOptions& o, bool es) {
+  SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  // Drawing goes to our own framebuffer, so the window's needs no depth or stencil.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                 (o.offscreen ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+  _window = SDL_CreateWindow(o.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
+  if (!_window) return false;
+  _context = SDL_GL_CreateContext(_window);
+  if (!_context) {
+    SDL_DestroyWindow(_window);
+    _window = nullptr;
+    return false;
+  }
+  return true;
+}
+
+bool SdlPlatform::Open(const SdlPlatformOptions& o) {
+  _offscreen = o.offscreen;
+  if (o.offscreen) SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    Log::Error("Platform", std::string("cannot start SDL video: ") + SDL_GetError());
+    return false;
+  }
+  _videoInit = true;
+  bool es = false;
+  if (!CreateContext(o, false)) {
+    std::string why = SDL_GetError();
+    es = true;
+    if (!CreateContext(o, true)) {
+      Log::Error("Platform", "no OpenGL 3.3 core (" + why + ") or OpenGL ES 3.0 (" + SDL_GetError() + ") context");
+      Close();
+      return false;
+    }
+  }
+  SDL_GL_MakeCurrent(_window, _context);
+  SDL_GL_SetSwapInterval(o.vsync && !o.offscreen ? 1 : 0);
+  if (!_gl.Load(&GetProc)) {
+    Close();
+    return false;
+  }
+  Log::Info("Render", std::string("GL ") + reinterpret_cast<const char*>(_gl.GetString(GL_VERSION)) + " on " +
+                          reinterpret_cast<const char*>(_gl.GetString(GL_RENDERER)) + " (" +
+                          SDL_GetCurrentVideoDriver() + ")");
+  _device = std::make_unique<GlRenderDevice>(_gl, es ? ShaderDialect::Es300 : ShaderDialect::Desktop330, !o.offscreen);
+  if (!_device->Init()) {
+    Close();
+    return false;
+  }
+  UpdateScreenSize();
+  int display = SDL_GetWindowDisplayIndex(_window);
+  float ddpi = 0;
+  if (display >= 0 && SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) == 0) Screen::SetDpi(ddpi);
+  if (o.audio) {
+    _audio = SdlAudioDevice::Open(o.dummyAudio || o.offscreen);
+    if (_audio) Audio::SetDevice(_audio.get());
+  }
+  return true;
+}
+
+void SdlPlatform::Close() {
+  if (_audio) {
+    if (Audio::Device() == _audio.get()) Audio::SetDevice(nullptr);
+    _audio.reset();
+  }
+  _device.reset();
+  if (_context) SDL_GL_DeleteContext(_context);
+  _context = nullptr;
+  if (_window) SDL_DestroyWindow(_window);
+  _window = nullptr;
+  if (_videoInit) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  _videoInit = false;
+}
+
+RenderDevice* SdlPlatform::Device() const { return _device.get(); }
+
+double SdlPlatform::Seconds() {
+  return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+void SdlPlatform::UpdateScreenSize() {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(_window, &w, &h);
+  Screen::SetSize(w, h);
+}
+
+int SdlPlatform::FingerSlot(long long id, bool create) {
+  for (int i = 1; i < kFingers; ++i)
+    if (_fingerUsed[i] && _fingerIds[i] == id) return i;
+  if (!create) return -1;
+  for (int i = 1; i < kFingers; ++i)
+    if (!_fingerUsed[i]) {
+      _fingerUsed[i] = true;
+      _fingerIds[i] = id;
+      return i;
+    }
+  return -1;
+}
+
+bool SdlPlatform::PumpEvents(Engine& engine, InputSystem* input) {
+  bool running = true;
+  int winW = 1, winH = 1;
+  SDL_GetWindowSize(_window, &winW, &winH);
+  // Mouse coordinates are window points (top-left origin); input wants drawable pixels, bottom-left.
+  auto toPixels = [&](int x, int y) {
+    float sx = static_cast<float>(Screen::Width()) / winW, sy = static_cast<float>(Screen::Height()) / winH;
+    return Vec2{x * sx, Screen::Height() - y * sy};
+  };
+  auto fingerPixels = [&](float nx, float ny) { return Vec2{nx * Screen::Width(), (1 - ny) * Screen::Height()}; };
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT: running = false; break;
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_SIZE_CHANGED: UpdateScreenSize(); break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED: engine.SendApplicationFocus(true); break;
+          case SDL_WINDOWEVENT_FOCUS_LOST: engine.SendApplicationFocus(false); break;
+          case SDL_WINDOWEVENT_MINIMIZED:
+            _minimized = true;
+            if (_audio) _audio->SetPaused(true);
+            engine.SendApplicationPause(true);
+            break;
+          case SDL_WINDOWEVENT_RESTORED:
+            if (_minimized) {
+              _minimized = false;
+              if (_audio) _audio->SetPaused(false);
+              engine.SendApplicationPause(false);
+            }
+            break;
+        }
+        break;
+      case SDL_APP_WILLENTERBACKGROUND: engine.SendApplicationPause(true); break;
+      case SDL_APP_DIDENTERFOREGROUND: engine.SendApplicationPause(false); break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (input && e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+          input->FingerDown(0, toPixels(e.button.x, e.button.y));
+        break;
+      case SDL_MOUSEMOTION:
+        if (input && e.motion.which != SDL_TOUCH_MOUSEID && (e.motion.state & SDL_BUTTON_LMASK))
+          input->FingerMove(0, toPixels(e.motion.x, e.motion.y));
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (input && e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+          input->FingerUp(0, toPixels(e.button.x, e.button.y));
+        break;
+      case SDL_FINGERDOWN:
+        if (int slot = FingerSlot(e.tfinger.fingerId, true); input && slot > 0)
+          input->FingerDown(slot, fingerPixels(e.tfinger.x, e.tfinger.y));
+        break;
+      case SDL_FINGERMOTION:
+        if (int slot = FingerSlot(e.tfinger.fingerId, false); input && slot > 0)
+          input->FingerMove(slot, fingerPixels(e.tfinger.x, e.tfinger.y));
+        break;
+      case SDL_FINGERUP:
+        if (int slot = FingerSlot(e.tfinger.fingerId, false); slot > 0) {
+          if (input) input->FingerUp(slot, fingerPixels(e.tfinger.x, e.tfinger.y));
+          _fingerUsed[slot] = false;
+        }
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        if (input && !e.key.repeat) input->Key(MapKey(e.key.keysym.sym), e.type == SDL_KEYDOWN);
+        break;
+      case SDL_TEXTINPUT:
+        if (input) input->Text(e.text.text);
+        break;
+      default: break;
+    }
+  }
+  return running;
+}
+
+void SdlPlatform::Present() {
+  if (_window && !_offscreen) SDL_GL_SwapWindow(_window);
+}
+
+}  // namespace zarn

@@ -1,0 +1,182 @@
+#include "engine/render/render_system.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/node.h"
+#include "engine/log/log.h"
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/screen.h"
+#include "engine/render/sprite_renderer.h"
+
+namespace zarn {
+namespace {
+
+// Keeps every draw of the last frame, with the instances it covered.
+class RecordingDevice : public RenderDevice {
+ public:
+  struct Recorded {
+    DrawBatch batch;
+    std::vector<InstanceData> instances;
+  };
+  bool BeginFrame(int, int) override {
+    draws.clear();
+    views = 0;
+    return true;
+  }
+  void BeginView(const ViewData& v) override {
+    ++views;
+    lastView = v;
+  }
+  void SetInstances(const InstanceData* i, size_t n) override { instances.assign(i, i + n); }
+  void Draw(const DrawBatch& b) override {
+    draws.push_back({b, {instances.begin() + b.firstInstance, instances.begin() + b.firstInstance + b.instanceCount}});
+  }
+  void EndFrame() override {}
+  bool ReadPixels(std::vector<uint8_t>&, int&, int&) override { return false; }
+  std::vector<Recorded> draws;
+  std::vector<InstanceData> instances;
+  ViewData lastView;
+  int views = 0;
+};
+
+class RenderSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Screen::SetSize(200, 300);
+    Node* cam = engine.CreateNode("Camera");
+    cam->SetPosition({0, 10, -10});
+    cam->SetEulerAngles({45, 0, 0});
+    camera = cam->AddComponent<Camera>();
+  }
+  MeshRenderer* Cube(Vec3 pos, std::shared_ptr<Material> m) {
+    Node* n = engine.CreateNode("Cube");
+    n->SetPosition(pos);
+    auto* r = n->AddComponent<MeshRenderer>();
+    r->SetMesh(BuiltinMesh::Cube);
+    r->SetSharedMaterial(std::move(m));
+    return r;
+  }
+  Engine engine;
+  RecordingDevice device;
+  RenderSystem render{engine, &device};
+  Camera* camera = nullptr;
+};
+
+TEST_F(RenderSystemTest, CubesOfMMaterialsTakeAtMostMDrawCalls) {
+  struct Case {
+    int cubes, materials;
+  };
+  for (Case c : {Case{1, 1}, Case{500, 1}, Case{500, 3}, Case{2000, 7}}) {
+    SCOPED_TRACE(std::to_string(c.cubes) + " cubes, " + std::to_string(c.materials) + " materials");
+    Node* root = engine.CreateNode("Field");
+    std::vector<std::shared_ptr<Material>> mats;
+    for (int m = 0; m < c.materials; ++m) mats.push_back(std::make_shared<Material>("M" + std::to_string(m)));
+    // Interleaved materials: the worst order for a renderer that batches by submission order.
+    for (int i = 0; i < c.cubes; ++i) {
+      MeshRenderer* r = Cube({(i % 40) * 0.2f - 4, 0, (i / 40) * 0.2f}, mats[i % c.materials]);
+      r->GetNode().SetParent(root);
+    }
+    engine.Tick(1.0 / 60);
+    EXPECT_EQ(render.Stats().drawCalls, c.materials);
+    EXPECT_EQ(render.Stats().instances, c.cubes);
+    engine.DestroyImmediate(root);
+  }
+}
+
+TEST_F(RenderSystemTest, TransparentDrawsComeBackToFrontAfterOpaque) {
+  auto glass = Material::MakeSprite("Glass");
+  auto solid = std::make_shared<Material>("Solid");
+  Cube({0, 0, 2}, glass);
+  Cube({0, 0, 8}, glass);
+  Cube({0, 0, 5}, solid);
+  Cube({0, 0, 14}, glass);
+  engine.Tick(1.0 / 60);
+  std::vector<float> zs;
+  ASSERT_EQ(device.draws.size(), 2u) << "opaque and transparent cubes batch separately";
+  EXPECT_EQ(device.draws[0].batch.material, solid.get());
+  for (auto& inst : device.draws[1].instances) zs.push_back(inst.model[14]);
+  EXPECT_EQ(zs, (std::vector<float>{14, 8, 2}));
+}
+
+TEST_F(RenderSystemTest, RecolouringASharedMaterialReachesEveryUserAndInstancesStayApart) {
+  auto shared = std::make_shared<Material>("Items");
+  MeshRenderer* a = Cube({0, 0, 0}, shared);
+  MeshRenderer* b = Cube({1, 0, 0}, shared);
+  shared->SetColor({1, 0, 0, 1});
+  EXPECT_EQ(a->GetSharedMaterial()->GetColor(), Color(1, 0, 0, 1));
+  EXPECT_EQ(b->GetSharedMaterial()->GetColor(), Color(1, 0, 0, 1));
+
+  b->GetMaterial()->SetColor({0, 0, 1, 1});
+  EXPECT_EQ(b->GetSharedMaterial()->Name(), "Items (Instance)");
+  EXPECT_EQ(shared->GetColor(), Color(1, 0, 0, 1)) << "an instance must not write through to the shared one";
+  engine.Tick(1.0 / 60);
+  EXPECT_EQ(render.Stats().drawCalls, 2);
+}
+
+TEST_F(RenderSystemTest, CullsByViewVolumeLayerMaskAndActivity) {
+  auto m = std::make_shared<Material>("M");
+  Cube({0, 0, 0}, m);
+  Cube({0, 0, -40}, m);  // behind the camera
+  MeshRenderer* layered = Cube({1, 0, 0}, m);
+  layered->GetNode().SetLayer(5);
+  MeshRenderer* hidden = Cube({2, 0, 0}, m);
+  hidden->GetNode().SetActive(false);
+  camera->SetCullingMask(~(1u << 5));
+  engine.Tick(1.0 / 60);
+  EXPECT_EQ(render.Stats().instances, 1);
+}
+
+TEST_F(RenderSystemTest, CamerasRenderInDepthOrderAndLightsReachTheView) {
+  Node* l = engine.CreateNode("Sun");
+  auto* sun = l->AddComponent<Light>();
+  sun->SetIntensity(0.5f);
+  sun->SetColor({1, 0.5f, 0, 1});
+  Node* l2 = engine.CreateNode("Fill");
+  l2->AddComponent<Light>()->SetIntensity(0.2f);
+  engine.CreateNode("Third")->AddComponent<Light>()->SetIntensity(0.1f);
+  Node* second = engine.CreateNode("UiCamera");
+  auto* ui = second->AddComponent<Camera>();
+  ui->SetDepth(-1);
+  ui->SetBackgroundColor({0, 1, 0, 1});
+  engine.Tick(1.0 / 60);
+  EXPECT_EQ(device.views, 2);
+  EXPECT_EQ(device.lastView.backgroundColor, camera->BackgroundColor()) << "depth 0 renders after depth -1";
+  EXPECT_EQ(device.lastView.lightCount, 2);
+  EXPECT_EQ(device.lastView.lightColor[0], Color(0.5f, 0.25f, 0, 1));
+}
+
+TEST_F(RenderSystemTest, OverlayDrawsOnTopWithoutCountingItself) {
+  Cube({0, 0, 0}, std::make_shared<Material>("M"));
+  render.SetOverlayVisible(true);
+  engine.Tick(1.0 / 60);
+  EXPECT_EQ(render.Stats().drawCalls, 1);
+  ASSERT_EQ(device.draws.size(), 2u);
+  EXPECT_GE(device.draws.back().batch.material->Queue(), static_cast<int>(RenderQueue::Overlay));
+  EXPECT_GT(device.draws.back().batch.instanceCount, 20u) << "the figures are drawn glyph by glyph";
+}
+
+TEST_F(RenderSystemTest, ScreenPointsAndRaysRoundTrip) {
+  Vec3 world{1.5f, 0, 3};
+  Vec3 screen = camera->WorldToScreenPoint(world);
+  Ray r = camera->ScreenPointToRay({screen.x, screen.y});
+  float t = -r.origin.y / r.direction.y;  // hit the ground plane
+  Vec3 hit = r.GetPoint(t);
+  EXPECT_NEAR(hit.x, world.x, 1e-3);
+  EXPECT_NEAR(hit.z, world.z, 1e-3);
+  Vec3 centre = camera->WorldToScreenPoint(camera->GetNode().Position() + camera->GetNode().Forward() * 5);
+  EXPECT_NEAR(centre.x, 100, 1e-3);
+  EXPECT_NEAR(centre.y, 150, 1e-3);
+}
+
+TEST_F(RenderSystemTest, ScreenshotWithoutPixelsIsLoggedNotWritten) {
+  LogCapture log;
+  render.RequestScreenshot(::testing::TempDir() + "/none.png");
+  engine.Tick(1.0 / 60);
+  EXPECT_TRUE(log.Contains("[Screenshot]"));
+  EXPECT_FALSE(render.ScreenshotPending());
+}
+
+}  // namespace
+}  // namespace zarn
