@@ -7,6 +7,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/time.h"
 #include "engine/log/log.h"
+#include "engine/tween/animation_curve.h"
 #include "engine/tween/tween_manager.h"
 #include "engine/tween/tweens.h"
 #include "support/recorder.h"
@@ -48,6 +49,49 @@ TEST_F(TweenTest, DefaultEaseIsOutQuad) {
   Tweens::Value(0, 1, 1, [this](float v) { value = v; });
   Advance(engine, 0.5);
   EXPECT_FLOAT_EQ(value, 0.75f);
+}
+
+TEST_F(TweenTest, CurveAndFunctionEasesShapeTheProgress) {
+  float curved = 0, cubed = 0;
+  // The curve runs over its own time span, here 0..2.
+  Tweens::Value(0, 1, 1, [&curved](float v) { curved = v; }).SetEase(AnimationCurve::EaseInOut(0, 0, 2, 1));
+  Tweens::Value(0, 1, 1, [&cubed](float v) { cubed = v; }).SetEase([](float t) { return t * t * t; });
+  Advance(engine, 0.25);
+  EXPECT_FLOAT_EQ(curved, 0.15625f);
+  EXPECT_FLOAT_EQ(cubed, 1.0f / 64);
+  Advance(engine, 0.25);
+  EXPECT_FLOAT_EQ(curved, 0.5f);
+}
+
+// Components that read the tweened value before and after the tween phase of each frame.
+struct Reader : Component {
+  ZARN_COMPONENT(Reader)
+ public:
+  const float* value = nullptr;
+  Journal* journal = nullptr;
+  void Update() override { journal->push_back("update " + std::to_string(*value)); }
+  void LateUpdate() override { journal->push_back("late " + std::to_string(*value)); }
+};
+
+TEST_F(TweenTest, TweensRunAfterUpdateAndBeforeLateUpdate) {
+  auto* reader = engine.CreateNode("reader")->AddComponent<Reader>();
+  reader->value = &value;
+  reader->journal = &j;
+  Linear(0, 1, 0.5f);
+  engine.Tick(0.25);
+  engine.Tick(0.25);
+  EXPECT_EQ(j, (Journal{"update 0.000000", "late 0.500000", "update 0.500000", "late 1.000000"}));
+}
+
+TEST_F(TweenTest, CompleteJumpsToTheEndOnce) {
+  int completions = 0;
+  Tween t = Linear(0, 10, 1).SetDelay(1).OnComplete([&completions] { ++completions; });
+  t.Complete();
+  EXPECT_EQ(value, 10);
+  t.Complete();
+  Advance(engine, 2);
+  EXPECT_EQ(completions, 1);
+  EXPECT_FALSE(t.IsActive());
 }
 
 struct LoopCase {
