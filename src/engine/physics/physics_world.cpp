@@ -31,6 +31,15 @@ struct PairFilter final : btOverlapFilterCallback {
   }
 };
 
+// Bullet's near callback asks the dispatcher (a virtual call) before it does anything; asking the two
+// objects first skips the pairs of resting bits with the ground at a quarter of the cost.
+void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+  auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+  auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+  if (!a->isActive() && !b->isActive()) return;
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
 btTransform PoseOf(const Node& n, Vec3 center) {
   Vec3 p = center == Vec3::Zero() ? n.Position() : n.TransformPoint(center);
   return btTransform(ToBt(n.Rotation()), ToBt(p));
@@ -134,6 +143,7 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : _engine(engine) {
   BulletTuning::ApplyGlobals();
   _world = new ZarnDynamicsWorld(&_dispatcher, &_broadphase, &_solver, &_config);
   BulletTuning::Configure(*_world);
+  _dispatcher.setNearCallback(NearCallback);
   _filter = new PairFilter();
   _world->getPairCache()->setOverlapFilterCallback(_filter);
   _world->setGravity(ToBt(_gravity));
