@@ -53,7 +53,11 @@ void Canvas::Layout() {
 }
 
 void Canvas::LayoutChildren(Node& node, Vec2 size, Vec2 pivot) {
-  if (auto* grid = node.GetComponent<GridLayout>(); grid && grid->Enabled()) grid->Arrange(size);
+  if (auto* group = node.GetComponent<LayoutGroup>(); group && group->Enabled()) {
+    group->Arrange(size);
+    // A group that fits its own height changed the size its children are laid out in.
+    if (auto* rt = node.GetComponent<RectTransform>(); rt && !node.GetComponent<Canvas>()) size = rt->Size();
+  }
   for (size_t i = 0; i < node.ChildCount(); ++i) {
     Node* child = node.Child(i);
     if (!child->ActiveSelf()) continue;

@@ -5,10 +5,12 @@
 #include "engine/core/component_registry.h"
 #include "engine/core/node.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
 
 namespace zarn {
 
 ZARN_REGISTER_COMPONENT(GridLayout);
+ZARN_REGISTER_COMPONENT(VerticalLayout);
 
 void UiPadding::VisitFields(FieldVisitor& v) {
   Visit(v, "Left", Left);
@@ -79,6 +81,43 @@ void GridLayout::VisitFields(FieldVisitor& v) {
   Visit(v, "Padding", Padding);
   Visit(v, "Columns", Columns);
   Visit(v, "ChildAlignment", ChildAlignment);
+}
+
+void VerticalLayout::Arrange(Vec2 size) {
+  Node& node = GetNode();
+  float innerW = size.x - Padding.Left - Padding.Right;
+  float y = Padding.Top;
+  bool first = true;
+  for (size_t i = 0; i < node.ChildCount(); ++i) {
+    Node* child = node.Child(i);
+    if (!child->ActiveSelf()) continue;
+    auto* rt = child->GetComponent<RectTransform>();
+    if (!rt) continue;
+    if (!first) y += Spacing;
+    first = false;
+    Vec2 pivot = rt->Pivot();
+    Vec2 childSize = rt->SizeDelta();
+    rt->SetAnchors({0, 1}, {0, 1});
+    if (ControlChildWidth) childSize.x = innerW;
+    rt->SetSizeDelta(childSize);
+    if (FitTextHeight)
+      if (auto* text = child->GetComponent<Text>()) childSize.y = text->PreferredSize().y;
+    rt->SetSizeDelta(childSize);
+    rt->SetAnchoredPosition({Padding.Left + pivot.x * childSize.x, -(y + (1 - pivot.y) * childSize.y)});
+    y += childSize.y;
+  }
+  y += Padding.Bottom;
+  if (FitContentHeight)
+    if (auto* own = node.GetComponent<RectTransform>(); own && own->AnchorMin().y == own->AnchorMax().y)
+      if (own->SizeDelta().y != y) own->SetSizeDelta({own->SizeDelta().x, y});
+}
+
+void VerticalLayout::VisitFields(FieldVisitor& v) {
+  Visit(v, "Spacing", Spacing);
+  Visit(v, "Padding", Padding);
+  Visit(v, "ControlChildWidth", ControlChildWidth);
+  Visit(v, "FitTextHeight", FitTextHeight);
+  Visit(v, "FitContentHeight", FitContentHeight);
 }
 
 }  // namespace zarn

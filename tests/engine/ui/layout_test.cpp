@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/ui/grid_layout.h"
+#include "engine/ui/font.h"
 #include "engine/ui/safe_area.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_assets.h"
 #include "engine/ui/ui_renderer.h"
 #include "ui_fixture.h"
 
@@ -115,6 +118,25 @@ TEST_F(UiFixture, GridWithoutFixedColumnsFitsTheWidthAndCentres) {
   canvas->Layout();
   // Two cells of 210 in total, centred in 330: 60 on each side.
   EXPECT_NEAR(panel->GetNode().Child(0)->GetComponent<RectTransform>()->ScreenRect().x, 60, 0.01f);
+}
+
+TEST_F(UiFixture, VerticalLayoutStacksChildrenAndFitsItsHeight) {
+  RectTransform* log = test::AddRect(engine, root, "log", {{0, 1}, {0, 1}, {0, 1}, {0, 0}, {500, 10}});
+  auto* v = log->GetNode().AddComponent<VerticalLayout>();
+  v->Spacing = 10;
+  v->Padding = {4, 6, 5, 7};
+  v->FitContentHeight = true;
+  test::AddRect(engine, &log->GetNode(), "a", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {80, 40}});
+  Text* t = test::AddRect(engine, &log->GetNode(), "b", {})->GetNode().AddComponent<Text>();
+  t->SetText("two\nlines");
+  t->FontSize = 30;
+  auto font = UiAssets::GetFont();
+  ASSERT_TRUE(font);
+  canvas->Layout();
+  float textH = font->LineHeight(30) * 2;
+  test::ExpectRect(log->GetNode().Child(0)->GetComponent<RectTransform>()->ScreenRect(), {4, 1920 - 5 - 40, 490, 40}, "a");
+  test::ExpectRect(t->Rect()->ScreenRect(), {4, 1920 - 5 - 40 - 10 - textH, 490, textH}, "text");
+  EXPECT_NEAR(log->Size().y, 5 + 40 + 10 + textH + 7, 0.01f);
 }
 
 TEST_F(UiFixture, SafeAreaFitterSetsAnchorsFromTheSafeRectangle) {
