@@ -3,6 +3,8 @@
 #include <unordered_map>
 
 #include "engine/assets/paths.h"
+#include "engine/assets/resources.h"
+#include "engine/render/texture.h"
 #include "engine/log/log.h"
 #include "engine/ui/font.h"
 #include "engine/ui/sprite.h"
@@ -21,6 +23,22 @@ Cache& GetCache() {
   static Cache cache;
   return cache;
 }
+
+// Asset fields of these types in scene and record data load through Resources: a font from .ttf,
+// a sprite from a whole .png (atlases are named by path in UI components instead).
+bool RegisterLoaders() {
+  Resources::RegisterLoader<Font>({".ttf"}, [](const AssetSource& s) {
+    return Font::FromTtfBytes(std::string(s.bytes), s.fileName);
+  });
+  Resources::RegisterLoader<Sprite>({".png"}, [](const AssetSource& s) -> std::shared_ptr<Sprite> {
+    auto texture = Texture::FromImageBytes(s.bytes.data(), s.bytes.size(), s.fileName);
+    if (!texture) return nullptr;
+    std::string_view stem = s.resourcePath.substr(s.resourcePath.find_last_of('/') + 1);
+    return Sprite::FromTexture(std::move(texture), std::string(stem));
+  });
+  return true;
+}
+[[maybe_unused]] const bool kLoadersRegistered = RegisterLoaders();
 }  // namespace
 
 std::shared_ptr<SpriteAtlas> UiAssets::Atlas(const std::string& path) {
