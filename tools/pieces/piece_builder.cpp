@@ -169,6 +169,8 @@ struct BitDef {
   std::string material;
   std::string matName;  // the blueprint MatName a piece gives this bit by default
   int gemValue = 0;     // > 0: a gem worth this many
+  bool startAsleep = true;
+  Json components = Json::array();  // further components, written as given
 };
 
 struct Sources {
@@ -621,7 +623,7 @@ Json BitTemplate(const BitDef& b) {
   // Bullet's damping 0.05 / 0.3 per second as the engine's exponential drag.
   body["drag"] = Num(-std::log(0.95));
   body["angularDrag"] = Num(b.shape == "Sphere" ? 2.0 : -std::log(0.7));
-  body["startAsleep"] = true;
+  body["startAsleep"] = b.startAsleep;
   Json collider;
   if (b.shape == "Sphere") {
     collider["type"] = "SphereCollider";
@@ -643,6 +645,7 @@ Json BitTemplate(const BitDef& b) {
     gem["Value"] = b.gemValue;
     comps.push_back(gem);
   }
+  for (const Json& c : b.components) comps.push_back(c);
   root["components"] = std::move(comps);
   return root;
 }
@@ -736,6 +739,14 @@ Sources ReadSources(const fs::path& dir) {
         d.material = bf.RequiredString("Material");
         d.matName = bf.String("MatName", "");
         d.gemValue = bf.Int("GemValue", 0);
+        d.startAsleep = bf.Bool("StartAsleep", true);
+        if (bf.Has("Components")) {
+          d.components = bf.Raw("Components");
+          if (!d.components.is_array() || !std::all_of(d.components.begin(), d.components.end(), [](const Json& c) {
+                return c.is_object() && c.contains("type") && c["type"].is_string();
+              }))
+            bf.Fail("Components: expected component objects with a \"type\"");
+        }
         bf.Done();
         if (d.shape != "Box" && d.shape != "Sphere" && d.shape != "Gem") bf.Fail("Shape: Box, Sphere or Gem");
         if (d.shape == "Sphere" && !(d.size.x == d.size.y && d.size.y == d.size.z)) bf.Fail("a sphere's Size is the same on every axis");
