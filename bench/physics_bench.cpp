@@ -1,15 +1,15 @@
 // Physics frame cost: our wrapper (engine, nodes, components, contact tracking) against plain Bullet
-// set up the same way (same tuning, shapes, bodies and step) in the same run. Each scene is timed
-// over a block of frames; the reported time is per 0.02 s frame. Scenes, for N bodies in all:
+// set up the same way (same tuning, shapes, bodies and step) in the same run, alternating. Each scene
+// is timed in thread CPU time over a block of frames; times are per 0.02 s frame. Scenes, N bodies:
 //   Asleep     N bits resting apart on the ground, all asleep
 //   Towers     30 towers of 10 bits knocked over, the rest asleep
 //   Attractor  200 bits pulled every step toward a point circling among them, the rest asleep
 // The wrapper/plain ratio is printed in the summary table at the end.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -46,7 +46,8 @@ std::vector<BitSpec> Layout(Scene scene, int n) {
       for (int level = 0; level < 10; ++level)
         out.push_back({{(t % 6) * 0.3f, kBit * 0.5f + level * kBit, 2.0f + (t / 6) * 0.3f}, false});
   } else if (scene == Scene::Attractor) {
-    for (int i = 0; i < kAwake; ++i) out.push_back({{(i % 20) * 0.07f - 0.7f, kBit * 0.5f, 2.0f + (i / 20) * 0.07f}, false});
+    for (int i = 0; i < kAwake; ++i)
+      out.push_back({{(i % 20) * 0.07f - 0.7f, kBit * 0.5f, 2.0f + (i / 20) * 0.07f}, false});
   }
   int grid = 0;
   while (static_cast<int>(out.size()) < n) {
@@ -133,7 +134,6 @@ struct PlainBullet {
     for (btRigidBody* b : bits) n += b->isActive();
     return n;
   }
-  int Manifolds() { return dispatcher.getNumManifolds(); }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -182,7 +182,6 @@ struct Wrapper {
     for (Rigidbody* b : bits) n += !b->IsSleeping();
     return n;
   }
-  int Manifolds() { return PhysicsWorld::Of(engine).Bt().getDispatcher()->getNumManifolds(); }
   void Knock() {
     for (int t = 0; t < kTowers; ++t) bits[t * 10 + 8]->AddForce({0.15f, 0, 0.05f}, ForceMode::Impulse);
   }
@@ -191,72 +190,87 @@ struct Wrapper {
 
 // Defined before the summary so that it outlives it.
 std::map<std::string, double> g_results;
-std::map<std::string, double>& Results() { return g_results; }
 
-const char* SceneName(Scene s) { return s == Scene::Asleep ? "asleep" : s == Scene::Towers ? "towers" : "attractor"; }
-
-template <class Side>
-void RunScene(benchmark::State& state, Scene scene, const char* side) {
-  Log::SetStderrEnabled(false);
-  const int n = static_cast<int>(state.range(0));
-  const int frames = scene == Scene::Asleep ? 100 : 60;
-  double total = 0;
-  int64_t measured = 0;
-  uint64_t allocs = 0;
-  double awake = 0, manifolds = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto world = std::make_unique<Side>();
-    for (const BitSpec& s : Layout(scene, n)) world->AddBit(s);
-    if constexpr (std::is_same_v<Side, PlainBullet>) world->AddGround();
-    if constexpr (std::is_same_v<Side, Wrapper>) {
-      if (scene == Scene::Attractor) {
-        world->puller = world->engine.CreateNode("attractor")->template AddComponent<Puller>();
-        world->puller->bodies.assign(world->bits.begin(), world->bits.begin() + kAwake);
-      }
-    }
-    // Towers and pulled bits get half a second to settle into the state the scene measures.
-    int warm = scene == Scene::Asleep ? 2 : 25;
-    for (int f = 0; f < warm; ++f) world->Frame(scene, f);
-    if (scene == Scene::Towers) world->Knock();
-    state.ResumeTiming();
-    uint64_t a0 = bench::AllocationCount();
-    auto t0 = std::chrono::steady_clock::now();
-    for (int f = 0; f < frames; ++f) world->Frame(scene, warm + f);
-    auto t1 = std::chrono::steady_clock::now();
-    awake += world->Awake();
-    manifolds += world->Manifolds();
-    allocs += bench::AllocationCount() - a0;
-    double s = std::chrono::duration<double>(t1 - t0).count();
-    state.SetIterationTime(s / frames);
-    total += s;
-    measured += frames;
-    state.PauseTiming();
-    world.reset();
-    state.ResumeTiming();
-  }
-  double ms = total * 1000.0 / std::max<int64_t>(measured, 1);
-  state.counters["ms_per_frame"] = ms;
-  state.counters["awake_at_end"] = awake / std::max<int64_t>(state.iterations(), 1);
-  state.counters["manifolds"] = manifolds / std::max<int64_t>(state.iterations(), 1);
-  state.counters["allocs_per_frame"] = static_cast<double>(allocs) / std::max<int64_t>(measured, 1);
-  Results()[std::string(SceneName(scene)) + "/" + std::to_string(n) + "/" + side] = ms;
+// Thread CPU time: the machine may be shared, and preemption is not the physics' cost.
+double ThreadSeconds() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
-void BM_Physics_Wrapper_Asleep(benchmark::State& s) { RunScene<Wrapper>(s, Scene::Asleep, "wrapper"); }
-void BM_Physics_Plain_Asleep(benchmark::State& s) { RunScene<PlainBullet>(s, Scene::Asleep, "plain"); }
-void BM_Physics_Wrapper_Towers(benchmark::State& s) { RunScene<Wrapper>(s, Scene::Towers, "wrapper"); }
-void BM_Physics_Plain_Towers(benchmark::State& s) { RunScene<PlainBullet>(s, Scene::Towers, "plain"); }
-void BM_Physics_Wrapper_Attractor(benchmark::State& s) { RunScene<Wrapper>(s, Scene::Attractor, "wrapper"); }
-void BM_Physics_Plain_Attractor(benchmark::State& s) { RunScene<PlainBullet>(s, Scene::Attractor, "plain"); }
+const char* SceneName(Scene s) {
+  return s == Scene::Asleep ? "asleep" : s == Scene::Towers ? "towers" : "attractor";
+}
 
-#define PHYSICS_SCENE(fn) BENCHMARK(fn)->Arg(1000)->Arg(2000)->Arg(4000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)
-PHYSICS_SCENE(BM_Physics_Plain_Asleep);
-PHYSICS_SCENE(BM_Physics_Wrapper_Asleep);
-PHYSICS_SCENE(BM_Physics_Plain_Towers);
-PHYSICS_SCENE(BM_Physics_Wrapper_Towers);
-PHYSICS_SCENE(BM_Physics_Plain_Attractor);
-PHYSICS_SCENE(BM_Physics_Wrapper_Attractor);
+// Builds the scene, lets it reach the state measured, and returns CPU seconds per frame.
+template <class Side>
+double MeasureScene(Scene scene, int n, double& awake, uint64_t& allocs) {
+  const int frames = scene == Scene::Asleep ? 100 : 60;
+  auto world = std::make_unique<Side>();
+  for (const BitSpec& s : Layout(scene, n)) world->AddBit(s);
+  if constexpr (std::is_same_v<Side, PlainBullet>) world->AddGround();
+  if constexpr (std::is_same_v<Side, Wrapper>) {
+    if (scene == Scene::Attractor) {
+      world->puller = world->engine.CreateNode("attractor")->template AddComponent<Puller>();
+      world->puller->bodies.assign(world->bits.begin(), world->bits.begin() + kAwake);
+    }
+  }
+  // Towers and pulled bits get half a second to settle into the state the scene measures.
+  int warm = scene == Scene::Asleep ? 2 : 25;
+  for (int f = 0; f < warm; ++f) world->Frame(scene, f);
+  if (scene == Scene::Towers) world->Knock();
+  uint64_t a0 = bench::AllocationCount();
+  double t0 = ThreadSeconds();
+  for (int f = 0; f < frames; ++f) world->Frame(scene, warm + f);
+  double t1 = ThreadSeconds();
+  allocs += bench::AllocationCount() - a0;
+  awake += world->Awake();
+  return (t1 - t0) / frames;
+}
+
+// Plain Bullet and the wrapper alternate within each iteration, so both see the same machine.
+void RunScene(benchmark::State& state, Scene scene) {
+  Log::SetStderrEnabled(false);
+  const int n = static_cast<int>(state.range(0));
+  double plain = 0, wrapper = 0, awakeP = 0, awakeW = 0;
+  uint64_t allocsP = 0, allocsW = 0;
+  int64_t runs = 0;
+  for (auto _ : state) {
+    plain += MeasureScene<PlainBullet>(scene, n, awakeP, allocsP);
+    double w = MeasureScene<Wrapper>(scene, n, awakeW, allocsW);
+    wrapper += w;
+    state.SetIterationTime(w);
+    ++runs;
+  }
+  const int frames = scene == Scene::Asleep ? 100 : 60;
+  plain *= 1000.0 / runs;
+  wrapper *= 1000.0 / runs;
+  state.counters["plain_ms"] = plain;
+  state.counters["wrapper_ms"] = wrapper;
+  state.counters["ratio"] = wrapper / plain;
+  state.counters["awake_plain"] = awakeP / runs;
+  state.counters["awake_wrapper"] = awakeW / runs;
+  state.counters["wrapper_allocs_per_frame"] = static_cast<double>(allocsW) / (runs * frames);
+  std::string key = std::string(SceneName(scene)) + "/" + std::to_string(n) + "/";
+  g_results[key + "plain"] = plain;
+  g_results[key + "wrapper"] = wrapper;
+}
+
+void BM_Physics_Asleep(benchmark::State& s) { RunScene(s, Scene::Asleep); }
+void BM_Physics_Towers(benchmark::State& s) { RunScene(s, Scene::Towers); }
+void BM_Physics_Attractor(benchmark::State& s) { RunScene(s, Scene::Attractor); }
+
+#define PHYSICS_SCENE(fn)             \
+  BENCHMARK(fn)                       \
+      ->Arg(1000)                     \
+      ->Arg(2000)                     \
+      ->Arg(4000)                     \
+      ->UseManualTime()               \
+      ->Unit(benchmark::kMillisecond) \
+      ->Iterations(5)
+PHYSICS_SCENE(BM_Physics_Asleep);
+PHYSICS_SCENE(BM_Physics_Towers);
+PHYSICS_SCENE(BM_Physics_Attractor);
 
 // The attractor's query: 50-entry sphere overlap among 2,000 sleeping bits.
 void BM_Physics_OverlapSphere50(benchmark::State& state) {
@@ -293,7 +307,7 @@ BENCHMARK(BM_Physics_BoxCastDown)->Unit(benchmark::kMicrosecond);
 // Prints the wrapper/plain table once every scene has run.
 struct Summary {
   ~Summary() {
-    auto& r = Results();
+    auto& r = g_results;
     if (r.empty()) return;
     std::printf("\nphysics, ms per 0.02 s frame    plain   wrapper   ratio\n");
     for (const char* scene : {"asleep", "towers", "attractor"})

@@ -73,29 +73,6 @@ void Collider::ShapeChanged() {
   if (_world && IsActiveAndEnabled()) _world->ColliderShapeChanged(this);
 }
 
-bool Collider::ContainsPoint(Vec3 p) const {
-  const Node& n = GetNode();
-  Vec3 scale = n.LossyScale();
-  Vec3 abs{std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)};
-  Vec3 dims;
-  int axis = 1;
-  ScaledDims(abs, dims, axis);
-  Vec3 local = n.Rotation().Inverse() * (p - n.TransformPoint(_center));
-  switch (ShapeKind()) {
-    case Shape::Box:
-      return std::fabs(local.x) <= dims.x && std::fabs(local.y) <= dims.y && std::fabs(local.z) <= dims.z;
-    case Shape::Sphere:
-      return local.SqrMagnitude() <= dims.x * dims.x;
-    case Shape::Capsule: {
-      float along = std::clamp(local[axis], -dims.y, dims.y);
-      Vec3 q = local;
-      q[axis] -= along;
-      return q.SqrMagnitude() <= dims.x * dims.x;
-    }
-  }
-  return false;
-}
-
 void Collider::VisitFields(FieldVisitor& v) {
   Visit(v, "isTrigger", _isTrigger);
   Visit(v, "center", _center);

@@ -34,8 +34,6 @@ class Collider : public Component {
   /// The body this collider belongs to (null for a static collider).
   Rigidbody* AttachedRigidbody() const { return _body; }
   virtual Shape ShapeKind() const = 0;
-  /// Whether the world point lies inside or on the shape.
-  bool ContainsPoint(Vec3 p) const;
 
   void OnEnable() override;
   void OnDisable() override;
@@ -61,9 +59,9 @@ class Collider : public Component {
   Vec3 _center;
 
   PhysicsWorld* _world = nullptr;
-  Rigidbody* _body = nullptr;              // owner (set when attached)
-  std::unique_ptr<PhysObject> _object;     // own world object: static collider or trigger
-  btCollisionShape* _shape = nullptr;      // owned, built for _shapeScale
+  Rigidbody* _body = nullptr;           // owner (set when attached)
+  std::unique_ptr<PhysObject> _object;  // own world object: static collider or trigger
+  btCollisionShape* _shape = nullptr;   // owned, built for _shapeScale
   Vec3 _shapeScale;
   Vec3 _dims;  // scaled dimensions of _shape (see ScaledDims)
   int _axis = 1;

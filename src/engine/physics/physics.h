@@ -1,8 +1,10 @@
 // Physics queries, layers and world settings. Queries write into caller-owned buffers and never
 // allocate. They see bodies and colliders enabled or disabled since the last step, but nodes moved
-// by code only from the next step on (or after SyncTransforms), so a query costs nothing per body. Layer masks have bit `1 << layer` set for each layer they
-// accept. Layer names, the collision matrix and gravity belong to the current engine's world; a
-// scene sets them with a PhysicsSettings component, code with the setters below.
+// by code only from the next step on (or after SyncTransforms), so a query costs nothing per body. Layer
+// masks have bit `1 << layer` set for each layer they accept. Layer names, the collision matrix and gravity
+// belong to the current engine's world; a scene sets them with a PhysicsSettings component, code with the
+// setters below. An engine's world is made by the first Rigidbody, Collider, PhysicsSettings or call here,
+// and goes with the engine.
 #pragma once
 
 #include <initializer_list>
@@ -73,7 +75,8 @@ class Physics {
 
   /// Colliders overlapping the sphere, at most `capacity` of them; returns how many were written.
   static int OverlapSphereNonAlloc(Vec3 center, float radius, Collider** results, int capacity,
-                                   int layerMask = AllLayers, QueryTriggers triggers = QueryTriggers::Collide);
+                                   int layerMask = AllLayers,
+                                   QueryTriggers triggers = QueryTriggers::Collide);
   /// Nearest hit along the ray.
   static bool Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance = 1e30f,
                       int layerMask = AllLayers, QueryTriggers triggers = QueryTriggers::Collide);
@@ -86,8 +89,8 @@ class Physics {
                       Quat orientation = Quat::Identity(), float maxDistance = 1e30f,
                       int layerMask = AllLayers, QueryTriggers triggers = QueryTriggers::Collide);
   /// Hits of the swept box in no particular order, at most `capacity` (the sweep stops when full).
-  static int BoxCastNonAlloc(Vec3 center, Vec3 halfExtents, Vec3 direction, RaycastHit* results,
-                             int capacity, Quat orientation = Quat::Identity(), float maxDistance = 1e30f,
+  static int BoxCastNonAlloc(Vec3 center, Vec3 halfExtents, Vec3 direction, RaycastHit* results, int capacity,
+                             Quat orientation = Quat::Identity(), float maxDistance = 1e30f,
                              int layerMask = AllLayers, QueryTriggers triggers = QueryTriggers::Collide);
   /// Applies pending body and collider changes and node moves to the world now.
   static void SyncTransforms();

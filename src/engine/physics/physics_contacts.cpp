@@ -120,8 +120,8 @@ void PhysicsWorld::ScanContacts() {
 
 bool PhysicsWorld::Frozen(const Collider* c) const {
   const PhysObject* o = c->_object && c->_object->InWorld() ? c->_object.get()
-                        : c->_body                           ? c->_body->_object.get()
-                                                             : nullptr;
+                        : c->_body                          ? c->_body->_object.get()
+                                                            : nullptr;
   if (!o || !o->InWorld()) return false;
   return !o->bt->isActive() && o->movedStep != _step;
 }
@@ -179,7 +179,8 @@ void PhysicsWorld::SendCollision(Collider& receiver, Collider& other, Vec3 point
   col.relativeVelocity = velocity(col.rigidbody) - velocity(own);
   Node& n = receiver.GetNode();
   n.ForEachComponent([&](Component& c) { c.OnCollisionEnter(col); });
-  if (own && &own->GetNode() != &n) own->GetNode().ForEachComponent([&](Component& c) { c.OnCollisionEnter(col); });
+  if (own && &own->GetNode() != &n)
+    own->GetNode().ForEachComponent([&](Component& c) { c.OnCollisionEnter(col); });
 }
 
 void PhysicsWorld::DeliverEvents() {

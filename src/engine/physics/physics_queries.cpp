@@ -163,8 +163,9 @@ int PhysicsWorld::Raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit* 
       int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
       Collider* c = HitCollider(r.m_collisionObject, child);
       if (!QueryAccepts(c, mask, triggers)) return m_closestHitFraction;
-      btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                       : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+      btVector3 n = normalInWorldSpace
+                        ? r.m_hitNormalLocal
+                        : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
       btVector3 p = from.lerp(to, r.m_hitFraction);
       m_collisionObject = r.m_collisionObject;
       m_closestHitFraction = sink.Add(c, r.m_hitFraction, p, n, length, m_closestHitFraction);
@@ -245,8 +246,8 @@ bool Physics::Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDis
   return w && w->Raycast(origin, direction, maxDistance, &hit, 1, true, layerMask, triggers) > 0;
 }
 
-int Physics::RaycastNonAlloc(Vec3 origin, Vec3 direction, RaycastHit* results, int capacity, float maxDistance,
-                             int layerMask, QueryTriggers triggers) {
+int Physics::RaycastNonAlloc(Vec3 origin, Vec3 direction, RaycastHit* results, int capacity,
+                             float maxDistance, int layerMask, QueryTriggers triggers) {
   PhysicsWorld* w = W();
   return w ? w->Raycast(origin, direction, maxDistance, results, capacity, false, layerMask, triggers) : 0;
 }

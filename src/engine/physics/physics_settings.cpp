@@ -21,7 +21,8 @@ void PhysicsSettings::Apply() {
     layerNames.resize(32);
   }
   if (collisionMatrix.size() != 32) {
-    Log::Error(source, "collisionMatrix has " + std::to_string(collisionMatrix.size()) + " rows, expected 32");
+    Log::Error(source,
+               "collisionMatrix has " + std::to_string(collisionMatrix.size()) + " rows, expected 32");
     collisionMatrix.resize(32, -1);
   }
   PhysicsWorld& w = PhysicsWorld::Of(Engine::Get());

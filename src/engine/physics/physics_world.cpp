@@ -21,8 +21,10 @@ struct PairFilter final : btOverlapFilterCallback {
     if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
         !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
       return false;
-    auto* o0 = static_cast<PhysObject*>(static_cast<btCollisionObject*>(p0->m_clientObject)->getUserPointer());
-    auto* o1 = static_cast<PhysObject*>(static_cast<btCollisionObject*>(p1->m_clientObject)->getUserPointer());
+    auto* o0 =
+        static_cast<PhysObject*>(static_cast<btCollisionObject*>(p0->m_clientObject)->getUserPointer());
+    auto* o1 =
+        static_cast<PhysObject*>(static_cast<btCollisionObject*>(p1->m_clientObject)->getUserPointer());
     if (!o0 || !o1) return true;
     if (o0->body && o0->body == o1->body) return false;
     if (o0->kind == PhysObject::Kind::Trigger || o1->kind == PhysObject::Kind::Trigger)
@@ -120,7 +122,6 @@ Collider* PhysObject::ColliderFor(int childIndex) const {
   if (childIndex >= 0 && childIndex < static_cast<int>(children.size())) return children[childIndex];
   return nullptr;
 }
-
 
 // ---------------------------------------------------------------------------------------------
 // World lifetime

@@ -51,8 +51,8 @@ struct PhysObject {
   uint32_t movedStep = 0;                // step in which code moved it
   int listIndex = -1;                    // in PhysicsWorld::_objects while in the world
   int pendingIndex = -1;                 // Body: in PhysicsWorld::_pendingBodies
-  btVector3 preVelocity{0, 0, 0};   // Body: linear velocity before the last step
-  btVector3 lastVelocity{0, 0, 0};  // Body: linear velocity after the last step
+  btVector3 preVelocity{0, 0, 0};        // Body: linear velocity before the last step
+  btVector3 lastVelocity{0, 0, 0};       // Body: linear velocity after the last step
   bool wasAwake = false;
   bool fresh = true;  // Body: next add resets velocities, forces and sleep
 
@@ -101,8 +101,8 @@ class PhysicsWorld final : public EngineSystem {
   void ColliderReparented(Collider* c);
   void BodyEnabled(Rigidbody* b);
   void BodyDisabled(Rigidbody* b);
-  void BodyRebuild(Rigidbody* b);         // colliders or kinematic flag changed: re-add
-  void BodyFilterChanged(Rigidbody* b);   // layer or detectCollisions
+  void BodyRebuild(Rigidbody* b);        // colliders or kinematic flag changed: re-add
+  void BodyFilterChanged(Rigidbody* b);  // layer or detectCollisions
   void BodyPropertiesChanged(Rigidbody* b);
 
   /// Applies queued changes (bodies and colliders enabled, disabled, rebuilt) now.
@@ -194,8 +194,8 @@ class PhysicsWorld final : public EngineSystem {
   btOverlapFilterCallback* _filter = nullptr;
 
   std::vector<PhysObject*> _objects;         // in the world, in insertion order up to swaps
-  std::vector<Rigidbody*> _pendingBodies;     // nullptr holes allowed
-  std::vector<Collider*> _pendingColliders;   // nullptr holes allowed
+  std::vector<Rigidbody*> _pendingBodies;    // nullptr holes allowed
+  std::vector<Collider*> _pendingColliders;  // nullptr holes allowed
   std::array<std::string, 32> _layerNames;
   uint32_t _matrix[32];
   Vec3 _gravity{0, -9.81f, 0};

@@ -72,7 +72,8 @@ void Rigidbody::VisitFields(FieldVisitor& v) {
 void Rigidbody::ApplyProperties() {
   btRigidBody* r = _object->bt;
   if (!r) return;
-  int flags = r->getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
+  int flags = r->getCollisionFlags() &
+              ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
   if (_isKinematic) {
     r->setMassProps(0, btVector3(0, 0, 0));
     r->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -84,9 +85,11 @@ void Rigidbody::ApplyProperties() {
     r->updateInertiaTensor();
   }
   r->setDamping(DampingOf(_drag), DampingOf(_angularDrag));
-  r->setLinearFactor(btVector3((_constraints & kFreezePositionX) ? 0 : 1, (_constraints & kFreezePositionY) ? 0 : 1,
+  r->setLinearFactor(btVector3((_constraints & kFreezePositionX) ? 0 : 1,
+                               (_constraints & kFreezePositionY) ? 0 : 1,
                                (_constraints & kFreezePositionZ) ? 0 : 1));
-  r->setAngularFactor(btVector3((_constraints & kFreezeRotationX) ? 0 : 1, (_constraints & kFreezeRotationY) ? 0 : 1,
+  r->setAngularFactor(btVector3((_constraints & kFreezeRotationX) ? 0 : 1,
+                                (_constraints & kFreezeRotationY) ? 0 : 1,
                                 (_constraints & kFreezeRotationZ) ? 0 : 1));
   if (_useGravity) {
     r->setFlags(r->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
@@ -95,7 +98,7 @@ void Rigidbody::ApplyProperties() {
     r->setFlags(r->getFlags() | BT_DISABLE_WORLD_GRAVITY);
     r->setGravity(btVector3(0, 0, 0));
   }
-  const Collider* first = _object->collider ? _object->collider
+  const Collider* first = _object->collider           ? _object->collider
                           : _object->children.empty() ? nullptr
                                                       : _object->children[0];
   r->setFriction(first ? first->Friction() : 0.6f);
@@ -143,9 +146,7 @@ void Rigidbody::SetConstraints(int flags) {
   if (_world) _world->BodyPropertiesChanged(this);
 }
 
-Vec3 Rigidbody::Velocity() const {
-  return InWorld() ? FromBt(_object->bt->getLinearVelocity()) : Vec3{};
-}
+Vec3 Rigidbody::Velocity() const { return InWorld() ? FromBt(_object->bt->getLinearVelocity()) : Vec3{}; }
 
 void Rigidbody::SetVelocity(Vec3 v) {
   if (!InWorld() || _isKinematic) return;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core/time.h"
+#include "engine/log/log.h"
 #include "engine/physics/physics_settings.h"
 #include "physics_fixture.h"
 
@@ -40,8 +41,9 @@ TEST_F(PhysicsBody, ForceModesChangeVelocityAsDefined) {
     EXPECT_NEAR(rb->Velocity().x, 3 * c.expectedDv, 1e-5f);
     EXPECT_NEAR(rb->Velocity().y, 0, 1e-6f);
     // A sphere of radius 0.1 and mass 2 has I = 2/5 m r^2 = 0.008.
-    float expectedW = c.mode == ForceMode::Force || c.mode == ForceMode::Impulse ? 3 * c.expectedDv * 2 / 0.008f
-                                                                                   : 3 * c.expectedDv;
+    float expectedW = c.mode == ForceMode::Force || c.mode == ForceMode::Impulse
+                          ? 3 * c.expectedDv * 2 / 0.008f
+                          : 3 * c.expectedDv;
     EXPECT_NEAR(rb->AngularVelocity().z, expectedW, expectedW * 1e-4f);
     // Continuous modes act over the four substeps of one step, then stop.
     bool continuous = c.mode == ForceMode::Force || c.mode == ForceMode::Acceleration;
@@ -147,6 +149,22 @@ TEST_F(PhysicsBody, LayerChangeLetsARestingBodyFallThroughAndBack) {
   float y = bit->GetNode().Position().y;
   Step(10);
   EXPECT_NEAR(bit->GetNode().Position().y, y, 0.001f);
+}
+
+TEST_F(PhysicsBody, BadSettingsAreLoggedAndDefaultsKept) {
+  LogCapture log;
+  Node* n = engine.CreateNode("settings");
+  n->SetActive(false);
+  auto* settings = n->AddComponent<PhysicsSettings>();
+  settings->layerNames = {"Default", "Water"};  // too short
+  settings->collisionMatrix = {-1};
+  n->SetActive(true);
+  EXPECT_TRUE(log.Contains("[PhysicsSettings 'settings'] layerNames has 2 entries, expected 32"));
+  EXPECT_TRUE(log.Contains("collisionMatrix has 1 rows"));
+  EXPECT_EQ(LayerMask::NameToLayer("Water"), 1);
+  EXPECT_FALSE(Physics::GetIgnoreLayerCollision(1, 20));  // missing rows collide with everything
+  EXPECT_EQ(LayerMask::GetMask("Water", "Lava"), 1 << 1);
+  EXPECT_TRUE(log.Contains("no layer named 'Lava'"));
 }
 
 TEST_F(PhysicsBody, TenHighStacksOfBitsSettleAndSleepWithinTwoSeconds) {

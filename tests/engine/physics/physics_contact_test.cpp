@@ -58,9 +58,9 @@ TEST_F(PhysicsContacts, MovingKinematicTriggerReportsOneEnterAndOneExitPerObject
   wall->AddComponent<BoxCollider>()->SetSize({0.05f, 0.05f, 0.05f});
   // A bit that the trigger only grazes: the sphere's surface passes 0.005 from its face.
   Rigidbody* grazed = Bit("grazed", {0.25f, 0.025f, 0.13f});
-  auto logs = std::vector<ContactLog*>{dynamicBit->GetNode().AddComponent<ContactLog>(),
-                                        kinematicBit->GetNode().AddComponent<ContactLog>(),
-                                        wall->AddComponent<ContactLog>(), grazed->GetNode().AddComponent<ContactLog>()};
+  auto logs = std::vector<ContactLog*>{
+      dynamicBit->GetNode().AddComponent<ContactLog>(), kinematicBit->GetNode().AddComponent<ContactLog>(),
+      wall->AddComponent<ContactLog>(), grazed->GetNode().AddComponent<ContactLog>()};
   Step(60);  // the dynamic bits settle and fall asleep before the trigger arrives
   EXPECT_TRUE(dynamicBit->IsSleeping());
 
@@ -79,7 +79,8 @@ TEST_F(PhysicsContacts, MovingKinematicTriggerReportsOneEnterAndOneExitPerObject
     std::vector<std::string> triggerEvents;
     for (auto& e : logs[i]->events)
       if (e.rfind("hit:", 0) != 0) triggerEvents.push_back(e);
-    auto expected = i < 3 ? std::vector<std::string>{"enter:trigger", "exit:trigger"} : std::vector<std::string>{};
+    auto expected =
+        i < 3 ? std::vector<std::string>{"enter:trigger", "exit:trigger"} : std::vector<std::string>{};
     EXPECT_EQ(triggerEvents, expected) << "object " << i;
   }
   EXPECT_EQ(tlog->Count("enter:ground"), 1);  // the trigger's body makes the static ground count
@@ -109,7 +110,7 @@ TEST_F(PhysicsContacts, ExitIsReportedWhenABodyInsideIsDespawnedOrDestroyed) {
   EXPECT_EQ(tlog->Count("enter:a"), 1);
   EXPECT_EQ(tlog->Count("enter:b"), 1);
 
-  a->GetNode().SetActive(false);  // despawned into a pool
+  a->GetNode().SetActive(false);        // despawned into a pool
   EXPECT_EQ(tlog->Count("exit:a"), 1);  // at once, while the collider still exists
   EXPECT_EQ(alog->Count("exit:trigger"), 1);
   Step(3);
@@ -176,7 +177,7 @@ TEST_F(PhysicsContacts, CollisionEnterReportsTheOtherColliderAndTheContact) {
   EXPECT_EQ(c.rigidbody, nullptr);
   EXPECT_EQ(c.node, ground);
   EXPECT_NEAR(c.point.y, 0, 0.01f);
-  EXPECT_GT(c.normal.y, 0.9f);  // toward the receiver, the bit
+  EXPECT_GT(c.normal.y, 0.9f);            // toward the receiver, the bit
   EXPECT_GT(c.relativeVelocity.y, 1.0f);  // the bit was falling onto the ground
   EXPECT_LT(glog->hits[0].normal.y, -0.9f);
   EXPECT_EQ(glog->hits[0].rigidbody, bit);

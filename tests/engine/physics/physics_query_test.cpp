@@ -80,18 +80,28 @@ TEST_F(PhysicsQuery, DownwardBoxCastFindsTheGroundAndTheBits) {
   }
   EXPECT_EQ(groundHits, 1);
   // Masked to the bits' layer, and with a full buffer the sweep stops at its capacity.
-  EXPECT_EQ(Physics::BoxCastNonAlloc({0, 3, 0.5f}, {1, 1, 1}, {0, -1, 0}, hits, 16, Quat::Identity(), 100, 1 << 9), 5);
-  EXPECT_EQ(Physics::BoxCastNonAlloc({0, 3, 0.5f}, {1, 1, 1}, {0, -1, 0}, hits, 2, Quat::Identity(), 100, 1 << 9), 2);
+  EXPECT_EQ(
+      Physics::BoxCastNonAlloc({0, 3, 0.5f}, {1, 1, 1}, {0, -1, 0}, hits, 16, Quat::Identity(), 100, 1 << 9),
+      5);
+  EXPECT_EQ(
+      Physics::BoxCastNonAlloc({0, 3, 0.5f}, {1, 1, 1}, {0, -1, 0}, hits, 2, Quat::Identity(), 100, 1 << 9),
+      2);
   // A mask without layer 0 still finds things (the sweep's own group must not filter them out).
-  EXPECT_EQ(Physics::BoxCastNonAlloc({0, 3, 0.5f}, {1, 1, 1}, {0, -1, 0}, hits, 16, Quat::Identity(), 100, 1 << 8), 1);
+  EXPECT_EQ(
+      Physics::BoxCastNonAlloc({0, 3, 0.5f}, {1, 1, 1}, {0, -1, 0}, hits, 16, Quat::Identity(), 100, 1 << 8),
+      1);
   // The nearest hit is a bit's top face.
   RaycastHit nearest;
   ASSERT_TRUE(Physics::BoxCast({0, 3, 0.5f}, {1, 1, 1}, {0, -1, 0}, nearest));
   EXPECT_NEAR(nearest.distance, 2.0f - kBit, 0.002f);
   // The game's probe: a box resting on the ground whose volume already holds the bits.
-  EXPECT_EQ(Physics::BoxCastNonAlloc({0, 1, 0.5f}, {1, 1, 1}, {0, -1, 0}, hits, 2, Quat::Identity(), 100, 1 << 9), 2);
+  EXPECT_EQ(
+      Physics::BoxCastNonAlloc({0, 1, 0.5f}, {1, 1, 1}, {0, -1, 0}, hits, 2, Quat::Identity(), 100, 1 << 9),
+      2);
   for (Rigidbody* b : bits) b->GetNode().SetActive(false);
-  EXPECT_EQ(Physics::BoxCastNonAlloc({0, 1, 0.5f}, {1, 1, 1}, {0, -1, 0}, hits, 2, Quat::Identity(), 100, 1 << 9), 0);
+  EXPECT_EQ(
+      Physics::BoxCastNonAlloc({0, 1, 0.5f}, {1, 1, 1}, {0, -1, 0}, hits, 2, Quat::Identity(), 100, 1 << 9),
+      0);
   (void)ground;
 }
 
