@@ -1,0 +1,101 @@
+#include "sdk/firebase/remote_config.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "sdk/studio_test_env.h"
+
+namespace zarn {
+namespace {
+
+using sdk::RemoteConfig;
+
+struct RemoteConfigTest : test::StudioTest {
+  test::TempDataFolder folder;
+  std::string Write(const std::string& name, const std::string& text) {
+    auto p = folder.path / name;
+    std::ofstream(p) << text;
+    return p.string();
+  }
+  /// Fetches and activates, driving frames until the answers arrived; the fetch's result.
+  bool FetchAndActivate(double cache = 0) {
+    std::optional<bool> fetched, activated;
+    RemoteConfig::FetchAsync(cache, [&](bool ok) {
+      fetched = ok;
+      RemoteConfig::ActivateAsync([&](bool a) { activated = a; });
+    });
+    EXPECT_FALSE(fetched.has_value()) << "answers come on the main thread in a later frame";
+    for (int i = 0; i < 500 && !activated; ++i) {
+      engine.Tick(0.01);
+      if (!activated) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return fetched.value_or(false);
+  }
+};
+
+TEST_F(RemoteConfigTest, DefaultsUntilAFetchIsActivated) {
+  RemoteConfig::SetDefaults({{"ab", "[]"}, {"cross_promo", "[]"}});
+  RemoteConfig::SetSource(Write("remote.json", R"({"ab":"[{\"type\":\"cross_promo\"}]","number":5})"));
+  EXPECT_EQ(RemoteConfig::GetString("ab"), "[]");
+  EXPECT_TRUE(FetchAndActivate());
+  EXPECT_EQ(RemoteConfig::GetString("ab"), R"([{"type":"cross_promo"}])");
+  EXPECT_EQ(RemoteConfig::GetString("cross_promo"), "[]");
+  EXPECT_EQ(RemoteConfig::GetString("number"), "5");
+  EXPECT_EQ(RemoteConfig::GetString("missing"), "");
+}
+
+TEST_F(RemoteConfigTest, AFailedFetchKeepsTheValuesAndSaysWhy) {
+  RemoteConfig::SetDefaults({{"ab", "[]"}});
+  for (std::string source : {(folder.path / "absent.json").string(), Write("bad.json", "[1,2]"), std::string()}) {
+    RemoteConfig::SetSource(source);
+    LogCapture log;
+    EXPECT_FALSE(FetchAndActivate()) << source;
+    EXPECT_TRUE(log.Contains("[RemoteConfig] Fetch failed")) << source;
+    EXPECT_EQ(RemoteConfig::GetString("ab"), "[]");
+  }
+}
+
+TEST_F(RemoteConfigTest, AFetchWithinTheCacheExpirationIsAnsweredFromTheCache) {
+  std::string path = Write("remote.json", R"({"ab":"one"})");
+  RemoteConfig::SetSource(path);
+  ASSERT_TRUE(FetchAndActivate(2));
+  Write("remote.json", R"({"ab":"two"})");
+  EXPECT_TRUE(FetchAndActivate(2));
+  EXPECT_EQ(RemoteConfig::GetString("ab"), "one");
+  Run(2.5);
+  EXPECT_TRUE(FetchAndActivate(2));
+  EXPECT_EQ(RemoteConfig::GetString("ab"), "two");
+}
+
+TEST_F(RemoteConfigTest, HttpSourcesAreFetchedOffTheMainThread) {
+  int server = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(server, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = 0;
+  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(server, 1), 0);
+  socklen_t len = sizeof addr;
+  getsockname(server, reinterpret_cast<sockaddr*>(&addr), &len);
+  std::thread serve([server] {
+    int c = accept(server, nullptr, nullptr);
+    char buf[1024];
+    (void)!recv(c, buf, sizeof buf, 0);
+    std::string body = R"({"ab":"from http"})";
+    std::string reply = "HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n" + body;
+    (void)!send(c, reply.data(), reply.size(), 0);
+    close(c);
+  });
+  RemoteConfig::SetSource("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/config.json");
+  EXPECT_TRUE(FetchAndActivate());
+  serve.join();
+  close(server);
+  EXPECT_EQ(RemoteConfig::GetString("ab"), "from http");
+}
+
+}  // namespace
+}  // namespace zarn
