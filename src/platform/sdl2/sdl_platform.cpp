@@ -4,6 +4,11 @@
 
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
@@ -42,6 +47,20 @@ KeyCode MapKey(SDL_Keycode k) {
 }
 
 void* GetProc(const char* name) { return SDL_GL_GetProcAddress(name); }
+
+// GL drivers keep allocations for the life of the process and are unloaded at exit, which leaves
+// leak reports with frames in "<unknown module>". Pinning every library loaded so far keeps them
+// mapped, so tests/lsan.supp can name the driver libraries.
+void PinLoadedLibraries() {
+#if defined(__SANITIZE_ADDRESS__)
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        if (info->dlpi_name && info->dlpi_name[0]) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+#endif
+}
 
 }  // namespace
 
@@ -103,6 +122,7 @@ bool SdlPlatform::Open(const SdlPlatformOptions& o) {
     }
   }
   SDL_GL_MakeCurrent(_window, _context);
+  PinLoadedLibraries();
   SDL_GL_SetSwapInterval(o.vsync && !o.offscreen ? 1 : 0);
   if (!_gl.Load(&GetProc)) {
     Close();
