@@ -7,6 +7,7 @@
 // The wrapper/plain ratio is printed in the summary table at the end.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -232,13 +233,16 @@ double MeasureScene(Scene scene, int n, double& awake, uint64_t& allocs) {
 void RunScene(benchmark::State& state, Scene scene) {
   Log::SetStderrEnabled(false);
   const int n = static_cast<int>(state.range(0));
-  double plain = 0, wrapper = 0, awakeP = 0, awakeW = 0;
+  double plain = 0, wrapper = 0, awakeP = 0, awakeW = 0, bestP = 1e9, bestW = 1e9;
   uint64_t allocsP = 0, allocsW = 0;
   int64_t runs = 0;
   for (auto _ : state) {
-    plain += MeasureScene<PlainBullet>(scene, n, awakeP, allocsP);
+    double p = MeasureScene<PlainBullet>(scene, n, awakeP, allocsP);
     double w = MeasureScene<Wrapper>(scene, n, awakeW, allocsW);
+    plain += p;
     wrapper += w;
+    bestP = std::min(bestP, p * 1000.0);
+    bestW = std::min(bestW, w * 1000.0);
     state.SetIterationTime(w);
     ++runs;
   }
@@ -248,12 +252,16 @@ void RunScene(benchmark::State& state, Scene scene) {
   state.counters["plain_ms"] = plain;
   state.counters["wrapper_ms"] = wrapper;
   state.counters["ratio"] = wrapper / plain;
+  state.counters["plain_best_ms"] = bestP;
+  state.counters["wrapper_best_ms"] = bestW;
   state.counters["awake_plain"] = awakeP / runs;
   state.counters["awake_wrapper"] = awakeW / runs;
   state.counters["wrapper_allocs_per_frame"] = static_cast<double>(allocsW) / (runs * frames);
   std::string key = std::string(SceneName(scene)) + "/" + std::to_string(n) + "/";
   g_results[key + "plain"] = plain;
   g_results[key + "wrapper"] = wrapper;
+  g_results[key + "plainBest"] = bestP;
+  g_results[key + "wrapperBest"] = bestW;
 }
 
 void BM_Physics_Asleep(benchmark::State& s) { RunScene(s, Scene::Asleep); }
@@ -309,14 +317,16 @@ struct Summary {
   ~Summary() {
     auto& r = g_results;
     if (r.empty()) return;
-    std::printf("\nphysics, ms per 0.02 s frame    plain   wrapper   ratio\n");
+    std::printf(
+        "\nphysics, CPU ms per 0.02 s frame   mean: plain  wrapper  ratio   best: plain  wrapper  ratio\n");
     for (const char* scene : {"asleep", "towers", "attractor"})
       for (int n : {1000, 2000, 4000}) {
         std::string key = std::string(scene) + "/" + std::to_string(n) + "/";
         auto p = r.find(key + "plain"), w = r.find(key + "wrapper");
         if (p == r.end() || w == r.end()) continue;
-        std::printf("  %-10s %5d bodies        %7.3f  %7.3f  %6.2f\n", scene, n, p->second, w->second,
-                    w->second / p->second);
+        double bp = r[key + "plainBest"], bw = r[key + "wrapperBest"];
+        std::printf("  %-10s %5d bodies               %7.3f  %7.3f  %5.2f        %7.3f  %7.3f  %5.2f\n",
+                    scene, n, p->second, w->second, w->second / p->second, bp, bw, bw / bp);
       }
   }
 } g_summary;
