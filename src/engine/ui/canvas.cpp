@@ -5,6 +5,7 @@
 
 #include "engine/core/component_registry.h"
 #include "engine/core/node.h"
+#include "engine/core/time.h"
 #include "engine/render/screen.h"
 #include "engine/ui/grid_layout.h"
 #include "engine/ui/rect_transform.h"
@@ -38,7 +39,15 @@ Vec2 Canvas::Size() const {
   return {Screen::Width() / s, Screen::Height() / s};
 }
 
+void Canvas::EnsureLayout() {
+  Vec2 screen{static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())};
+  if (_laidOutFrame == Time::FrameCount() && _laidOutScreen == screen) return;
+  Layout();
+}
+
 void Canvas::Layout() {
+  _laidOutFrame = Time::FrameCount();
+  _laidOutScreen = {static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())};
   Node& node = GetNode();
   float s = ScaleFactor();
   Vec2 size{Screen::Width() / s, Screen::Height() / s};

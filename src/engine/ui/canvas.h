@@ -28,6 +28,8 @@ class Canvas : public Component {
   Vec2 Size() const;
   /// Places the canvas on the screen and lays out every active node under it.
   void Layout();
+  /// Layout() unless it already ran in this engine frame (raycasts; drawing always lays out).
+  void EnsureLayout();
 
   ~Canvas() override;
   void OnEnable() override;
@@ -43,6 +45,8 @@ class Canvas : public Component {
 
  private:
   void LayoutChildren(Node& node, Vec2 size, Vec2 pivot);
+  uint64_t _laidOutFrame = ~0ull;
+  Vec2 _laidOutScreen;
 };
 
 class CanvasGroup : public Component {

@@ -167,7 +167,7 @@ void EventSystem::ProcessTouch(const Touch& t) {
 void EventSystem::Update() {
   // Positions are current after every frame, also for code that reads them without a renderer.
   for (Canvas* c : Canvas::All())
-    if (c->IsActiveAndEnabled()) c->Layout();
+    if (c->IsActiveAndEnabled()) c->EnsureLayout();
   for (int i = 0; i < Input::TouchCount(); ++i) ProcessTouch(Input::GetTouch(i));
   if (Node* sel = _selected.Get()) {
     if (auto* field = sel->GetComponent<InputField>(); field && field->IsFocused()) {

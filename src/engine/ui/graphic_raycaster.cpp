@@ -11,7 +11,7 @@ ZARN_REGISTER_COMPONENT(GraphicRaycaster);
 void GraphicRaycaster::Raycast(Vec2 screen, std::vector<RaycastResult>& out) {
   Canvas* canvas = GetNode().GetComponent<Canvas>();
   if (!canvas || !IsActiveAndEnabled()) return;
-  canvas->Layout();
+  canvas->EnsureLayout();
   Walk(GetNode(), CanvasGroup::Effective(GetNode()), screen, canvas->SortingOrder, out);
 }
 
