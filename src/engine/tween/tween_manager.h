@@ -6,8 +6,8 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <memory>
 #include <variant>
 #include <vector>
 
@@ -115,6 +115,29 @@ struct TweenSlot {
   double seqPos = -1;  // -1: before the start
 };
 
+/// Slots in blocks of 64: neighbours share memory, and a slot never moves while callbacks create
+/// more tweens.
+class TweenSlotBlocks {
+ public:
+  TweenSlot& operator[](size_t i) { return _blocks[i >> kShift][i & kMask]; }
+  const TweenSlot& operator[](size_t i) const { return _blocks[i >> kShift][i & kMask]; }
+  size_t size() const { return _size; }
+  void emplace_back() {
+    if ((_size >> kShift) >= _blocks.size())
+      _blocks.push_back(std::make_unique<TweenSlot[]>(size_t{1} << kShift));
+    ++_size;
+  }
+  void clear() {
+    _blocks.clear();
+    _size = 0;
+  }
+
+ private:
+  static constexpr size_t kShift = 6, kMask = (size_t{1} << kShift) - 1;
+  std::vector<std::unique_ptr<TweenSlot[]>> _blocks;
+  size_t _size = 0;
+};
+
 class TweenManager final : public EngineSystem {
  public:
   /// The current engine's manager, created and added to the engine on first use.
@@ -170,7 +193,7 @@ class TweenManager final : public EngineSystem {
   void Flush();
 
   Engine* _engine;
-  std::deque<TweenSlot> _slots;  // a deque: slots stay put while callbacks create tweens
+  TweenSlotBlocks _slots;
   std::vector<uint32_t> _free;
   std::vector<uint32_t> _active;  // root tweens in start order; kNoTween marks a killed one
   std::vector<uint32_t> _released;
