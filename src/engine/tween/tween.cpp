@@ -16,7 +16,7 @@ TweenSlot* Edit(const Tween& t) {
 
 // Timing of a nested tween is baked into its sequence.
 bool TimingLocked(const TweenSlot& s, const char* what) {
-  if (s.parent == kNoTween && !s.started) return false;
+  if (s.parent == kNoTween && !s.Played()) return false;
   Log::Warning("Tween", std::string(what) + " ignored: the tween has started or is inside a sequence");
   return true;
 }
@@ -86,7 +86,12 @@ Tween Tween::SetUpdate(bool realtime) const {
 
 Tween Tween::SetRelative(bool relative) const {
   TweenSlot* s = Edit(*this);
-  if (s && !s->started) s->relative = relative;
+  if (!s) return *this;
+  if (s->started) {
+    Log::Warning("Tween", "SetRelative ignored: the tween has started (call it before From)");
+    return *this;
+  }
+  s->relative = relative;
   return *this;
 }
 

@@ -487,9 +487,7 @@ bool TweenManager::AddToSequence(Tween sequence, Tween child, double at, bool jo
     return false;
   }
   TweenSlot* c = Lookup(child);
-  // A From tween has started (its from value is set) but not played: it may still join.
-  const bool played = c && (c->elapsed > 0 || c->complete || (c->started && !c->from));
-  if (!c || child == sequence || c->parent != kNoTween || played) {
+  if (!c || child == sequence || c->parent != kNoTween || c->Played()) {
     Log::Error("Tween", "Only a fresh tween (alive, not started, in no sequence) can join a sequence");
     return false;
   }

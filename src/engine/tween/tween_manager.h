@@ -113,6 +113,10 @@ struct TweenSlot {
   std::vector<SequenceItem> items;
   double lastInsert = 0;
   double seqPos = -1;  // -1: before the start
+
+  /// Has advanced, or captured its start values other than through From (which only shows the
+  /// from value): its timing can no longer change, and it can no longer join a sequence.
+  bool Played() const { return elapsed > 0 || complete || (started && !from); }
 };
 
 /// Slots in blocks of 64: neighbours share memory, and a slot never moves while callbacks create

@@ -215,12 +215,15 @@ TEST_F(TweenTest, PauseHoldsPlayResumesRestartReplaysFromTheStart) {
   EXPECT_FLOAT_EQ(value, 2.5f);
 }
 
-TEST_F(TweenTest, FromSetsTheGivenValueAtOnceAndPlaysBack) {
+TEST_F(TweenTest, FromSetsTheGivenValueAtOnceAndPlaysBackAfterItsDelay) {
   float x = 4;
-  Tweens::To([&x] { return x; }, [&x](float v) { x = v; }, 1.0f, 1).SetEase(Ease::Linear).From();
+  Tweens::To([&x] { return x; }, [&x](float v) { x = v; }, 1.0f, 1)
+      .SetEase(Ease::Linear)
+      .From()
+      .SetDelay(0.25f);
   EXPECT_EQ(x, 1);
   Advance(engine, 0.5);
-  EXPECT_FLOAT_EQ(x, 2.5f);
+  EXPECT_FLOAT_EQ(x, 1.75f);
   Advance(engine, 1);
   EXPECT_EQ(x, 4);
 }
