@@ -7,7 +7,9 @@
 namespace zarn {
 namespace {
 ObjectPool* g_instance = nullptr;
-}
+// Scene data asking for more is a typo, not a plan; it would stall the load for minutes.
+constexpr int kMaxPrewarm = 20000;
+}  // namespace
 
 ZARN_REGISTER_COMPONENT(ObjectPool);
 
@@ -30,7 +32,13 @@ void ObjectPool::Awake() {
       Log::Error("ObjectPool", "bin " + std::to_string(i) + " of '" + GetNode().Name() + "' has no template");
       continue;
     }
-    AddBin(Bins[i].Template, Bins[i].Prewarm);
+    int prewarm = Bins[i].Prewarm;
+    if (prewarm > kMaxPrewarm) {
+      Log::Error("ObjectPool", "bin '" + Bins[i].Template->Name() + "' asks for " + std::to_string(prewarm) +
+                                   " instances; making " + std::to_string(kMaxPrewarm));
+      prewarm = kMaxPrewarm;
+    }
+    AddBin(Bins[i].Template, prewarm);
   }
 }
 

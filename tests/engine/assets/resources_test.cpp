@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 
 #include "asset_test_components.h"
 #include "engine/assets/paths.h"
@@ -13,6 +14,11 @@
 namespace zarn::assets_test {
 namespace {
 namespace fs = std::filesystem;
+
+// Other builds run these tests at the same time: every run gets folders of its own.
+fs::path TempDir(const char* name) {
+  return fs::temp_directory_path() / (std::string(name) + "_" + std::to_string(std::random_device{}()));
+}
 
 // Sets an environment variable for one scope and restores it.
 class EnvGuard {
@@ -40,7 +46,7 @@ class EnvGuard {
 };
 
 TEST(AssetsPaths, EnvironmentChoosesTheFolders) {
-  std::string tmp = (fs::temp_directory_path() / "zarn_paths_test").string();
+  std::string tmp = TempDir("zarn_paths_test").string();
   fs::remove_all(tmp);
   {
     EnvGuard assets("ZARN_ASSETS", "/opt/zarn/assets");
@@ -72,7 +78,7 @@ TEST(AssetsPaths, EnvironmentChoosesTheFolders) {
 }
 
 TEST(AssetsPaths, AtomicWriteReplacesWholeFiles) {
-  std::string dir = (fs::temp_directory_path() / "zarn_files_test").string();
+  std::string dir = TempDir("zarn_files_test").string();
   fs::create_directories(dir);
   std::string file = dir + "/f.txt";
   ASSERT_TRUE(Files::WriteAtomic(file, "first"));
@@ -178,7 +184,7 @@ TEST(AssetsResources, RegisteredLoadersServeAssetFieldsAndRecords) {
 }
 
 TEST(AssetsPaths, AssetsFolderIsSearchedUpToThreeParentsAbove) {
-  fs::path tmp = fs::temp_directory_path() / "zarn_find_assets";
+  fs::path tmp = TempDir("zarn_find_assets");
   fs::remove_all(tmp);
   fs::create_directories(tmp / "assets");
   fs::create_directories(tmp / "a" / "b" / "c" / "d");
