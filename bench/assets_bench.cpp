@@ -34,14 +34,18 @@ ZARN_REGISTER_COMPONENT(BenchBit);
 std::shared_ptr<Template> PieceTemplate() {
   Json root = {{"name", "Piece"}, {"children", Json::array()}};
   for (int g = 0; g < 20; ++g) {
-    Json group = {{"name", "Group" + std::to_string(g)}, {"position", {0, 0, g * 1.0}}, {"children", Json::array()}};
+    Json group = {
+        {"name", "Group" + std::to_string(g)}, {"position", {0, 0, g * 1.0}}, {"children", Json::array()}};
     for (int b = 0; b < 24; ++b) {
       group["children"].push_back({{"name", "Bit"},
                                    {"tag", "ZarnObject"},
                                    {"position", {b * 0.1, 0, 0}},
                                    {"scale", 0.1},
                                    {"components",
-                                    {{{"type", "BenchBit"}, {"Weight", b}, {"Offset", {1, 2, 3}}, {"Anchor", "Group" + std::to_string(g)}}}}});
+                                    {{{"type", "BenchBit"},
+                                      {"Weight", b},
+                                      {"Offset", {1, 2, 3}},
+                                      {"Anchor", "Group" + std::to_string(g)}}}}});
     }
     root["children"].push_back(group);
   }
@@ -82,8 +86,9 @@ void BM_PoolSpawnDespawn1000(benchmark::State& state) {
   Engine engine;
   Node* host = engine.CreateNode("Pool");
   auto* pool = host->AddComponent<ObjectPool>();
-  auto bit = Template::Parse(R"({"tag": "ZarnObject", "components": [{"type": "BenchBit"}], "children": [{"name": "Mesh"}]})",
-                             "bench/Bit.json", "Bit");
+  auto bit = Template::Parse(
+      R"({"tag": "ZarnObject", "components": [{"type": "BenchBit"}], "children": [{"name": "Mesh"}]})",
+      "bench/Bit.json", "Bit");
   pool->AddBin(bit, 1000);
   Node* piece = engine.CreateNode("Piece");
   std::vector<Node*> live(1000);

@@ -68,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (again) zarn::Instantiate(*again);
   }
   zarn::Json doc;
-  if (zarn::ParseJson(text, "fuzz-scene.json", doc)) zarn::SceneManager::LoadSceneFromJson(doc, "fuzz-scene.json", "Fuzz");
+  if (zarn::ParseJson(text, "fuzz-scene.json", doc))
+    zarn::SceneManager::LoadSceneFromJson(doc, "fuzz-scene.json", "Fuzz");
   return 0;
 }

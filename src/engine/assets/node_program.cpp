@@ -68,12 +68,14 @@ struct Compiler {
   std::vector<int32_t> tops;
 
   void Error(const std::string& pointer, std::string_view message) {
-    std::string line = source + ": " + (pointer.empty() ? std::string("/") : pointer) + ": " + std::string(message);
+    std::string line =
+        source + ": " + (pointer.empty() ? std::string("/") : pointer) + ": " + std::string(message);
     Log::Error("Assets", line);
     p.errors.push_back(std::move(line));
   }
 
-  void CompileNode(const Json& j, const std::string& pointer, int32_t parent, int depth, std::string_view rootName);
+  void CompileNode(const Json& j, const std::string& pointer, int32_t parent, int depth,
+                   std::string_view rootName);
   void CompileFields();
   int32_t ResolveNode(std::string_view path) const;
   int32_t ResolveComponent(std::string_view path, ComponentRefSlot slot, std::string& why) const;
@@ -126,7 +128,8 @@ void Compiler::CompileNode(const Json& j, const std::string& pointer, int32_t pa
   }
   if (!rootName.empty()) {
     if (!n.name.empty() && n.name != rootName)
-      Error(pointer + "/name", "the root is named after its file ('" + std::string(rootName) + "'), not '" + n.name + "'");
+      Error(pointer + "/name",
+            "the root is named after its file ('" + std::string(rootName) + "'), not '" + n.name + "'");
     n.name = std::string(rootName);
   }
   if (n.name.empty()) n.name = "Node";
@@ -523,7 +526,8 @@ class Replayer : public FieldVisitor {
   bool _failed = false;
 };
 
-void CaptureWalk(const Node& n, int32_t parent, NodeProgram& p, std::unordered_map<const Node*, int32_t>& nodeIndex,
+void CaptureWalk(const Node& n, int32_t parent, NodeProgram& p,
+                 std::unordered_map<const Node*, int32_t>& nodeIndex,
                  std::unordered_map<const Component*, int32_t>& compIndex, std::vector<Component*>& live) {
   auto index = static_cast<int32_t>(p.nodes.size());
   ProgramNode pn;
@@ -540,7 +544,8 @@ void CaptureWalk(const Node& n, int32_t parent, NodeProgram& p, std::unordered_m
   n.ForEachComponent([&](Component& c) {
     const ComponentRegistry::Entry* entry = ComponentRegistry::Find(c.TypeName());
     if (!entry) {
-      Log::Warning("Assets", std::string("cannot copy unregistered component ") + c.TypeName() + " of '" + n.Name() + "'");
+      Log::Warning("Assets", std::string("cannot copy unregistered component ") + c.TypeName() + " of '" +
+                                 n.Name() + "'");
       return;
     }
     ProgramComponent pc;
@@ -560,7 +565,8 @@ struct PathNamer {
   bool scene;
   std::vector<std::vector<int32_t>> children;
   std::vector<int32_t> tops;
-  explicit PathNamer(const NodeProgram& prog, bool isScene) : p(prog), scene(isScene), children(prog.nodes.size()) {
+  explicit PathNamer(const NodeProgram& prog, bool isScene)
+      : p(prog), scene(isScene), children(prog.nodes.size()) {
     for (size_t i = 0; i < p.nodes.size(); ++i) {
       int32_t parent = p.nodes[i].parent;
       (parent >= 0 ? children[parent] : tops).push_back(static_cast<int32_t>(i));
@@ -600,16 +606,32 @@ Json TapeToJson(const NodeProgram& p, const ProgramComponent& c, const PathNamer
   for (uint32_t i = c.tapeBegin; i < c.tapeEnd; ++i) {
     const TapeEntry& e = p.tape[i];
     switch (e.kind) {
-      case TapeKind::Bool: put(e.name, e.b); break;
-      case TapeKind::Int: put(e.name, e.i); break;
-      case TapeKind::Float: put(e.name, e.f[0]); break;
-      case TapeKind::String: put(e.name, p.strings[e.index]); break;
-      case TapeKind::Vec2: put(e.name, Json::array({e.f[0], e.f[1]})); break;
-      case TapeKind::Vec3: put(e.name, Json::array({e.f[0], e.f[1], e.f[2]})); break;
+      case TapeKind::Bool:
+        put(e.name, e.b);
+        break;
+      case TapeKind::Int:
+        put(e.name, e.i);
+        break;
+      case TapeKind::Float:
+        put(e.name, e.f[0]);
+        break;
+      case TapeKind::String:
+        put(e.name, p.strings[e.index]);
+        break;
+      case TapeKind::Vec2:
+        put(e.name, Json::array({e.f[0], e.f[1]}));
+        break;
+      case TapeKind::Vec3:
+        put(e.name, Json::array({e.f[0], e.f[1], e.f[2]}));
+        break;
       case TapeKind::Vec4:
       case TapeKind::Quat:
-      case TapeKind::Color: put(e.name, Json::array({e.f[0], e.f[1], e.f[2], e.f[3]})); break;
-      case TapeKind::NodeRef: put(e.name, e.index >= 0 ? Json(names.Path(e.index)) : Json(nullptr)); break;
+      case TapeKind::Color:
+        put(e.name, Json::array({e.f[0], e.f[1], e.f[2], e.f[3]}));
+        break;
+      case TapeKind::NodeRef:
+        put(e.name, e.index >= 0 ? Json(names.Path(e.index)) : Json(nullptr));
+        break;
       case TapeKind::ComponentRef:
         if (e.index >= 0) {
           const ProgramComponent& t = p.components[e.index];
@@ -623,8 +645,12 @@ Json TapeToJson(const NodeProgram& p, const ProgramComponent& c, const PathNamer
         put(e.name, a && !a->AssetPath().empty() ? Json(a->AssetPath()) : Json(nullptr));
         break;
       }
-      case TapeKind::ObjectBegin: stack.push_back(&put(e.name, Json::object())); break;
-      case TapeKind::ArrayBegin: stack.push_back(&put(e.name, Json::array())); break;
+      case TapeKind::ObjectBegin:
+        stack.push_back(&put(e.name, Json::object()));
+        break;
+      case TapeKind::ArrayBegin:
+        stack.push_back(&put(e.name, Json::array()));
+        break;
       case TapeKind::ObjectEnd:
       case TapeKind::ArrayEnd:
         if (stack.size() > 1) stack.pop_back();
@@ -634,7 +660,8 @@ Json TapeToJson(const NodeProgram& p, const ProgramComponent& c, const PathNamer
   return out;
 }
 
-Json NodeToJson(const NodeProgram& p, int32_t i, const PathNamer& names, const std::vector<std::vector<int32_t>>& compsOf) {
+Json NodeToJson(const NodeProgram& p, int32_t i, const PathNamer& names,
+                const std::vector<std::vector<int32_t>>& compsOf) {
   const ProgramNode& n = p.nodes[i];
   Json j = Json::object();
   j["name"] = n.name;
@@ -723,7 +750,8 @@ Node* Build(const NodeProgram& p, const BuildOptions& o) {
         pos = o.parent->InverseTransformPoint(pn.position);
         rot = (o.parent->Rotation().Inverse() * pn.rotation).Normalized();
         Vec3 ps = o.parent->LossyScale();
-        scale = {ps.x != 0 ? scale.x / ps.x : 0, ps.y != 0 ? scale.y / ps.y : 0, ps.z != 0 ? scale.z / ps.z : 0};
+        scale = {ps.x != 0 ? scale.x / ps.x : 0, ps.y != 0 ? scale.y / ps.y : 0,
+                 ps.z != 0 ? scale.z / ps.z : 0};
       }
       n->SetLocalPose(pos, rot);
       n->SetLocalScale(scale);
@@ -760,7 +788,8 @@ Node* Build(const NodeProgram& p, const BuildOptions& o) {
 Json ProgramToJson(const NodeProgram& p, bool scene) {
   PathNamer names(p, scene);
   std::vector<std::vector<int32_t>> compsOf(p.nodes.size());
-  for (size_t k = 0; k < p.components.size(); ++k) compsOf[p.components[k].node].push_back(static_cast<int32_t>(k));
+  for (size_t k = 0; k < p.components.size(); ++k)
+    compsOf[p.components[k].node].push_back(static_cast<int32_t>(k));
   if (scene) {
     Json roots = Json::array();
     for (int32_t t : names.tops) roots.push_back(NodeToJson(p, t, names, compsOf));

@@ -18,8 +18,22 @@
 namespace zarn::detail {
 
 enum class TapeKind : uint8_t {
-  Bool, Int, Float, String, Vec2, Vec3, Vec4, Quat, Color,
-  NodeRef, ComponentRef, Asset, ObjectBegin, ObjectEnd, ArrayBegin, ArrayEnd
+  Bool,
+  Int,
+  Float,
+  String,
+  Vec2,
+  Vec3,
+  Vec4,
+  Quat,
+  Color,
+  NodeRef,
+  ComponentRef,
+  Asset,
+  ObjectBegin,
+  ObjectEnd,
+  ArrayBegin,
+  ArrayEnd
 };
 
 struct TapeEntry {

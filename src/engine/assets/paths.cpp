@@ -70,8 +70,10 @@ const std::string& Paths::DataFolder() {
 std::string Paths::FindAssetsFolder(const std::string& folder) {
   std::error_code ec;
   fs::path dir = folder;
-  for (int up = 0; up <= 3 && !dir.empty(); ++up) {
-    if (fs::is_directory(dir / "assets", ec)) return (dir / "assets").string();
+  // build/<preset>/src/app/<exe> sits four folders below the checkout.
+  for (int up = 0; up <= 4 && !dir.empty(); ++up) {
+    // Resources/ tells the game's assets from any other folder of that name (a build folder).
+    if (fs::is_directory(dir / "assets" / "Resources", ec)) return (dir / "assets").string();
     if (dir == dir.parent_path()) break;
     dir = dir.parent_path();
   }

@@ -121,7 +121,8 @@ std::shared_ptr<Asset> Resources::Load(std::string_view rawPath, const std::type
   return nullptr;
 }
 
-std::vector<std::shared_ptr<Asset>> Resources::LoadAll(std::string_view rawFolder, const std::type_info& type) {
+std::vector<std::shared_ptr<Asset>> Resources::LoadAll(std::string_view rawFolder,
+                                                       const std::type_info& type) {
   EnsureBuiltins();
   std::vector<std::shared_ptr<Asset>> out;
   std::string_view folder = Normalize(rawFolder);

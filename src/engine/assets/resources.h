@@ -47,8 +47,9 @@ class Resources {
   template <class T>
   static void RegisterLoader(std::vector<std::string> extensions,
                              std::function<std::shared_ptr<T>(const AssetSource&)> load) {
-    RegisterLoader(typeid(T), std::move(extensions),
-                   [load = std::move(load)](const AssetSource& s) -> std::shared_ptr<Asset> { return load(s); });
+    RegisterLoader(
+        typeid(T), std::move(extensions),
+        [load = std::move(load)](const AssetSource& s) -> std::shared_ptr<Asset> { return load(s); });
   }
   static void RegisterLoader(std::type_index type, std::vector<std::string> extensions, Loader load);
   static bool HasLoader(std::type_index type);

@@ -27,7 +27,8 @@ std::shared_ptr<detail::NodeProgram> Compile(const Json& doc, std::string_view s
   }
   for (auto it = doc.begin(); it != doc.end(); ++it)
     if (it.key() != "roots") Log::Error("Assets", std::string(source) + ": /" + it.key() + ": unknown field");
-  if (auto roots = doc.find("roots"); roots != doc.end()) detail::CompileScene(*roots, source, "/roots", *program);
+  if (auto roots = doc.find("roots"); roots != doc.end())
+    detail::CompileScene(*roots, source, "/roots", *program);
   return program;
 }
 
@@ -47,7 +48,8 @@ Scene* HeldBackScene(std::string name) {
 
 }  // namespace
 
-Routine SceneManager::Drive(std::shared_ptr<SceneLoadOperation> op, std::shared_ptr<detail::NodeProgram> program) {
+Routine SceneManager::Drive(std::shared_ptr<SceneLoadOperation> op,
+                            std::shared_ptr<detail::NodeProgram> program) {
   co_await NextFrame();
   if (Scene* s = op->GetScene()) BuildScene(*program, s);
   program.reset();
@@ -93,7 +95,8 @@ std::shared_ptr<SceneLoadOperation> SceneManager::LoadSceneAsync(std::string_vie
 std::shared_ptr<SceneLoadOperation> SceneManager::LoadSceneAsync(int buildIndex) {
   std::vector<std::string> list = BuildList();
   if (buildIndex < 0 || buildIndex >= static_cast<int>(list.size())) {
-    Log::Error("Scenes", "no scene at build index " + std::to_string(buildIndex) + " in Scenes/BuildList.json");
+    Log::Error("Scenes",
+               "no scene at build index " + std::to_string(buildIndex) + " in Scenes/BuildList.json");
     auto op = std::make_shared<SceneLoadOperation>();
     op->_failed = true;
     op->Finish();

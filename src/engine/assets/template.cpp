@@ -10,7 +10,8 @@ std::shared_ptr<Template> Template::Parse(std::string_view text, std::string_vie
   return FromJson(doc, source, std::move(name));
 }
 
-std::shared_ptr<Template> Template::FromJson(const Json& document, std::string_view source, std::string name) {
+std::shared_ptr<Template> Template::FromJson(const Json& document, std::string_view source,
+                                             std::string name) {
   if (!document.is_object()) {
     Log::Error("Assets", std::string(source) + ": /: a template is one node object");
     return nullptr;

@@ -96,7 +96,8 @@ class AssetWatcher : public Component {
   void Awake() override {
     std::string seen = GetNode().Name() + ":Awake";
     seen += Probe ? " probe.Speed=" + std::to_string(static_cast<int>(Probe->Speed)) : " probe=none";
-    seen += Sibling ? " sibling=" + Sibling->Name() + "/" + std::to_string(Sibling->ChildCount()) : " sibling=none";
+    seen += Sibling ? " sibling=" + Sibling->Name() + "/" + std::to_string(Sibling->ChildCount())
+                    : " sibling=none";
     Journal().push_back(seen);
   }
   void OnEnable() override { Journal().push_back(GetNode().Name() + ":OnEnable"); }

@@ -1,7 +1,8 @@
+#include "engine/assets/json.h"
+
 #include <gtest/gtest.h>
 
 #include "asset_test_components.h"
-#include "engine/assets/json.h"
 #include "engine/log/log.h"
 
 namespace zarn::assets_test {
@@ -26,8 +27,9 @@ TEST(AssetsJson, MapperKeepsDefaultsForMissingMembersAndIgnoresUnknownOnes) {
   Catalogue c;
   c.Main.Label = "kept";
   LogCapture log;
-  ASSERT_TRUE(FromJson(std::string(R"({"Entries": [{"Count": 3}, {"Label": "b", "Values": [1, 2]}], "Other": 1})"),
-                       c, "LevelJson/Catalogue"));
+  ASSERT_TRUE(
+      FromJson(std::string(R"({"Entries": [{"Count": 3}, {"Label": "b", "Values": [1, 2]}], "Other": 1})"), c,
+               "LevelJson/Catalogue"));
   EXPECT_EQ(log.Text(), "");
   ASSERT_EQ(c.Entries.size(), 2u);
   EXPECT_EQ(c.Entries[0].Count, 3);

@@ -1,3 +1,5 @@
+#include "engine/assets/resources.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -6,7 +8,6 @@
 
 #include "asset_test_components.h"
 #include "engine/assets/paths.h"
-#include "engine/assets/resources.h"
 #include "engine/assets/template.h"
 #include "engine/core/engine.h"
 #include "engine/log/log.h"
@@ -54,7 +55,8 @@ TEST(AssetsPaths, EnvironmentChoosesTheFolders) {
     Paths::SetAssetsRoot("");
     Paths::SetDataFolder("");
     EXPECT_EQ(Paths::AssetsRoot(), "/opt/zarn/assets");
-    EXPECT_EQ(Paths::Resource("LevelPieces/Easy/A.json"), "/opt/zarn/assets/Resources/LevelPieces/Easy/A.json");
+    EXPECT_EQ(Paths::Resource("LevelPieces/Easy/A.json"),
+              "/opt/zarn/assets/Resources/LevelPieces/Easy/A.json");
     EXPECT_EQ(Paths::DataFolder(), tmp + "/data");
     EXPECT_TRUE(fs::is_directory(tmp + "/data")) << "the data folder is made on first use";
   }
@@ -115,13 +117,15 @@ TEST(AssetsResources, MissingAndBrokenFilesGiveNullAndOneLineNamingTheFile) {
     const char* line;
   };
   const Case cases[] = {
-      {"Texts/Nope", "[Resources] missing or unreadable: Resources/Texts/Nope (.txt, .json, .csv, .md, .bytes)"},
+      {"Texts/Nope",
+       "[Resources] missing or unreadable: Resources/Texts/Nope (.txt, .json, .csv, .md, .bytes)"},
       {"Broken/NotJson", "Broken/NotJson.json"},
   };
   for (const Case& c : cases) {
     LogCapture log;
     bool text = std::string(c.path) == "Texts/Nope";
-    bool loaded = text ? Resources::Load<TextAsset>(c.path) != nullptr : Resources::Load<Template>(c.path) != nullptr;
+    bool loaded =
+        text ? Resources::Load<TextAsset>(c.path) != nullptr : Resources::Load<Template>(c.path) != nullptr;
     EXPECT_FALSE(loaded) << c.path;
     EXPECT_TRUE(log.Contains(c.line)) << log.Text();
   }
@@ -151,16 +155,17 @@ TEST(AssetsResources, LoadAllIsSortedByNameFiltersByTypeAndUsesTheCache) {
 TEST(AssetsResources, RegisteredLoadersServeAssetFieldsAndRecords) {
   AssetRootGuard root;
   int loads = 0;
-  Resources::RegisterLoader<KeyValueAsset>({".cfg"}, [&loads](const AssetSource& s) -> std::shared_ptr<KeyValueAsset> {
-    ++loads;
-    std::string text(s.bytes);
-    size_t eq = text.find('=');
-    if (eq == std::string::npos) return nullptr;
-    auto a = std::make_shared<KeyValueAsset>();
-    a->key = text.substr(0, eq);
-    a->value = text.substr(eq + 1, text.find('\n') - eq - 1);
-    return a;
-  });
+  Resources::RegisterLoader<KeyValueAsset>({".cfg"},
+                                           [&loads](const AssetSource& s) -> std::shared_ptr<KeyValueAsset> {
+                                             ++loads;
+                                             std::string text(s.bytes);
+                                             size_t eq = text.find('=');
+                                             if (eq == std::string::npos) return nullptr;
+                                             auto a = std::make_shared<KeyValueAsset>();
+                                             a->key = text.substr(0, eq);
+                                             a->value = text.substr(eq + 1, text.find('\n') - eq - 1);
+                                             return a;
+                                           });
   RegisterRecordAsset<SkinRecordAsset>();
 
   auto t = Resources::Load<Template>("Custom/UsesThing");

@@ -32,7 +32,8 @@ TEST(AssetsScene, HeldBackSceneStaysInactiveUntilActivationIsAllowed) {
   EXPECT_TRUE(op->IsDone());
   EXPECT_FLOAT_EQ(op->Progress(), 1);
   EXPECT_TRUE(scene->Find("Watcher")->ActiveInHierarchy());
-  EXPECT_EQ(journal, (std::vector<std::string>{"Watcher:Awake probe.Speed=9 sibling=Props/1", "Watcher:OnEnable"}));
+  EXPECT_EQ(journal,
+            (std::vector<std::string>{"Watcher:Awake probe.Speed=9 sibling=Props/1", "Watcher:OnEnable"}));
   auto* spinner = scene->Find("Props/Spinner")->GetComponent<AssetProbe>();
   EXPECT_EQ(spinner->Target.Get(), scene->Find("Watcher")) << "references between roots";
   EXPECT_EQ(scene->Find("Props")->Position(), (Vec3{0, 0, 5}));
@@ -81,11 +82,13 @@ TEST(AssetsScene, SavedSceneLoadsAsTheSameScene) {
 TEST(AssetsScene, SceneErrorsNameTheFileAndPointer) {
   Engine engine;
   LogCapture log;
-  Json doc = Json::parse(R"({"roots": [{"name": "A"}, {"name": "B", "components": [{"type": "AssetProbe", "Target": "A/Nope"}]}], "extra": 1})");
+  Json doc = Json::parse(
+      R"({"roots": [{"name": "A"}, {"name": "B", "components": [{"type": "AssetProbe", "Target": "A/Nope"}]}], "extra": 1})");
   Scene* s = SceneManager::LoadSceneFromJson(doc, "Scenes/Game.json", "Game");
   ASSERT_TRUE(s);
   EXPECT_EQ(s->RootCount(), 2u);
-  EXPECT_TRUE(log.Contains("Scenes/Game.json: /roots/1/components/0/Target: no node at 'A/Nope'")) << log.Text();
+  EXPECT_TRUE(log.Contains("Scenes/Game.json: /roots/1/components/0/Target: no node at 'A/Nope'"))
+      << log.Text();
   EXPECT_TRUE(log.Contains("Scenes/Game.json: /extra: unknown field")) << log.Text();
 }
 

@@ -1,7 +1,8 @@
+#include "engine/assets/template.h"
+
 #include <gtest/gtest.h>
 
 #include "asset_test_components.h"
-#include "engine/assets/template.h"
 #include "engine/core/engine.h"
 #include "engine/log/log.h"
 
@@ -29,13 +30,17 @@ TEST(AssetsTemplate, LoadErrorsNameTheFileAndTheJsonPointer) {
       {R"({"layer": 40})", "Pieces/Bad.json: /layer: layer must be 0 to 31"},
       {R"({"position": [1, 2]})", "Pieces/Bad.json: /position: expected an array of 3 numbers"},
       {R"({"rotation": "up"})", "Pieces/Bad.json: /rotation: expected a quaternion"},
-      {R"({"name": "Other"})", "Pieces/Bad.json: /name: the root is named after its file ('Bad'), not 'Other'"},
+      {R"({"name": "Other"})",
+       "Pieces/Bad.json: /name: the root is named after its file ('Bad'), not 'Other'"},
       {R"({"children": {}})", "Pieces/Bad.json: /children: expected an array"},
       {R"({"children": [{}, 3]})", "Pieces/Bad.json: /children/1: expected a node object"},
-      {R"({"components": [{"type": "NoSuchThing"}]})", "Pieces/Bad.json: /components/0/type: unknown component 'NoSuchThing'"},
+      {R"({"components": [{"type": "NoSuchThing"}]})",
+       "Pieces/Bad.json: /components/0/type: unknown component 'NoSuchThing'"},
       {R"({"components": [{"Speed": 1}]})", "Pieces/Bad.json: /components/0: a component needs \"type\""},
-      {R"({"components": [{"type": "AssetProbe", "Sped": 1}]})", "Pieces/Bad.json: /components/0/Sped: unknown field"},
-      {R"({"components": [{"type": "AssetProbe", "enabled": "no"}]})", "Pieces/Bad.json: /components/0/enabled: expected true or false"},
+      {R"({"components": [{"type": "AssetProbe", "Sped": 1}]})",
+       "Pieces/Bad.json: /components/0/Sped: unknown field"},
+      {R"({"components": [{"type": "AssetProbe", "enabled": "no"}]})",
+       "Pieces/Bad.json: /components/0/enabled: expected true or false"},
       {R"({"children": [{}, {"components": [{"type": "AssetProbe", "Speed": "fast"}]}]})",
        "Pieces/Bad.json: /children/1/components/0/Speed: expected a number"},
       {R"({"components": [{"type": "AssetProbe", "Records": [{}, {"Count": "x"}]}]})",
@@ -184,7 +189,8 @@ TEST(AssetsTemplate, AwakeRunsAfterTheWholeTreeAndItsFieldsExist) {
   ]})");
   ASSERT_TRUE(t->Errors().empty());
   Node* n = Instantiate(*t);
-  EXPECT_EQ(journal, (std::vector<std::string>{"Watcher:Awake probe.Speed=9 sibling=Spinner/1", "Watcher:OnEnable"}));
+  EXPECT_EQ(journal,
+            (std::vector<std::string>{"Watcher:Awake probe.Speed=9 sibling=Spinner/1", "Watcher:OnEnable"}));
   journal.clear();
   n->Find("Sleeper")->SetActive(true);
   EXPECT_EQ(journal, (std::vector<std::string>{"Sleeper:Awake probe=none sibling=none", "Sleeper:OnEnable"}));

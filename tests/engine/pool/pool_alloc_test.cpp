@@ -62,7 +62,8 @@ TEST(PoolAllocations, WarmSpawnAndDespawnAllocateNothing) {
   for (int round = 0; round < 3; ++round) {
     uint64_t before = g_allocations.load();
     for (int i = 0; i < 64; ++i)
-      live.push_back(pool->Spawn("SpinBitLongEnoughNameToDefeatSmallStrings", {0, 0, float(i)}, Quat::Identity(), parent));
+      live.push_back(pool->Spawn("SpinBitLongEnoughNameToDefeatSmallStrings", {0, 0, float(i)},
+                                 Quat::Identity(), parent));
     engine.Tick(1.0 / 60);
     for (Node* n : live) pool->Despawn(n);
     live.clear();
@@ -71,7 +72,8 @@ TEST(PoolAllocations, WarmSpawnAndDespawnAllocateNothing) {
     if (round > 0) EXPECT_EQ(spent, 0u) << "round " << round;
   }
   // The counter sees allocations: a spawn from an empty bin instantiates.
-  for (int i = 0; i < 64; ++i) live.push_back(pool->Spawn("SpinBitLongEnoughNameToDefeatSmallStrings", {}, Quat::Identity()));
+  for (int i = 0; i < 64; ++i)
+    live.push_back(pool->Spawn("SpinBitLongEnoughNameToDefeatSmallStrings", {}, Quat::Identity()));
   uint64_t before = g_allocations.load();
   live.push_back(pool->Spawn("SpinBitLongEnoughNameToDefeatSmallStrings", {}, Quat::Identity()));
   EXPECT_GT(g_allocations.load() - before, 0u);

@@ -103,7 +103,8 @@ TEST(Pool, SpawnedInstancesRunEnableAgainAndKeepTemplateFields) {
   Node* n = f.pool->Spawn("Watched", {}, Quat::Identity());
   f.pool->Despawn(n);
   f.pool->Spawn("Watched", {}, Quat::Identity());
-  EXPECT_EQ(journal, (std::vector<std::string>{"Watched:OnEnable", "Watched:OnEnable"})) << "Awake ran at prewarm";
+  EXPECT_EQ(journal, (std::vector<std::string>{"Watched:OnEnable", "Watched:OnEnable"}))
+      << "Awake ran at prewarm";
   EXPECT_FLOAT_EQ(f.pool->Spawn("Cube", {}, Quat::Identity())->GetComponent<AssetProbe>()->Speed, 3);
 }
 
