@@ -21,13 +21,17 @@ Engine::Engine() {
 }
 
 Engine::~Engine() {
+  // Teardown runs component hooks that reach "the current engine": make that this one, even when
+  // another engine was created since.
+  Engine* current = g_current;
+  g_current = this;
   for (auto& s : _scenes) {
     while (!s->_roots.empty()) DestroyNow(s->_roots.back().get());
   }
   _routines.StopAll();
   _scenes.clear();
   for (auto& [order, sys] : _systems) sys->OnShutdown();
-  g_current = _previous;
+  g_current = current == this ? _previous : current;
 }
 
 Engine& Engine::Get() {

@@ -1,0 +1,344 @@
+#include "game/flow/game_controller.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "ab/kovel_ab.h"
+#include "ads/video_ads_max.h"
+#include "engine/assets/resources.h"
+#include "engine/assets/template.h"
+#include "engine/core/component_registry.h"
+#include "engine/core/engine.h"
+#include "engine/core/time.h"
+#include "engine/log/log.h"
+#include "engine/prefs/prefs.h"
+#include "engine/render/camera.h"
+#include "engine/render/screen.h"
+#include "engine/tween/tweens.h"
+#include "game/colors/color_controller.h"
+#include "game/levels/level_creator.h"
+#include "game/runtime/level.h"
+#include "game/wallet/player_manager.h"
+#include "play/feedback/camera_shake.h"
+#include "play/feedback/taptic.h"
+#include "play/fever/fever.h"
+#include "play/hole/black_hole.h"
+#include "play/ball/protect_ball.h"
+#include "sdk/firebase/crash_log.h"
+#include "services/analytics.h"
+#include "services/consent_data_controller.h"
+#include "services/fps_counter.h"
+#include "services/kovel_cross_promo.h"
+#include "ui/popups/rate_popup.h"
+#include "ui/screens/ui_controller.h"
+#include "ui/settings/settings_controller.h"
+#include "ui/skins/skin_manager.h"
+#include "util/debug/debug_tools.h"
+
+namespace zarn {
+
+ZARN_REGISTER_COMPONENT(GameController);
+
+GameController* GameController::Instance = nullptr;
+bool GameController::_runInterstitialCallback = false;
+bool GameController::_runRewardedCallback = false;
+
+void GameController::VisitFields(FieldVisitor& v) {
+  Visit(v, "BonusLevelInterval", BonusLevelInterval);
+  Visit(v, "ContinueBonusLevelAfterKill", ContinueBonusLevelAfterKill);
+  Visit(v, "LevelCreator", LevelCreatorRef);
+  Visit(v, "ColorController", ColorControllerRef);
+  Visit(v, "Settings", Settings);
+  Visit(v, "PlayerManager", PlayerManagerRef);
+  Visit(v, "Level", LevelRef);
+  Visit(v, "Ads", Ads);
+}
+
+void GameController::Awake() {
+  if (!Instance) {
+    Instance = this;
+  } else if (Instance != this) {
+    Engine::Get().Destroy(&GetNode());
+  }
+  if (BonusLevelInterval < 1) {
+    Log::Error("GameController", "BonusLevelInterval must be 1 or more; using 1");
+    BonusLevelInterval = 1;
+  }
+  Time::SetTargetFrameRate(60);
+  _modifiedScreenWidth = static_cast<float>(Screen::Width());
+  _fpsCounter = GetNode().GetComponent<FpsCounter>();
+  _currentLevel = Prefs::GetInt(LevelPrefKey, 0);
+  if (_currentLevel < 0 && ContinueBonusLevelAfterKill) _currentLevel = -_currentLevel * BonusLevelInterval;
+}
+
+void GameController::OnEnable() {
+  _logListener = Log::AddListener([](LogLevel, std::string_view message) { sdk::CrashReportLog::Log(message); });
+}
+
+void GameController::OnDisable() {
+  Log::RemoveListener(_logListener);
+  _logListener = 0;
+}
+
+void GameController::OnDestroy() {
+  if (Instance == this) Instance = nullptr;
+}
+
+void GameController::OnGameSceneLoaded() {
+  Engine& engine = Engine::Get();
+  Ab = engine.FindObjectOfType<KovelAB>();
+  CrossPromo = engine.FindObjectOfType<KovelCrossPromo>();
+  ConsentDataControllerRef = engine.FindObjectOfType<ConsentDataController>();
+
+  if (Camera* main = Camera::Main()) _cameraShake = main->GetNode().GetComponent<CameraShake>();
+  for (size_t i = 0; i < engine.SceneCount() && !_secondLight; ++i)
+    _secondLight = engine.SceneAt(i)->Find("SecondLight");
+
+  if (Settings) Settings->Init();
+  DebugTools::Init();
+  _ui = UiController::Instance;
+  if (SkinManager* skins = SkinManager::instance; skins && LevelRef && LevelRef->BlackHoleRef)
+    skins->SetHoleAnimation(LevelRef->BlackHoleRef->HoleAnimation.Get());
+
+  if (ColorControllerRef) ColorControllerRef->Init();
+  LevelCreatorRef->Init();
+  LevelRef->Init();
+  LevelRef->ResetLevelToReplay(LevelCreatorRef->GetLevelMeta(_currentLevel));
+
+  if (_ui) {
+    _ui->UpdateLevel(_currentLevel);
+    _ui->Init();
+  }
+  SetCharacterVisibility(_currentLevel < 0);
+}
+
+void GameController::Update() {
+  if (_runInterstitialCallback) {
+    _runInterstitialCallback = false;
+    if (_gameState != State::Playing) ResetAfterLevelEnd();
+    return;
+  }
+  if (_runRewardedCallback) {
+    _runRewardedCallback = false;
+    HandleRewardedCallback();
+  }
+}
+
+void GameController::OnTouchDown() {
+  if (_gameState == State::WaitingToStart) {
+    _gameState = State::Playing;
+    LevelRef->StartLevel(false);
+    if (Ads) Ads->LevelStarted();
+    if (PlayerManagerRef) PlayerManagerRef->ResetCollectedGems();
+    if (_ui) _ui->UpdateUi(State::Playing);
+    Analytics::OnLevelStarted(_currentLevel);
+    if (_currentLevel < 0) Analytics::OnBonusLevelStart(_currentLevel, LevelRef->TotalGemCount);
+    if (_fpsCounter) _fpsCounter->CollectAverageFps();
+    return;
+  }
+  if (!_waitingRewardedResetState) return;
+  _waitingRewardedResetState = false;
+  if (_ui) _ui->ShowTutorialAfterRewardedReset(false);
+  LevelRef->StartLevel(true);
+  if (_fpsCounter) _fpsCounter->CollectAverageFps();
+}
+
+void GameController::Died(Vec3 killerItemPos) {
+  if (_gameState != State::Playing) return;
+  BlackHole* hole = LevelRef->BlackHoleRef.Get();
+  if (hole && hole->FeverRef && hole->FeverRef->IsInFever()) return;
+
+  _gameState = State::Dead;
+  if (_ui) _ui->UpdateUi(State::Dead);
+  if (_cameraShake) _cameraShake->ShakeIt();
+  LevelRef->Died(killerItemPos);
+  TapticHandler::Died();
+  if (Ads) Ads->GameEnded(false);
+  int index = -1;
+  LevelPiece* piece = LevelRef->FindPieceOnZ(LevelRef->BallZ, index);
+  std::string pieceName = piece ? piece->GetNode().Name() : "N-A";
+  Analytics::OnLevelFailed(_currentLevel, pieceName, GetCurrentAdaptiveSpeed());
+  CalculateAdaptiveSpeeds(false);
+  StartSlowMotion();
+}
+
+void GameController::StartSlowMotion() {
+  const float fixedStep = Time::FixedDeltaTime();
+  const float maxStep = Time::MaximumDeltaTime();
+  Time::SetTimeScale(0.25f);
+  Time::SetMaximumDeltaTime(maxStep * 0.25f);
+  Time::SetFixedDeltaTime(fixedStep * 0.5f);
+  Tweens::Value(0.25f, 1.0f, 1.0f, [](float v) { Time::SetTimeScale(v); })
+      .SetDelay(1.0f)
+      .SetUpdate(true)
+      .OnComplete([fixedStep, maxStep] {
+        Time::SetFixedDeltaTime(fixedStep);
+        Time::SetMaximumDeltaTime(maxStep);
+      });
+}
+
+void GameController::Won() {
+  if (_gameState != State::Playing) return;
+  _gameState = State::Won;
+  if (_ui) _ui->UpdateUi(State::Won);
+  if (_fpsCounter) _fpsCounter->SendFpsCounts();
+  Analytics::OnLevelPassed(_currentLevel, GetCurrentAdaptiveSpeed());
+  CalculateAdaptiveSpeeds(true);
+  _currentLevel = CalculateNextLevelOnLevelWon(_currentLevel, BonusLevelInterval);
+  Prefs::SetInt(LevelPrefKey, _currentLevel);
+  if (Ads) Ads->GameEnded(true);
+  if (_currentLevel == 10 || _currentLevel == 3) ShowRatePopup(false);
+}
+
+int GameController::CalculateNextLevelOnLevelWon(int level, int interval) {
+  if (level < 0) return -level * interval;
+  int next = level + 1;
+  return next % interval == 0 ? -(next / interval) : next;
+}
+
+void GameController::RestartGameplay() {
+  if (_gameState == State::WaitingToStart || _gameState == State::Playing) return;
+  if (Settings && Settings->VibrationOn()) TapticManager::Selection();
+  SetCharacterVisibility(_currentLevel < 0);
+  if (_gameState == State::Won && (_currentLevel == 3 || _currentLevel == 10)) {
+    ResetAfterLevelEnd();
+    return;
+  }
+  if (!Ads || !Ads->ShowInterstitial()) ResetAfterLevelEnd();
+}
+
+void GameController::ResetAfterLevelEnd() {
+  if (_gameState == State::Dead) {
+    LevelRef->ResetLevelToReplay(std::nullopt);
+  } else if (_gameState == State::Won) {
+    LevelRef->ResetLevelToReplay(LevelCreatorRef->GetLevelMeta(_currentLevel));
+    if (ColorControllerRef) ColorControllerRef->OnLevelPassed();
+  }
+  _gameState = State::WaitingToStart;
+  if (_ui) {
+    _ui->UpdateUi(State::WaitingToStart);
+    _ui->UpdateLevel(_currentLevel);
+  }
+}
+
+void GameController::HandleRewardedCallback() {
+  Log::Info(std::string("HandleRewardedCallback Type:") + RewardTypeName(RewardTypeValue));
+  switch (RewardTypeValue) {
+    case RewardType::Continue:
+      _gameState = State::Playing;
+      LevelRef->ResetOnRewardedWatched();
+      if (_ui) {
+        _ui->UpdateUi(State::Playing);
+        _ui->ShowTutorialAfterRewardedReset(true);
+      }
+      Analytics::OnRewardedShown(RewardType::Continue, std::nullopt, false);
+      _waitingRewardedResetState = true;
+      break;
+    case RewardType::Skin:
+      if (SkinManager::OnSkinRewardedAdWatchedSuccesfuly) SkinManager::OnSkinRewardedAdWatchedSuccesfuly();
+      break;
+    case RewardType::GemMultiplier:
+      Analytics::OnBonusLevelEnd(_currentLevel, PlayerManagerRef ? PlayerManagerRef->CollectedGem() : 0, true);
+      if (PlayerManagerRef) PlayerManagerRef->SaveCollectedGems(3);
+      Analytics::OnRewardedShown(RewardType::GemMultiplier, std::nullopt, false);
+      RequestGemCollectAnimation();
+      RestartGameplay();
+      break;
+  }
+}
+
+void GameController::RequestRewardedAd(RewardType type) {
+  RewardTypeValue = type;
+  if (Ads) Ads->ShowRewarded(type);
+}
+
+void GameController::OnInterstitialFinished() { _runInterstitialCallback = true; }
+
+void GameController::OnRewardedFinished() {
+  Log::Info("OnRewardedFinished");
+  _runRewardedCallback = true;
+}
+
+float GameController::GetCurrentAdaptiveSpeed() const {
+  return Prefs::GetFloat(AdaptiveSpeedKey, DefaultAdaptiveSpeed);
+}
+
+void GameController::CalculateAdaptiveSpeeds(bool isWin) {
+  if (_currentLevel < 5) return;
+  float old = GetCurrentAdaptiveSpeed();
+  float change = _currentLevel < 40 ? (isWin ? 0.01f : -0.02f) : (isWin ? 0.02f : -0.01f);
+  float speed = std::clamp(old + change, 0.6f, 0.9f);
+  Prefs::SetFloat(AdaptiveSpeedKey, speed);
+  char line[128];
+  std::snprintf(line, sizeof line, "Changing speed from %g to %g, because user %s.", old, speed,
+                isWin ? "won" : "lost");
+  Log::Info(line);
+}
+
+void GameController::SetCharacterVisibility(bool isBonusLevel) {
+  if (LevelRef && LevelRef->ProtectBallRef) LevelRef->ProtectBallRef->GetNode().SetActive(!isBonusLevel);
+}
+
+void GameController::SetTouchEnabled(bool enable) {
+  if (LevelRef) LevelRef->SetTouchEnabled(enable);
+}
+
+void GameController::MoveBitToKilledAnimationRoot(Node* bit) {
+  if (LevelRef) LevelRef->MoveBitToKilledAnimationRoot(bit);
+}
+
+void GameController::SetLevelProgress(float progress) {
+  if (_ui) _ui->UpdateLevelProgress(progress);
+}
+
+void GameController::RequestGemCollectAnimation() {
+  if (_ui) _ui->RequestSpawnGems();
+}
+
+void GameController::ShowRatePopup(bool voluntary) {
+  if (Prefs::GetInt(RatedOnceKey, -1) != -1) return;
+  SetTouchEnabled(false);
+  auto tmpl = Resources::Load<Template>("RatePopup");
+  if (!tmpl) {
+    Log::Error("GameController", "RatePopup resource is missing");
+    SetTouchEnabled(true);
+    return;
+  }
+  Node* popupNode = Instantiate(*tmpl, nullptr, false);
+  RatePopup* popup = popupNode ? popupNode->GetComponentInChildren<RatePopup>(true) : nullptr;
+  if (!popup) {
+    Log::Error("GameController", "RatePopup has no RatePopup component");
+    if (popupNode) Engine::Get().Destroy(popupNode);
+    SetTouchEnabled(true);
+    return;
+  }
+  Ref<Node> instance(popupNode);
+  popup->ExitAction = [this, instance] {
+    SetTouchEnabled(true);
+    if (Node* n = instance.Get()) Engine::Get().Destroy(n);
+  };
+  popup->Show(voluntary);
+}
+
+void GameController::OnRatedOnce() {
+  Prefs::SetInt(RatedOnceKey, 1);
+  if (_ui) _ui->HideRateButton();
+}
+
+bool GameController::ShouldShowRateButton() const { return Prefs::GetInt(RatedOnceKey, -1) != 1; }
+
+void GameController::SetDevicePerformance(bool isHigh) {
+  Node* light = _secondLight.Get();
+  if (!light) return;
+  if (_currentLevel == 1 || (_currentLevel + 1) % 5 == 0) light->SetActive(isHigh);
+}
+
+void GameController::SetQualityLevel(int quality) {
+  if (Node* light = _secondLight.Get()) light->SetActive(quality > 1);
+}
+
+void GameController::ShowInfoText(const std::string& msg) {
+  if (_ui) _ui->ShowInfoText(msg);
+}
+
+}  // namespace zarn

@@ -1,0 +1,110 @@
+// GameController: owns the run of play — the game state, the current level number and the next one,
+// the adaptive speed, rewarded and interstitial videos, the rate popup and the device-quality
+// switches. It starts nothing by itself: the loader, the hole's steering, the ball's trigger, the
+// level runtime, the result screens and the ad layer call in. Ad callbacks only set static flags
+// that the next frame consumes, at most one per frame, the interstitial first.
+#pragma once
+
+#include <climits>
+#include <string>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "game/flow/game_types.h"
+
+namespace zarn {
+
+class Level;
+class LevelCreator;
+class ColorController;
+class SettingsController;
+class PlayerManager;
+class VideoAdsMax;
+class KovelAB;
+class KovelCrossPromo;
+class ConsentDataController;
+class CameraShake;
+class UiController;
+class FpsCounter;
+
+class GameController : public Component {
+  ZARN_COMPONENT(GameController)
+ public:
+  static constexpr const char* LevelPrefKey = "LevelKey";
+  static constexpr const char* AdaptiveSpeedKey = "adaptive_speed";
+  static constexpr const char* RatedOnceKey = "RatedOnce";
+  static constexpr float DefaultAdaptiveSpeed = 0.6f;
+
+  static GameController* Instance;
+
+  // Scene data.
+  int BonusLevelInterval = 5;
+  bool ContinueBonusLevelAfterKill = false;
+  Ref<LevelCreator> LevelCreatorRef;
+  Ref<ColorController> ColorControllerRef;
+  Ref<SettingsController> Settings;
+  Ref<PlayerManager> PlayerManagerRef;
+  Ref<Level> LevelRef;
+  Ref<VideoAdsMax> Ads;
+
+  // Looked up when the game scene has loaded.
+  Ref<KovelAB> Ab;
+  Ref<KovelCrossPromo> CrossPromo;
+  Ref<ConsentDataController> ConsentDataControllerRef;
+  RewardType RewardTypeValue = RewardType::Continue;
+
+  State GameState() const { return _gameState; }
+  int CurrentLevel() const { return _currentLevel; }
+
+  void VisitFields(FieldVisitor& v) override;
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+  void Update() override;
+
+  void OnGameSceneLoaded();
+  void OnTouchDown();
+  void Died(Vec3 killerItemPos);
+  void Won();
+  void RestartGameplay();
+  void RequestRewardedAd(RewardType type);
+  static void OnInterstitialFinished();
+  static void OnRewardedFinished();
+  float GetCurrentAdaptiveSpeed() const;
+  void SetCharacterVisibility(bool isBonusLevel);
+  void SetTouchEnabled(bool enable);
+  void MoveBitToKilledAnimationRoot(Node* bit);
+  void SetLevelProgress(float progress);
+  void RequestGemCollectAnimation();
+  void ShowRatePopup(bool voluntary);
+  void OnRatedOnce();
+  bool ShouldShowRateButton() const;
+  void SetDevicePerformance(bool isHigh);
+  void SetQualityLevel(int quality);
+  float GetModifiedScreenWidth() const { return _modifiedScreenWidth; }
+  void ShowInfoText(const std::string& msg);
+
+  /// The level that follows `level` once it is won, by the bonus-interval rule.
+  static int CalculateNextLevelOnLevelWon(int level, int bonusLevelInterval);
+
+ private:
+  void ResetAfterLevelEnd();
+  void HandleRewardedCallback();
+  void CalculateAdaptiveSpeeds(bool isWin);
+  void StartSlowMotion();
+
+  State _gameState = State::WaitingToStart;
+  int _currentLevel = INT_MIN;
+  Ref<CameraShake> _cameraShake;
+  UiController* _ui = nullptr;
+  Ref<FpsCounter> _fpsCounter;
+  Ref<Node> _secondLight;
+  static bool _runInterstitialCallback;
+  static bool _runRewardedCallback;
+  bool _waitingRewardedResetState = false;
+  float _modifiedScreenWidth = 0;
+  int _logListener = 0;
+};
+
+}  // namespace zarn

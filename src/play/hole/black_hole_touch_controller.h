@@ -1,0 +1,45 @@
+// Turns a one-finger drag into a movement of the hole on the ground plane. The level runtime carries
+// the hole forward with the ball; this only adds the player's offsets, within ±MaxX and a Z window
+// [ball + MinZ, ball + MaxZ]. A component that would leave the window is dropped whole for that
+// frame. One full screen height of finger travel moves the hole by Sensitivity world units.
+#pragma once
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+
+namespace zarn {
+
+class GameController;
+class UIRaycaster;
+
+class BlackHoleTouchController : public Component {
+  ZARN_COMPONENT(BlackHoleTouchController)
+ public:
+  static constexpr const char* UIPreventTag = "UiPrevent";
+
+  float Sensitivity = 1.6f;
+  float MaxX = 0.45f;
+  float MinZ = -0.3f;
+  float MaxZ = 2.3f;
+  Vec3 LastInput;
+  bool EditorInputActive = true;
+
+  void VisitFields(FieldVisitor& v) override;
+  void Init();
+  void Update() override;
+  void UpdateMobile();
+  void UpdateEditor(Vec3 mousePos, bool isMouseDown, bool isMouse);
+  Vec3 ClampMove(Vec3 delta) const;
+  bool TouchEnabled() const { return _touchEnabled; }
+
+ private:
+  bool BlockedByUi(int fingerId, Vec2 position) const;
+  void MoveBy(Vec2 screenDelta);
+
+  GameController* _game = nullptr;
+  Node* _t = nullptr;
+  UIRaycaster* _raycaster = nullptr;
+  bool _touchEnabled = false;
+};
+
+}  // namespace zarn

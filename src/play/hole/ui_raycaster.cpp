@@ -1,0 +1,42 @@
+#include "play/hole/ui_raycaster.h"
+
+#include <vector>
+
+#include "engine/core/component_registry.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/graphic_raycaster.h"
+#include "ui/screens/ui_controller.h"
+
+namespace zarn {
+
+ZARN_REGISTER_COMPONENT(UIRaycaster);
+
+namespace {
+// Reused between calls: steering asks every frame while a finger is down.
+std::vector<RaycastResult>& Hits() {
+  static std::vector<RaycastResult> hits;
+  return hits;
+}
+}  // namespace
+
+void UIRaycaster::Init() {
+  _raycaster = UiController::Instance ? UiController::Instance->GetNode().GetComponent<GraphicRaycaster>() : nullptr;
+  _eventSystem = EventSystem::Current();
+}
+
+bool UIRaycaster::IsPointerOverUi(int fingerId) const {
+  return _eventSystem && _eventSystem->IsPointerOverGameObject(fingerId);
+}
+
+bool UIRaycaster::IsMouseOnTag(const std::string& searchTag, Vec3 pos) const {
+  if (!_raycaster || !_eventSystem) return false;
+  std::vector<RaycastResult>& hits = Hits();
+  hits.clear();
+  _raycaster->Raycast({pos.x, pos.y}, hits);
+  for (size_t i = hits.size(); i-- > 0;) {
+    if (hits[i].node && hits[i].node->CompareTag(searchTag)) return true;
+  }
+  return false;
+}
+
+}  // namespace zarn

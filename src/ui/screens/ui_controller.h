@@ -1,0 +1,52 @@
+// UiController: switches the screens with the game state and relays the controller's HUD updates.
+// This version drives a small HUD (level label, progress bar, start hint) and remembers what it was
+// told; the full screens plug in behind the same operations.
+#pragma once
+
+#include <string>
+
+#include "engine/core/component.h"
+#include "game/flow/game_types.h"
+
+namespace zarn {
+
+class Text;
+class Image;
+
+class UiController : public Component {
+  ZARN_COMPONENT(UiController)
+ public:
+  static UiController* Instance;
+
+  Ref<Text> LevelLabel;
+  Ref<Image> ProgressFill;
+  Ref<Node> StartHint;
+
+  void VisitFields(FieldVisitor& v) override;
+  void Awake() override;
+  void OnDestroy() override;
+
+  void Init();
+  void UpdateUi(State gameState);
+  void UpdateLevel(int level);
+  void UpdateLevelProgress(float progress);
+  void ShowTutorialAfterRewardedReset(bool show) { _tutorialShown = show; }
+  void HideRateButton() { _rateButtonHidden = true; }
+  void ShowInfoText(const std::string& msg);
+  void RequestSpawnGems() { ++_gemAnimationsRequested; }
+
+  State ShownState() const { return _shownState; }
+  int ShownLevel() const { return _shownLevel; }
+  float Progress() const { return _progress; }
+  bool TutorialShown() const { return _tutorialShown; }
+
+ private:
+  State _shownState = State::WaitingToStart;
+  int _shownLevel = 0;
+  float _progress = 0;
+  bool _tutorialShown = false;
+  bool _rateButtonHidden = false;
+  int _gemAnimationsRequested = 0;
+};
+
+}  // namespace zarn

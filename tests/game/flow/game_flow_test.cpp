@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/log/log.h"
+#include "game/flow/game_scene.h"
+#include "game/runtime/level_piece.h"
+#include "engine/core/random.h"
+#include "play/ball/protect_ball.h"
+#include "play/hole/black_hole.h"
+#include "play/hole/black_hole_touch_controller.h"
+
+namespace zarn {
+namespace {
+
+using test::GameScene;
+
+TEST(GameController, NextLevelFollowsTheBonusInterval) {
+  struct Case {
+    int won, interval, next;
+  };
+  for (Case c : {Case{0, 5, 1}, Case{3, 5, 4}, Case{4, 5, -1}, Case{-1, 5, 5}, Case{9, 5, -2}, Case{-2, 5, 10},
+                 Case{0, 1, -1}, Case{-1, 1, 1}, Case{1, 3, 2}, Case{2, 3, -1}, Case{-1, 3, 3}}) {
+    EXPECT_EQ(GameController::CalculateNextLevelOnLevelWon(c.won, c.interval), c.next)
+        << "won " << c.won << " interval " << c.interval;
+  }
+}
+
+TEST_F(GameScene, ComesUpWaitingAndATouchStartsTheLevel) {
+  Boot(0);
+  EXPECT_EQ(Game().GameState(), State::WaitingToStart);
+  float z0 = TheLevel().BallZ;
+  Seconds(1);
+  EXPECT_FLOAT_EQ(TheLevel().BallZ, z0) << "nothing moves before the first touch";
+  Tap();
+  EXPECT_EQ(Game().GameState(), State::Playing);
+  Seconds(1);
+  EXPECT_NEAR(TheLevel().BallZ - z0, 0.6f, 0.05f) << "the default adaptive speed is 0.6 units a second";
+}
+
+TEST_F(GameScene, LevelNumberPieceShowsTheLevelCentred) {
+  struct Case {
+    int level;
+    std::vector<std::string> digits;
+    std::vector<float> x;
+  };
+  for (const Case& c : {Case{0, {"0 - Digit#1"}, {0.0f}}, Case{9, {"0 - Digit#1", "1 - Digit#0"}, {-0.065f, 0.065f}}}) {
+    Boot(c.level);
+    LevelPiece* numberPiece = TheLevel().Pieces.back();
+    ASSERT_EQ(numberPiece->GetNode().Name(), "LevelNo #" + std::to_string(c.level + 1));
+    for (size_t i = 0; i < c.digits.size(); ++i) {
+      Node* digit = numberPiece->GetNode().Find(c.digits[i]);
+      ASSERT_NE(digit, nullptr) << c.digits[i];
+      EXPECT_NEAR(digit->LocalPosition().x, c.x[i], 1e-5f) << c.digits[i];
+      EXPECT_GT(digit->ChildCount(), 0u) << "the digit's bits sit under its node";
+    }
+  }
+}
+
+TEST_F(GameScene, PiecesBeyondTheFirstFiveGetTheirBitsAsTheBallApproaches) {
+  Boot(10);  // six pieces
+  ASSERT_EQ(TheLevel().Pieces.size(), 7u);
+  LevelPiece* sixth = TheLevel().Pieces[5];
+  for (int i = 0; i < 5; ++i) EXPECT_GT(TheLevel().Pieces[i]->GetNode().ChildCount(), 0u) << i;
+  EXPECT_EQ(sixth->GetNode().ChildCount(), 0u);
+  Prefs::SetFloat(GameController::AdaptiveSpeedKey, 0.9f);
+  Tap();
+  float spawnZ = sixth->GetNode().Position().z - TheLevel().GenerateBallOffset;
+  ASSERT_TRUE(RunUntil([&] { return TheLevel().BallZ >= spawnZ; }, 60));
+  EXPECT_EQ(sixth->GetNode().ChildCount(), 0u) << "checked once a second, not every frame";
+  Seconds(1.1);
+  EXPECT_GT(sixth->GetNode().ChildCount(), 0u);
+}
+
+TEST_F(GameScene, ClearTrackNearTheFinishDoublesTheSpeedOnce) {
+  Boot(0);
+  TheLevel().ResetLevelToReplay(LevelMeta{0, {}});  // only the number piece lies ahead
+  Frames(1);
+  Tap();
+  EXPECT_FLOAT_EQ(TheLevel().Speed, 0.6f);
+  ASSERT_TRUE(RunUntil([&] { return TheLevel().Speed > 0.6f; }, 20));
+  EXPECT_FLOAT_EQ(TheLevel().Speed, 1.2f);
+  float numberPieceEnd = TheLevel().Pieces.back()->GetNode().Position().z + 0.75f;
+  EXPECT_GE(TheLevel().BallZ + 1, numberPieceEnd - 0.1f) << "not while the digits' bits lie ahead";
+  float fastest = 0;
+  ASSERT_TRUE(RunUntil([&] {
+    fastest = std::max(fastest, TheLevel().Speed);
+    return Game().GameState() == State::Won;
+  }, 10));
+  EXPECT_FLOAT_EQ(fastest, 1.2f) << "no second doubling";
+  EXPECT_FLOAT_EQ(TheLevel().Speed, 0.6f) << "the win restores the start speed";
+}
+
+TEST_F(GameScene, FinishLineWinsStoresTheNextLevelAndRestartBuildsIt) {
+  Boot(4);
+  Prefs::SetFloat(GameController::AdaptiveSpeedKey, 2.5f);  // a quick run; not a normal speed
+  Tap();
+  ASSERT_TRUE(RunUntil([&] { return Game().GameState() == State::Won; }, 30));
+  EXPECT_EQ(Prefs::GetInt(GameController::LevelPrefKey), -1);
+  EXPECT_EQ(Game().CurrentLevel(), -1);
+  float zAtWin = TheLevel().BallZ;
+  Seconds(0.5);
+  EXPECT_GT(TheLevel().BallZ, zAtWin) << "the ball rolls on past the finish line";
+  Game().RestartGameplay();
+  Frames(2);
+  EXPECT_EQ(Game().GameState(), State::WaitingToStart);
+  EXPECT_EQ(TheLevel().CurrentMeta().Level, -1);
+  EXPECT_EQ(TheLevel().Pieces.back()->GetNode().Name(), "BonusIntroPiece") << "in the number piece's place";
+  EXPECT_FALSE(TheLevel().ProtectBallRef->GetNode().ActiveSelf()) << "no ball on a bonus level";
+}
+
+TEST_F(GameScene, DeathSlowsTimeForAboutTwoRealSecondsAndRestartRebuildsTheSameLevel) {
+  Boot(0);
+  LevelMeta before = TheLevel().CurrentMeta();
+  float startZ = TheLevel().BallZ;
+  Tap();
+  Seconds(1);
+  Game().Died(Vec3{0, 0, TheLevel().BallZ});
+  EXPECT_EQ(Game().GameState(), State::Dead);
+  EXPECT_FLOAT_EQ(Time::TimeScale(), 0.25f);
+  EXPECT_FLOAT_EQ(Time::FixedDeltaTime(), 0.01f);
+  float zAtDeath = TheLevel().BallZ;
+  Seconds(1.5);
+  EXPECT_FLOAT_EQ(TheLevel().BallZ, zAtDeath) << "the level stops";
+  EXPECT_GT(Time::TimeScale(), 0.25f);
+  EXPECT_LT(Time::TimeScale(), 1.0f);
+  Seconds(0.6);
+  EXPECT_FLOAT_EQ(Time::TimeScale(), 1.0f);
+  EXPECT_FLOAT_EQ(Time::FixedDeltaTime(), 0.02f);
+
+  Game().Died(Vec3{});  // outside Playing: ignored
+  Game().RestartGameplay();
+  Frames(2);
+  EXPECT_EQ(Game().GameState(), State::WaitingToStart);
+  EXPECT_EQ(TheLevel().CurrentMeta(), before);
+  EXPECT_FLOAT_EQ(TheLevel().BallZ, startZ);
+}
+
+TEST_F(GameScene, AdaptiveSpeedFollowsWinsAndLosses) {
+  struct Case {
+    int level;
+    float before;
+    bool win;
+    float after;
+  };
+  for (Case c : {Case{4, 0.6f, true, 0.6f}, Case{5, 0.6f, false, 0.6f}, Case{5, 0.7f, true, 0.71f},
+                 Case{5, 0.7f, false, 0.68f}, Case{40, 0.89f, true, 0.9f}, Case{40, 0.7f, false, 0.69f}}) {
+    Boot(c.level);
+    Prefs::SetFloat(GameController::AdaptiveSpeedKey, c.before);
+    Tap();
+    if (c.win) {
+      Game().Won();
+    } else {
+      Game().Died(Vec3{});
+    }
+    EXPECT_NEAR(Game().GetCurrentAdaptiveSpeed(), c.after, 1e-5f) << "level " << c.level << " win " << c.win;
+  }
+}
+
+TEST_F(GameScene, ContinueMovesTheBallBeforeTheNextPieceAndWaitsForATouch) {
+  Boot(0);
+  Tap();
+  Level& level = TheLevel();
+  int index = -1;
+  ASSERT_TRUE(RunUntil([&] { return level.FindPieceOnZ(level.BallZ, index) && index == 0; }, 20));
+  Game().Died(Vec3{});
+  Game().RewardTypeValue = RewardType::Continue;
+  GameController::OnRewardedFinished();
+  Frames(1);
+  EXPECT_EQ(Game().GameState(), State::Playing);
+  LevelPiece* second = level.Pieces[1];
+  float expected = second->GetNode().Position().z - second->Length / 2 - 1.5f;
+  EXPECT_NEAR(level.BallZ, expected, 1e-4f);
+  EXPECT_EQ(level.Pieces[0]->GetNode().ChildCount(), 0u) << "the piece that killed the ball is cleared";
+  Seconds(3);  // slow motion ends; the ball still stands
+  EXPECT_NEAR(level.BallZ, expected, 1e-4f);
+  Tap();
+  Seconds(0.5);
+  EXPECT_GT(level.BallZ, expected + 0.1f);
+}
+
+TEST_F(GameScene, TouchesOnUiPreventNeitherStartNorSteer) {
+  Boot(0);
+  const Vec2 onSettings{490, 900};  // the top-right button is tagged UiPrevent
+  Tap(onSettings);
+  EXPECT_EQ(Game().GameState(), State::WaitingToStart);
+
+  Tap();
+  ASSERT_EQ(Game().GameState(), State::Playing);
+  Node& hole = TheLevel().BlackHoleRef->GetNode();
+  input->FingerDown(0, onSettings);
+  Frames(1);
+  float x0 = hole.Position().x;
+  input->FingerMove(0, onSettings + Vec2{-20, 0});
+  Frames(1);
+  EXPECT_FLOAT_EQ(hole.Position().x, x0) << "the finger is still over the button";
+  input->FingerUp(0, onSettings);
+  Frames(1);
+
+  input->FingerDown(0, {270, 300});
+  Frames(1);
+  input->FingerMove(0, {270 - 96, 300});  // a tenth of the screen height to the left
+  Frames(1);
+  EXPECT_NEAR(hole.Position().x, x0 - 0.16f, 1e-4f) << "Sensitivity 1.6 units per screen height";
+}
+
+TEST_F(GameScene, ClampDropsAWholeComponentAtTheWindowEdges) {
+  Boot(0);
+  BlackHoleTouchController* touch = TheLevel().BlackHoleRef->GetTouch();
+  Node& hole = TheLevel().BlackHoleRef->GetNode();
+  const float ballZ = TheLevel().BallZ;
+  struct Case {
+    Vec3 at, delta, expected;
+  };
+  for (Case c : {Case{{0.44f, 0, ballZ + 1}, {0.02f, 0, 0.05f}, {0, 0, 0.05f}},
+                 Case{{0.44f, 0, ballZ + 1}, {-0.02f, 0, 0.05f}, {-0.02f, 0, 0.05f}},
+                 Case{{0.44f, 0, ballZ + 1}, {0.01f, 0, 0}, {0.01f, 0, 0}},  // landing on the bound is allowed
+                 Case{{0, 0, ballZ + 2.28f}, {0.1f, 0, 0.05f}, {0.1f, 0, 0}},
+                 Case{{0, 0, ballZ + 0.26f}, {0, 0, -0.05f}, {0, 0, 0}}}) {
+    hole.SetPosition(c.at);
+    Vec3 got = touch->ClampMove(c.delta);
+    EXPECT_NEAR(got.x, c.expected.x, 1e-6f);
+    EXPECT_NEAR(got.z, c.expected.z, 1e-6f);
+  }
+}
+
+TEST_F(GameScene, GeneratedLevelKeepsItsPiecesAcrossAnAppRestart) {
+  Boot(25);
+  LevelMeta first = TheLevel().CurrentMeta();
+  EXPECT_EQ(first.Pieces.size(), 7u);
+  EXPECT_TRUE(Files::Exists(Paths::Data("LastLevelMeta_25")));
+  Random::InitState(999);  // a different random stream must not matter
+  Boot(25);
+  EXPECT_EQ(TheLevel().CurrentMeta(), first);
+}
+
+}  // namespace
+}  // namespace zarn
