@@ -229,7 +229,7 @@ void PhysicsWorld::FilterOf(const PhysObject* o, int& group, int& mask) const {
     if (!o->body->DetectCollisions() || (!o->collider && o->children.empty())) return;
     layer = o->body->GetNode().Layer();
   } else {
-    if (o->body && !o->body->DetectCollisions()) return;
+    if (!o->collider || (o->body && !o->body->DetectCollisions())) return;
     layer = o->collider->GetNode().Layer();
   }
   group = static_cast<int>(1u << layer);

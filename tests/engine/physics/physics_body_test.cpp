@@ -57,6 +57,22 @@ TEST_F(PhysicsBody, ForceModesChangeVelocityAsDefined) {
   }
 }
 
+TEST_F(PhysicsBody, ConstraintsLockTheirAxes) {
+  Node* n = engine.CreateNode("locked");
+  n->SetPosition({0, 1, 0});
+  auto* rb = n->AddComponent<Rigidbody>();
+  rb->SetConstraints(kFreezePositionY | kFreezeRotationX | kFreezeRotationZ);
+  n->AddComponent<BoxCollider>();
+  rb->AddForce({1, 0, 1}, ForceMode::VelocityChange);
+  rb->AddTorque({1, 1, 1}, ForceMode::VelocityChange);
+  Step(10);
+  EXPECT_EQ(n->Position().y, 1.0f);  // gravity cannot move a body frozen in y
+  EXPECT_NEAR(n->Position().x, 0.2f, 1e-4f);
+  EXPECT_NEAR(rb->AngularVelocity().y, std::exp(-0.05f * 0.2f), 1e-4f);  // default angular drag 0.05/s
+  EXPECT_EQ(rb->AngularVelocity().x, 0);
+  EXPECT_EQ(rb->AngularVelocity().z, 0);
+}
+
 TEST_F(PhysicsBody, ForcesOnKinematicBodiesAreIgnoredAndForcesWakeSleepers) {
   Ground();
   Rigidbody* bit = Bit("bit", {0, 0.025f, 0});
