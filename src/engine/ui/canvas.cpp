@@ -62,21 +62,21 @@ void Canvas::Layout() {
 }
 
 void Canvas::LayoutChildren(Node& node, Vec2 size, Vec2 pivot) {
-  if (auto* group = node.GetComponent<LayoutGroup>(); group && group->Enabled()) {
+  RectTransform* own = node.GetComponent<RectTransform>();
+  LayoutGroup* group = own ? own->GetParts().layout : node.GetComponent<LayoutGroup>();
+  if (group && group->Enabled()) {
     group->Arrange(size);
     // A group that fits its own height changed the size its children are laid out in.
-    if (auto* rt = node.GetComponent<RectTransform>(); rt && !node.GetComponent<Canvas>()) size = rt->Size();
+    if (own && !own->GetParts().canvas) size = own->Size();
   }
   for (size_t i = 0; i < node.ChildCount(); ++i) {
     Node* child = node.Child(i);
     if (!child->ActiveSelf()) continue;
-    if (child->GetComponent<Canvas>()) {
-      continue;  // a nested canvas lays itself out
-    }
     if (auto* rt = child->GetComponent<RectTransform>()) {
+      if (rt->GetParts().canvas) continue;  // a nested canvas lays itself out
       Vec2 childSize = rt->ApplyLayout(size, pivot);
       LayoutChildren(*child, childSize, rt->Pivot());
-    } else {
+    } else if (!child->GetComponent<Canvas>()) {
       LayoutChildren(*child, size, pivot);
     }
   }
@@ -97,7 +97,10 @@ void Canvas::OnDisable() {
 
 const std::vector<Canvas*>& Canvas::All() { return Registry(); }
 
-Canvas* Canvas::Of(const Node& node) { return node.GetComponentInParent<Canvas>(); }
+Canvas* Canvas::Of(const Node& node) {
+  if (auto* rt = node.GetComponent<RectTransform>()) return rt->GetCanvas();
+  return node.GetComponentInParent<Canvas>();
+}
 
 void Canvas::VisitFields(FieldVisitor& v) {
   Visit(v, "ReferenceResolution", ReferenceResolution);
@@ -122,6 +125,15 @@ CanvasGroup::State CanvasGroup::Combine(State parent, const Node& node) {
     s.interactable = s.interactable && g->Interactable;
     s.blocksRaycasts = s.blocksRaycasts && g->BlocksRaycasts;
   });
+  return s;
+}
+
+CanvasGroup::State CanvasGroup::Combine(State parent, const CanvasGroup* g) {
+  if (!g || !g->Enabled()) return parent;
+  State s = g->IgnoreParentGroups ? State{} : parent;
+  s.alpha *= g->Alpha;
+  s.interactable = s.interactable && g->Interactable;
+  s.blocksRaycasts = s.blocksRaycasts && g->BlocksRaycasts;
   return s;
 }
 

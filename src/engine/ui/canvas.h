@@ -68,6 +68,8 @@ class CanvasGroup : public Component {
   static State Effective(const Node& node);
   /// `parent` combined with the enabled groups on `node` itself (for walks from the root down).
   static State Combine(State parent, const Node& node);
+  /// `parent` combined with one group (null: unchanged).
+  static State Combine(State parent, const CanvasGroup* group);
 };
 
 }  // namespace zarn

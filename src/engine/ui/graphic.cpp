@@ -8,7 +8,10 @@ namespace zarn {
 
 ZARN_REGISTER_COMPONENT(TapCatcher);
 
-RectTransform* Graphic::Rect() const { return GetNode().GetComponent<RectTransform>(); }
+RectTransform* Graphic::Rect() const {
+  if (!_rect) _rect = GetNode().GetComponent<RectTransform>();
+  return _rect.Get();
+}
 
 bool Graphic::HitTest(Vec2 screen) const {
   RectTransform* rt = Rect();

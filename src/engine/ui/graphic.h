@@ -6,6 +6,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/core/object.h"
 
 namespace zarn {
 
@@ -35,6 +36,7 @@ class Graphic : public Component {
   void VisitFields(FieldVisitor& v) override;
 
  protected:
+  mutable Ref<RectTransform> _rect;
   Color _color = Color::White();
   Color _tint = Color::White();
   bool _raycastTarget = true;

@@ -3,6 +3,7 @@
 #include "engine/core/component_registry.h"
 #include "engine/core/node.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
 
 namespace zarn {
 
@@ -17,15 +18,31 @@ void GraphicRaycaster::Raycast(Vec2 screen, std::vector<RaycastResult>& out) {
 
 void GraphicRaycaster::Walk(Node& node, CanvasGroup::State state, Vec2 screen, int order,
                             std::vector<RaycastResult>& out) {
-  if (&node != &GetNode()) state = CanvasGroup::Combine(state, node);
-  if (!state.blocksRaycasts) return;
-  node.ForEachComponent([&](Component& c) {
-    auto* g = dynamic_cast<Graphic*>(&c);
-    if (g && g->Enabled() && g->RaycastTarget() && g->HitTest(screen)) out.push_back({g, &node, order});
-  });
+  auto consider = [&](Graphic& g) {
+    if (g.Enabled() && g.RaycastTarget() && g.HitTest(screen)) out.push_back({&g, &node, order});
+  };
+  bool root = &node == &GetNode();
+  if (auto* rt = node.GetComponent<RectTransform>()) {
+    const RectTransform::Parts& parts = rt->GetParts();
+    if (!root) {
+      if (parts.canvas) return;  // a nested canvas has its own raycaster
+      state = CanvasGroup::Combine(state, parts.group);
+    }
+    if (!state.blocksRaycasts) return;
+    for (int i = 0; i < parts.graphicCount; ++i) consider(*parts.graphics[i]);
+  } else {
+    if (!root) {
+      if (node.GetComponent<Canvas>()) return;
+      state = CanvasGroup::Combine(state, node);
+    }
+    if (!state.blocksRaycasts) return;
+    node.ForEachComponent([&](Component& c) {
+      if (auto* g = dynamic_cast<Graphic*>(&c)) consider(*g);
+    });
+  }
   for (size_t i = 0; i < node.ChildCount(); ++i) {
     Node* child = node.Child(i);
-    if (child->ActiveSelf() && !child->GetComponent<Canvas>()) Walk(*child, state, screen, order, out);
+    if (child->ActiveSelf()) Walk(*child, state, screen, order, out);
   }
 }
 

@@ -3,18 +3,53 @@
 #include "engine/core/component_registry.h"
 #include "engine/core/node.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/grid_layout.h"
 
 namespace zarn {
 
 ZARN_REGISTER_COMPONENT(RectTransform);
 
 RectTransform* RectTransform::ParentRect() const {
-  Node* p = GetNode().Parent();
-  return p ? p->GetComponent<RectTransform>() : nullptr;
+  const Node* p = GetNode().Parent();
+  if (p != _parentNode || !_parentRect) {
+    _parentNode = p;
+    _parentRect = p ? p->GetComponent<RectTransform>() : nullptr;
+  }
+  return _parentRect.Get();
+}
+
+const RectTransform::Parts& RectTransform::GetParts() const {
+  const Node& n = GetNode();
+  size_t count = n.ComponentCount();
+  bool same = count == _seenCount && count <= 8;
+  for (size_t i = 0; same && i < count; ++i) same = n.ComponentAt(i) == _seen[i];
+  if (same) return _parts;
+  _parts = Parts{};
+  _seenCount = count;
+  for (size_t i = 0; i < count && i < 8; ++i) _seen[i] = n.ComponentAt(i);
+  n.ForEachComponent([&](Component& c) {
+    if (auto* g = dynamic_cast<Graphic*>(&c)) {
+      if (_parts.graphicCount < 4) _parts.graphics[_parts.graphicCount++] = g;
+    } else if (auto* cv = dynamic_cast<Canvas*>(&c)) {
+      if (!_parts.canvas) _parts.canvas = cv;
+    } else if (auto* cg = dynamic_cast<CanvasGroup*>(&c)) {
+      if (!_parts.group) _parts.group = cg;
+    } else if (auto* lg = dynamic_cast<LayoutGroup*>(&c)) {
+      if (!_parts.layout) _parts.layout = lg;
+    }
+  });
+  return _parts;
+}
+
+Canvas* RectTransform::GetCanvas() const {
+  for (const RectTransform* rt = this; rt; rt = rt->ParentRect())
+    if (Canvas* c = rt->GetParts().canvas) return c;
+  return nullptr;
 }
 
 Vec2 RectTransform::Size() const {
-  if (const Canvas* c = GetNode().GetComponent<Canvas>()) return c->Size();
+  if (const Canvas* c = GetParts().canvas) return c->Size();
   Vec2 parentSize;
   if (const RectTransform* p = ParentRect()) parentSize = p->Size();
   return {parentSize.x * (_anchorMax.x - _anchorMin.x) + _sizeDelta.x,
@@ -49,7 +84,7 @@ Vec2 RectTransform::AnchoredPosition() const {
 void RectTransform::SetAnchoredPosition(Vec2 v) {
   SyncFromNode();
   _anchoredPosition = v;
-  if (GetNode().GetComponent<Canvas>()) return;  // the canvas places itself
+  if (GetParts().canvas) return;  // the canvas places itself
   Vec2 parentSize, parentPivot{0.5f, 0.5f};
   if (const RectTransform* p = ParentRect()) {
     parentSize = p->Size();

@@ -8,10 +8,15 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/core/object.h"
 
 namespace zarn {
 
 class Node;
+class Canvas;
+class CanvasGroup;
+class Graphic;
+class LayoutGroup;
 
 /// A rectangle in some local space; (x, y) is the lower-left corner.
 struct UiRect {
@@ -55,8 +60,21 @@ class RectTransform : public Component {
   Vec2 ScreenToLocal(Vec2 screen) const;
   bool ContainsScreenPoint(Vec2 screen) const { return Rect().Contains(ScreenToLocal(screen)); }
 
-  /// The rectangle of `node`'s parent, or nullptr.
+  /// The rectangle of the node's parent, or nullptr.
   RectTransform* ParentRect() const;
+  /// The nearest canvas at or above this node, or nullptr.
+  Canvas* GetCanvas() const;
+
+  /// The UI components on this node. Walks over the tree use this instead of GetComponent: it is
+  /// found again only when the node's component list changes.
+  struct Parts {
+    Canvas* canvas = nullptr;
+    CanvasGroup* group = nullptr;
+    LayoutGroup* layout = nullptr;
+    Graphic* graphics[4] = {};
+    int graphicCount = 0;
+  };
+  const Parts& GetParts() const;
 
   /// Layout pass: writes the local position from the anchors within a parent of `parentSize` whose
   /// pivot is `parentPivot`. Returns this rectangle's size for the children.
@@ -76,6 +94,12 @@ class RectTransform : public Component {
   Vec2 _sizeDelta{100, 100};
   mutable Vec2 _written;  // local position the last layout wrote
   mutable bool _hasWritten = false;
+  // Caches; checked against the node on every use.
+  mutable Parts _parts;
+  mutable const Component* _seen[8] = {};
+  mutable size_t _seenCount = ~size_t{0};
+  mutable const Node* _parentNode = nullptr;
+  mutable Ref<RectTransform> _parentRect;
 };
 
 }  // namespace zarn

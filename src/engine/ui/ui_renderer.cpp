@@ -8,24 +8,41 @@
 #include "engine/render/texture.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
 
 namespace zarn {
 
 namespace {
+void Draw(Graphic& g, Node& node, const Mat4*& m, float alpha, UiDrawList& out) {
+  if (!g.Enabled()) return;
+  if (!m) m = &node.LocalToWorld();
+  UiMeshBuilder b(out, *m, alpha);
+  g.Populate(b);
+}
+
 void Walk(Node& node, CanvasGroup::State state, bool root, UiDrawList& out) {
-  if (!root) state = CanvasGroup::Combine(state, node);
-  if (state.alpha <= 0) return;
   const Mat4* m = nullptr;
-  node.ForEachComponent([&](Component& c) {
-    auto* g = dynamic_cast<Graphic*>(&c);
-    if (!g || !g->Enabled()) return;
-    if (!m) m = &node.LocalToWorld();
-    UiMeshBuilder b(out, *m, state.alpha);
-    g->Populate(b);
-  });
+  if (auto* rt = node.GetComponent<RectTransform>()) {
+    const RectTransform::Parts& parts = rt->GetParts();
+    if (!root) {
+      if (parts.canvas) return;  // a nested canvas draws on its own
+      state = CanvasGroup::Combine(state, parts.group);
+    }
+    if (state.alpha <= 0) return;
+    for (int i = 0; i < parts.graphicCount; ++i) Draw(*parts.graphics[i], node, m, state.alpha, out);
+  } else {
+    if (!root) {
+      if (node.GetComponent<Canvas>()) return;
+      state = CanvasGroup::Combine(state, node);
+    }
+    if (state.alpha <= 0) return;
+    node.ForEachComponent([&](Component& c) {
+      if (auto* g = dynamic_cast<Graphic*>(&c)) Draw(*g, node, m, state.alpha, out);
+    });
+  }
   for (size_t i = 0; i < node.ChildCount(); ++i) {
     Node* child = node.Child(i);
-    if (child->ActiveSelf() && !child->GetComponent<Canvas>()) Walk(*child, state, false, out);
+    if (child->ActiveSelf()) Walk(*child, state, false, out);
   }
 }
 }  // namespace
