@@ -8,7 +8,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/log/log.h"
-#include "engine/prefs/prefs.h"
+#include "engine/assets/paths.h"
 
 namespace zarn::sdk {
 namespace {
@@ -49,9 +49,7 @@ void ServiceLog::SetDataFolder(std::string folder) {
 
 std::string ServiceLog::DataFolder() {
   if (S().folderSet) return S().folder;
-  const std::string& prefs = Prefs::FilePath();
-  if (prefs.empty()) return {};
-  return std::filesystem::path(prefs).parent_path().string();
+  return Paths::DataFolder();
 }
 
 std::string ServiceLog::DataFile(std::string_view name) {

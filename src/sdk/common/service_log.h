@@ -20,7 +20,7 @@ class ServiceLog {
  public:
   static constexpr const char* kFileName = "analytics.jsonl";
 
-  /// The data folder; default: the folder of the key/value store's file, if it has one.
+  /// Overrides the data folder (default: the engine's, Paths::DataFolder()); empty: write no files.
   static void SetDataFolder(std::string folder);
   static std::string DataFolder();
   /// Path of a file in the data folder; empty when there is no data folder.

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/assets/paths.h"
 #include "engine/core/component_registry.h"
 #include "engine/log/log.h"
 #include "sdk/common/service_log.h"
@@ -152,18 +153,8 @@ void LocalNotificationsManager::Save() {
   }
   std::string path = ServiceLog::DataFile(kFileName);
   if (path.empty()) return;
-  std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    out << ToJson(_channels, _notifications).dump(2) << '\n';
-    if (!out) {
-      Log::Error("LocalNotifications", "Could not write " + tmp);
-      return;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) Log::Error("LocalNotifications", "Could not replace " + path + ": " + ec.message());
+  if (!Files::WriteAtomic(path, ToJson(_channels, _notifications).dump(2) + "\n"))
+    Log::Error("LocalNotifications", "Could not write " + path);
 }
 
 void LocalNotificationsManager::Load() {

@@ -37,9 +37,13 @@ int NotificationsCommand(int argc, const char* const* argv, std::ostream& out, s
     return 1;
   }
   for (const auto& c : channels) out << "channel " << c.id << " \"" << c.name << "\"\n";
+  const LocalDateTime now = LocalClock::Now();
   for (const auto& p : list) {
     const auto& n = p.notification;
-    out << n.id << "  " << NotificationStateName(p.state) << "  " << n.deliveryTime.ToText() << "  [" << n.group
+    // The file is written when the game changes it; a reminder whose time has come since is shown.
+    NotificationState state =
+        p.state == NotificationState::Scheduled && n.deliveryTime <= now ? NotificationState::Delivered : p.state;
+    out << n.id << "  " << NotificationStateName(state) << "  " << n.deliveryTime.ToText() << "  [" << n.group
         << "]  " << n.title << " | " << n.body << "\n";
   }
   out << list.size() << " notification(s)\n";
