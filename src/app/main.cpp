@@ -5,6 +5,7 @@
 //   --frames N                    stop after N frames (headless default 60; window: run until closed)
 //   --screenshot FILE             write frame N (the last one) as a PNG
 //   --width W --height H          frame size in pixels
+//   --stats                       start with the stats overlay shown (F3 toggles it)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,7 @@ struct Args {
   int frames = -1;
   std::string screenshot;
   int width = 540, height = 960;
+  bool stats = false;
   bool ok = true;
 };
 
@@ -50,6 +52,7 @@ Args Parse(int argc, char** argv) {
     else if (s == "--screenshot") a.screenshot = next();
     else if (s == "--width") a.width = std::atoi(next());
     else if (s == "--height") a.height = std::atoi(next());
+    else if (s == "--stats") a.stats = true;
     else {
       std::fprintf(stderr, "zarnball: unknown argument %s\n", s.c_str());
       a.ok = false;
@@ -81,6 +84,7 @@ int RunHeadless(const Args& a) {
   options.render = !a.screenshot.empty();
   platform.Open(options);
   render.SetDevice(platform.Device());
+  render.SetOverlayVisible(a.stats);
   if (!LoadScene(a.scene)) return 1;
   int frames = a.frames > 0 ? a.frames : 60;
   for (int f = 1; f <= frames && !engine.QuitRequested(); ++f) {
@@ -107,6 +111,7 @@ int RunWindow(const Args& a) {
     return -1;
   }
   render.SetDevice(platform.Device());
+  render.SetOverlayVisible(a.stats);
   if (!LoadScene(a.scene)) return 1;
   double last = zarn::SdlPlatform::Seconds();
   for (int f = 1; a.frames <= 0 || f <= a.frames; ++f) {

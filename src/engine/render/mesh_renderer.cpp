@@ -19,8 +19,8 @@ void MeshRenderer::Collect(RenderCollector& out, const CameraView& view) {
   Node& node = GetNode();
   if (view.camera && !(view.camera->CullingMask() & (1u << node.Layer()))) return;
   const Mat4& world = node.LocalToWorld();
-  Vec3 s = node.LossyScale();
-  float maxScale = std::max({std::abs(s.x), std::abs(s.y), std::abs(s.z)});
+  auto col2 = [&](int c) { return world.m[c][0] * world.m[c][0] + world.m[c][1] * world.m[c][1] + world.m[c][2] * world.m[c][2]; };
+  float maxScale = std::sqrt(std::max({col2(0), col2(1), col2(2)}));
   if (!view.frustum.IntersectsSphere(world.MultiplyPoint(_mesh->BoundsCenter()), _mesh->BoundsRadius() * maxScale))
     return;
   const auto& subs = _mesh->SubMeshes();

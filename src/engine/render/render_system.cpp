@@ -97,8 +97,11 @@ void RenderSystem::RenderFrame() {
   int w = Screen::Width(), h = Screen::Height();
   if (!_device || !_device->BeginFrame(w, h)) return;
 
+  // Insertion sort: stable, and unlike std::stable_sort it needs no scratch buffer each frame.
   _cameras.assign(Camera::All().begin(), Camera::All().end());
-  std::stable_sort(_cameras.begin(), _cameras.end(), [](Camera* a, Camera* b) { return a->Depth() < b->Depth(); });
+  for (size_t i = 1; i < _cameras.size(); ++i)
+    for (size_t j = i; j > 0 && _cameras[j]->Depth() < _cameras[j - 1]->Depth(); --j)
+      std::swap(_cameras[j], _cameras[j - 1]);
   if (_cameras.empty()) {
     ViewData clear;
     clear.viewport[2] = w;
@@ -161,7 +164,7 @@ void RenderSystem::DrawOverlay(int width, int height) {
   const float px = std::max(2.0f, std::round(height / 320.0f));
   const float lineH = 7 * px, x0 = 4 * px;
   float top = height - 4 * px;
-  AddRect(_collector, 0, top - 4 * lineH - 2 * px, 64 * px, 4 * lineH + 6 * px, {0, 0, 0, 0.6f});
+  AddRect(_collector, 0, top - 4 * lineH - 2 * px, 80 * px, 4 * lineH + 6 * px, {0, 0, 0, 0.6f});
   // Frame-time bar: full width is two 60 Hz frames; green up to one frame, red beyond.
   float frac = std::min(_stats.frameMs / 33.3f, 1.0f);
   AddRect(_collector, x0, top - lineH * 4, 56 * px * frac, 3 * px,
