@@ -114,10 +114,10 @@ Tween Tween::SetAutoKill(bool autoKill) const {
   return *this;
 }
 
-Tween Tween::SetTargetImpl(const void* target, Object* life) const {
+Tween Tween::SetTargetImpl(const void* target, const Object* life) const {
   if (TweenSlot* s = Edit(*this)) {
     s->target = target;
-    s->life = life;
+    s->life = const_cast<Object*>(life);  // only read for liveness
     s->hasLife = life != nullptr;
   }
   return *this;

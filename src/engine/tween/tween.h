@@ -44,7 +44,8 @@ class Tween {
   Tween SetUpdate(bool realtime) const;
   /// The end value is an offset added to the start value (moves, scales, custom values, rotations).
   Tween SetRelative(bool relative = true) const;
-  /// Plays from the given value to the current one; sets the given value at once.
+  /// Plays from the given value to the current one; sets the given value at once. Not for the
+  /// axis-add rotation modes, which always turn away from the current rotation.
   Tween From(bool relative = false) const;
   /// false: a completed tween stays (at its end, not playing) until killed, so it can be restarted.
   Tween SetAutoKill(bool autoKill) const;
@@ -108,7 +109,7 @@ class Tween {
  private:
   friend class TweenManager;
   Tween(uint32_t index, uint32_t generation) : _index(index), _generation(generation) {}
-  Tween SetTargetImpl(const void* target, Object* life) const;
+  Tween SetTargetImpl(const void* target, const Object* life) const;
 
   uint32_t _index = 0;
   uint32_t _generation = 0;  // 0: empty handle
