@@ -48,8 +48,9 @@ class UiDrawList {
 /// Builds a graphic's geometry in its local space; the builder maps it to screen pixels.
 class UiMeshBuilder {
  public:
-  UiMeshBuilder(UiDrawList& list, const Mat4& localToScreen, float alpha)
-      : _list(list), _m(localToScreen), _alpha(alpha) {}
+  /// `clip`: screen rectangle (min x, min y, max x, max y) to cut to, or null.
+  UiMeshBuilder(UiDrawList& list, const Mat4& localToScreen, float alpha, const Vec4* clip = nullptr)
+      : _list(list), _m(localToScreen), _alpha(alpha), _clip(clip) {}
   void SetTexture(const Texture* texture) { _list.SetTexture(texture); }
   /// Axis-aligned quad in local units with a uv rectangle.
   void Quad(Vec2 min, Vec2 max, Vec2 uvMin, Vec2 uvMax, Color color);
@@ -62,6 +63,7 @@ class UiMeshBuilder {
   UiDrawList& _list;
   const Mat4& _m;
   float _alpha;
+  const Vec4* _clip;
 };
 
 }  // namespace zarn

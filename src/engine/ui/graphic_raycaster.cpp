@@ -4,6 +4,7 @@
 #include "engine/core/node.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/scroll_rect.h"
 
 namespace zarn {
 
@@ -30,6 +31,7 @@ void GraphicRaycaster::Walk(Node& node, CanvasGroup::State state, Vec2 screen, i
     }
     if (!state.blocksRaycasts) return;
     for (int i = 0; i < parts.graphicCount; ++i) consider(*parts.graphics[i]);
+    if (parts.mask && parts.mask->Enabled() && !rt->ContainsScreenPoint(screen)) return;  // masked children
   } else {
     if (!root) {
       if (node.GetComponent<Canvas>()) return;

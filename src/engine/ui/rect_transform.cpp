@@ -5,6 +5,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/grid_layout.h"
+#include "engine/ui/scroll_rect.h"
 
 namespace zarn {
 
@@ -37,6 +38,8 @@ const RectTransform::Parts& RectTransform::GetParts() const {
       if (!_parts.group) _parts.group = cg;
     } else if (auto* lg = dynamic_cast<LayoutGroup*>(&c)) {
       if (!_parts.layout) _parts.layout = lg;
+    } else if (auto* m = dynamic_cast<RectMask*>(&c)) {
+      if (!_parts.mask) _parts.mask = m;
     }
   });
   return _parts;

@@ -17,6 +17,7 @@ class Canvas;
 class CanvasGroup;
 class Graphic;
 class LayoutGroup;
+class RectMask;
 
 /// A rectangle in some local space; (x, y) is the lower-left corner.
 struct UiRect {
@@ -71,6 +72,7 @@ class RectTransform : public Component {
     Canvas* canvas = nullptr;
     CanvasGroup* group = nullptr;
     LayoutGroup* layout = nullptr;
+    RectMask* mask = nullptr;
     Graphic* graphics[4] = {};
     int graphicCount = 0;
   };

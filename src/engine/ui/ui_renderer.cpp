@@ -9,19 +9,21 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/scroll_rect.h"
 
 namespace zarn {
 
 namespace {
-void Draw(Graphic& g, Node& node, const Mat4*& m, float alpha, UiDrawList& out) {
+void Draw(Graphic& g, Node& node, const Mat4*& m, float alpha, const Vec4* clip, UiDrawList& out) {
   if (!g.Enabled()) return;
   if (!m) m = &node.LocalToWorld();
-  UiMeshBuilder b(out, *m, alpha);
+  UiMeshBuilder b(out, *m, alpha, clip);
   g.Populate(b);
 }
 
-void Walk(Node& node, CanvasGroup::State state, bool root, UiDrawList& out) {
+void Walk(Node& node, CanvasGroup::State state, bool root, const Vec4* clip, UiDrawList& out) {
   const Mat4* m = nullptr;
+  Vec4 ownClip;
   if (auto* rt = node.GetComponent<RectTransform>()) {
     const RectTransform::Parts& parts = rt->GetParts();
     if (!root) {
@@ -29,7 +31,14 @@ void Walk(Node& node, CanvasGroup::State state, bool root, UiDrawList& out) {
       state = CanvasGroup::Combine(state, parts.group);
     }
     if (state.alpha <= 0) return;
-    for (int i = 0; i < parts.graphicCount; ++i) Draw(*parts.graphics[i], node, m, state.alpha, out);
+    for (int i = 0; i < parts.graphicCount; ++i) Draw(*parts.graphics[i], node, m, state.alpha, clip, out);
+    if (parts.mask && parts.mask->Enabled()) {
+      UiRect r = rt->ScreenRect();
+      ownClip = {r.x, r.y, r.x + r.width, r.y + r.height};
+      if (clip) ownClip = {std::max(ownClip.x, clip->x), std::max(ownClip.y, clip->y), std::min(ownClip.z, clip->z),
+                           std::min(ownClip.w, clip->w)};
+      clip = &ownClip;
+    }
   } else {
     if (!root) {
       if (node.GetComponent<Canvas>()) return;
@@ -37,12 +46,12 @@ void Walk(Node& node, CanvasGroup::State state, bool root, UiDrawList& out) {
     }
     if (state.alpha <= 0) return;
     node.ForEachComponent([&](Component& c) {
-      if (auto* g = dynamic_cast<Graphic*>(&c)) Draw(*g, node, m, state.alpha, out);
+      if (auto* g = dynamic_cast<Graphic*>(&c)) Draw(*g, node, m, state.alpha, clip, out);
     });
   }
   for (size_t i = 0; i < node.ChildCount(); ++i) {
     Node* child = node.Child(i);
-    if (child->ActiveSelf()) Walk(*child, state, false, out);
+    if (child->ActiveSelf()) Walk(*child, state, false, clip, out);
   }
 }
 }  // namespace
@@ -53,7 +62,7 @@ void UiRenderer::BuildCanvas(Node& canvasNode, UiDrawList& out) {
   auto* canvas = canvasNode.GetComponent<Canvas>();
   if (!canvas || !canvas->IsActiveAndEnabled()) return;
   canvas->Layout();
-  Walk(canvasNode, CanvasGroup::Effective(canvasNode), true, out);
+  Walk(canvasNode, CanvasGroup::Effective(canvasNode), true, nullptr, out);
 }
 
 void UiRenderer::Build(UiDrawList& out) {
