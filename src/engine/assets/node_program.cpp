@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "engine/assets/resources.h"
+#include "engine/assets/template.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/engine.h"
 #include "engine/log/log.h"
@@ -22,11 +23,15 @@ TapeEntry& Push(NodeProgram& p, TapeKind kind, const char* name) {
   return p.tape.back();
 }
 
-uint32_t TypeIndex(NodeProgram& p, const ComponentRegistry::Entry& e) {
+uint32_t TypeIndex(NodeProgram& p, const ProgramType& t) {
   for (uint32_t i = 0; i < p.types.size(); ++i)
-    if (p.types[i].name == e.name) return i;
-  p.types.push_back(ProgramType{e.name, e.create, e.hooks});
+    if (p.types[i].name == t.name) return i;
+  p.types.push_back(t);
   return static_cast<uint32_t>(p.types.size() - 1);
+}
+
+uint32_t TypeIndex(NodeProgram& p, const ComponentRegistry::Entry& e) {
+  return TypeIndex(p, ProgramType{e.name, e.create, e.hooks});
 }
 
 void Set4(TapeEntry& e, float a, float b, float c = 0, float d = 0) {
@@ -77,6 +82,7 @@ struct Compiler {
   void CompileNode(const Json& j, const std::string& pointer, int32_t parent, int depth,
                    std::string_view rootName);
   void CompileFields();
+  void Inline(const NodeProgram& src, int32_t dst);
   int32_t ResolveNode(std::string_view path) const;
   int32_t ResolveComponent(std::string_view path, ComponentRefSlot slot, std::string& why) const;
 };
@@ -101,10 +107,27 @@ void Compiler::CompileNode(const Json& j, const std::string& pointer, int32_t pa
   }
 
   ProgramNode n;
-  n.parent = parent;
   JsonReadVisitor::Options options;
   options.unknownMembersAreErrors = true;
   JsonReadVisitor r(&j, source, pointer, options);
+  // A node made from another template starts as that template's root; its own members override.
+  std::shared_ptr<Template> base;
+  if (auto t = j.find("template"); t != j.end()) {
+    r.Claim("template");
+    if (!t->is_string()) {
+      Error(pointer + "/template", "expected a template resource path");
+    } else {
+      const std::string& path = t->get_ref<const std::string&>();
+      base = Resources::Load<Template>(path);
+      if (!base || base->Program().nodes.empty()) {
+        Error(pointer + "/template", "cannot load template '" + path + "'");
+        base.reset();
+      } else {
+        n = base->Program().nodes[0];
+      }
+    }
+  }
+  n.parent = parent;
   r.Value("name", n.name);
   r.Value("tag", n.tag);
   r.Value("layer", n.layer);
@@ -127,13 +150,14 @@ void Compiler::CompileNode(const Json& j, const std::string& pointer, int32_t pa
     n.layer = std::clamp(n.layer, 0, 31);
   }
   if (!rootName.empty()) {
-    if (!n.name.empty() && n.name != rootName)
+    if (j.contains("name") && n.name != rootName)
       Error(pointer + "/name",
             "the root is named after its file ('" + std::string(rootName) + "'), not '" + n.name + "'");
     n.name = std::string(rootName);
   }
   if (n.name.empty()) n.name = "Node";
   p.nodes[index] = std::move(n);
+  if (base) Inline(base->Program(), index);
 
   if (auto comps = j.find("components"); comps != j.end()) {
     if (!comps->is_array()) {
@@ -350,8 +374,65 @@ class Recorder : public JsonReadVisitor {
   NodeProgram& _p;
 };
 
+// Copies a compiled template under node `dst`: its root's components go onto dst, its children
+// become dst's first children, and its recorded fields are copied with references renumbered.
+void Compiler::Inline(const NodeProgram& src, int32_t dst) {
+  std::vector<int32_t> nodeMap(src.nodes.size(), -1), compMap(src.components.size(), -1);
+  nodeMap[0] = dst;
+  for (size_t i = 1; i < src.nodes.size(); ++i) {
+    ProgramNode copy = src.nodes[i];
+    copy.parent = nodeMap[src.nodes[i].parent];
+    auto ni = static_cast<int32_t>(p.nodes.size());
+    children.emplace_back();
+    children[copy.parent].push_back(ni);
+    p.nodes.push_back(std::move(copy));
+    nodeMap[i] = ni;
+  }
+  size_t first = p.components.size();
+  for (size_t k = 0; k < src.components.size(); ++k) {
+    const ProgramComponent& sc = src.components[k];
+    const ProgramType& type = src.types[sc.type];
+    ProgramComponent pc;
+    pc.type = TypeIndex(p, type);
+    pc.node = nodeMap[sc.node];
+    pc.enabled = sc.enabled;
+    compMap[k] = static_cast<int32_t>(p.components.size());
+    p.components.push_back(pc);
+    pending.push_back(Pending{nullptr, {}, type.create()});
+  }
+  for (size_t k = 0; k < src.components.size(); ++k) {
+    const ProgramComponent& sc = src.components[k];
+    ProgramComponent& pc = p.components[first + k];
+    pc.tapeBegin = static_cast<uint32_t>(p.tape.size());
+    for (uint32_t i = sc.tapeBegin; i < sc.tapeEnd; ++i) {
+      TapeEntry e = src.tape[i];
+      switch (e.kind) {
+        case TapeKind::NodeRef:
+          e.index = e.index >= 0 ? nodeMap[e.index] : -1;
+          break;
+        case TapeKind::ComponentRef:
+          e.index = e.index >= 0 ? compMap[e.index] : -1;
+          break;
+        case TapeKind::String:
+          p.strings.push_back(src.strings[e.index]);
+          e.index = static_cast<int32_t>(p.strings.size() - 1);
+          break;
+        case TapeKind::Asset:
+          p.assets.push_back(src.assets[e.index]);
+          e.index = static_cast<int32_t>(p.assets.size() - 1);
+          break;
+        default:
+          break;
+      }
+      p.tape.push_back(e);
+    }
+    pc.tapeEnd = static_cast<uint32_t>(p.tape.size());
+  }
+}
+
 void Compiler::CompileFields() {
   for (size_t k = 0; k < pending.size(); ++k) {
+    if (!pending[k].json) continue;  // copied from a nested template, recorded already
     Recorder rec(*this, k);
     rec.Claim("type");
     const Json& cj = *pending[k].json;

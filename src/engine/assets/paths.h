@@ -11,8 +11,8 @@ namespace zarn {
 
 class Paths {
  public:
-  /// $ZARN_ASSETS, else an "assets" folder next to the executable or up to 3 folders above it,
-  /// else "./assets". Resolved once.
+  /// $ZARN_ASSETS, else an "assets" folder next to the executable or up to 4 folders above it
+  /// (build/<preset>/src/app/), else "./assets". Resolved once.
   static const std::string& AssetsRoot();
   /// The persistent data folder: $ZARN_DATA, else $XDG_DATA_HOME/zarnball, else
   /// ~/.local/share/zarnball. Created on first use.
@@ -21,7 +21,8 @@ class Paths {
   static void SetAssetsRoot(std::string root);
   static void SetDataFolder(std::string folder);
 
-  /// An "assets" folder in `folder` or in one of its 3 nearest parents; empty when there is none.
+  /// An "assets" folder holding Resources/ in `folder` or in one of its 4 nearest parents; empty
+  /// when there is none.
   static std::string FindAssetsFolder(const std::string& folder);
 
   /// AssetsRoot()/relative.

@@ -15,8 +15,12 @@
 //        "Material": "Materials/Red",   // asset reference: a resource path
 //        "enabled": false}              // "type" and "enabled" are the only reserved members
 //     ],
-//     "children": [{"name": "Arm", "children": [{"name": "Tip"}]}]
+//     "children": [{"name": "Arm", "children": [{"name": "Tip"}]},
+//                  {"name": "Bit", "template": "LevelBits/Cube", "position": [1, 0, 0]}]
 //   }
+// A node with "template" starts as a copy of that template (its root's components and children
+// come first); the node's own members override its root's values and add components and children.
+// Saving writes the expanded tree.
 // Paths go from the document's root ("A/B"); "B[1]" is the second child named B. In a scene, the
 // first segment names a root. Comments are allowed. Unknown members and components, wrong types and
 // broken references are load errors naming the file and the JSON pointer; loading goes on with

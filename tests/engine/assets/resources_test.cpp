@@ -188,14 +188,15 @@ TEST(AssetsResources, RegisteredLoadersServeAssetFieldsAndRecords) {
   EXPECT_TRUE(Resources::HasLoader(typeid(SkinRecordAsset)));
 }
 
-TEST(AssetsPaths, AssetsFolderIsSearchedUpToThreeParentsAbove) {
+TEST(AssetsPaths, AssetsFolderIsSearchedUpToFourParentsAbove) {
   fs::path tmp = TempDir("zarn_find_assets");
   fs::remove_all(tmp);
-  fs::create_directories(tmp / "assets");
-  fs::create_directories(tmp / "a" / "b" / "c" / "d");
+  fs::create_directories(tmp / "assets" / "Resources");
+  fs::create_directories(tmp / "a" / "b" / "c" / "d" / "e");
+  fs::create_directories(tmp / "a" / "assets");  // no Resources/: not the game's assets
   EXPECT_EQ(Paths::FindAssetsFolder(tmp.string()), (tmp / "assets").string());
-  EXPECT_EQ(Paths::FindAssetsFolder((tmp / "a" / "b" / "c").string()), (tmp / "assets").string());
-  EXPECT_EQ(Paths::FindAssetsFolder((tmp / "a" / "b" / "c" / "d").string()), "");
+  EXPECT_EQ(Paths::FindAssetsFolder((tmp / "a" / "b" / "c" / "d").string()), (tmp / "assets").string());
+  EXPECT_EQ(Paths::FindAssetsFolder((tmp / "a" / "b" / "c" / "d" / "e").string()), "");
   fs::remove_all(tmp);
 }
 

@@ -276,3 +276,62 @@ TEST(AssetsTemplate, CloningALiveTreeRemapsInnerReferencesAndKeepsOuterOnes) {
 
 }  // namespace
 }  // namespace zarn::assets_test
+
+namespace zarn::assets_test {
+namespace {
+
+TEST(AssetsTemplate, NodesMadeFromOtherTemplatesCopyThemAndOverrideTheirRoot) {
+  AssetRootGuard root;
+  Engine engine;
+  auto t = Make(R"({"children": [
+      {"name": "Bit1", "template": "LevelBits/Cube", "position": [1, 0, 0],
+       "components": [{"type": "AssetWatcher", "Probe": "Bit1:AssetProbe", "Sibling": "Bit1/Mesh"}]},
+      {"name": "User", "components": [{"type": "AssetProbe", "Target": "Bit1/Mesh", "Peer": "Bit1"}]},
+      {"template": "LevelBits/Gem"}
+  ]})");
+  ASSERT_TRUE(t->Errors().empty()) << t->Errors()[0];
+  Node* n = Instantiate(*t);
+  Node* bit = n->Find("Bit1");
+  ASSERT_TRUE(bit);
+  EXPECT_EQ(bit->Tag(), "ZarnObject");
+  EXPECT_EQ(bit->Layer(), 8);
+  EXPECT_EQ(bit->LocalScale(), (Vec3{0.1f, 0.1f, 0.1f}));
+  EXPECT_EQ(bit->LocalPosition(), (Vec3{1, 0, 0}));
+  ASSERT_EQ(bit->ComponentCount(), 2u);
+  auto* probe = dynamic_cast<AssetProbe*>(bit->ComponentAt(0));
+  ASSERT_TRUE(probe) << "the template's components come first";
+  EXPECT_EQ(probe->Label, "cube");
+  EXPECT_EQ(bit->GetComponent<AssetWatcher>()->Probe.Get(), probe);
+  EXPECT_EQ(bit->GetComponent<AssetWatcher>()->Sibling.Get(), bit->Find("Mesh"));
+  auto* user = n->Find("User")->GetComponent<AssetProbe>();
+  EXPECT_EQ(user->Target.Get(), bit->Find("Mesh"));
+  EXPECT_EQ(user->Peer.Get(), probe);
+  EXPECT_EQ(n->Child(2)->Name(), "Gem");
+  EXPECT_EQ(n->Child(2)->GetComponent<AssetProbe>()->Label, "gem");
+
+  auto saved = Template::FromJson(t->ToJson(), "saved", "Piece");
+  EXPECT_TRUE(saved->Errors().empty());
+  EXPECT_EQ(saved->ToJson(), t->ToJson()) << "saving writes the expanded tree";
+}
+
+TEST(AssetsTemplate, BrokenOrLoopingNestedTemplatesAreLoadErrors) {
+  AssetRootGuard root;
+  LogCapture log;
+  auto missing = Make(R"({"children": [{"template": "LevelBits/Nope"}, {"template": 3}]})", "Bad");
+  ASSERT_EQ(missing->Errors().size(), 2u);
+  EXPECT_NE(missing->Errors()[0].find(
+                "Pieces/Bad.json: /children/0/template: cannot load template 'LevelBits/Nope'"),
+            std::string::npos);
+  EXPECT_NE(missing->Errors()[1].find("/children/1/template: expected a template resource path"),
+            std::string::npos);
+  auto loop = Resources::Load<Template>("Broken/Loop");
+  ASSERT_TRUE(loop);
+  ASSERT_EQ(loop->Errors().size(), 1u);
+  EXPECT_NE(
+      loop->Errors()[0].find("Broken/Loop.json: /children/0/template: cannot load template 'Broken/Loop'"),
+      std::string::npos);
+  EXPECT_TRUE(log.Contains("'Broken/Loop' refers to itself"));
+}
+
+}  // namespace
+}  // namespace zarn::assets_test
