@@ -1,0 +1,22 @@
+#include "services/studio_services.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/node.h"
+#include "sdk/firebase/crash_log.h"
+#include "sdk/firebase/remote_config.h"
+#include "services/analytics.h"
+#include "services/kovel_firebase.h"
+#include "services/kovel_tenjin.h"
+
+namespace zarn {
+
+ServiceTaskPtr StudioServices::Start() {
+  sdk::CrashReportLog::AttachToEngineLog();
+  sdk::RemoteConfig::SetDefaults({{"ab", "[]"}, {"cross_promo", "[]"}});
+  Engine& engine = Engine::Get();
+  engine.CreateNode("Analytics")->AddComponent<Analytics>();
+  engine.CreateNode("Tenjin")->AddComponent<KovelTenjin>();
+  return engine.CreateNode("KovelFirebase")->AddComponent<KovelFirebase>()->Init();
+}
+
+}  // namespace zarn

@@ -1,0 +1,16 @@
+// Starts the studio's outside services the way the boot sequence does, for runners that have no
+// boot scene yet: the "Analytics" hub, "KovelFirebase" (and its Init), "Tenjin", the bundled
+// remote-configuration defaults and the crash-report log. The objects go into the active scene.
+#pragma once
+
+#include "services/service_task.h"
+
+namespace zarn {
+
+class StudioServices {
+ public:
+  /// Creates the three service objects; the task is Firebase's start-up.
+  static ServiceTaskPtr Start();
+};
+
+}  // namespace zarn
