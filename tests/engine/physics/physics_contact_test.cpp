@@ -1,4 +1,6 @@
 // Contacts: trigger enter and exit, collision enter, and exits when objects leave the world.
+#include <map>
+
 #include "physics_fixture.h"
 
 namespace zarn {
@@ -203,6 +205,96 @@ TEST_F(PhysicsContacts, GrowingTriggerRadiusReportsNewOverlaps) {
   t->GetComponent<SphereCollider>()->SetRadius(0.05f);
   Step();
   EXPECT_EQ(log->Count("exit:near"), 1);
+}
+
+}  // namespace
+}  // namespace zarn
+
+namespace zarn {
+namespace {
+
+// Counts enters minus exits per other collider; every enter must be closed by one exit.
+class Balance : public Component {
+  ZARN_COMPONENT(Balance)
+
+ public:
+  std::map<const Collider*, int> open;
+  std::map<const Collider*, std::string> names;  // the colliders may be gone by the time we look
+  int violations = 0;
+  int enters = 0;
+  void OnTriggerEnter(Collider& other) override {
+    ++enters;
+    names[&other] = other.GetNode().Name();
+    if (++open[&other] != 1) ++violations;
+  }
+  void OnTriggerExit(Collider& other) override {
+    if (--open[&other] != 0) ++violations;
+  }
+};
+
+TEST_F(PhysicsContacts, ChurnKeepsEveryEnterPairedWithOneExit) {
+  // Pool-like churn around two moving triggers: despawn, respawn, layer flips, kinematic flips,
+  // re-parenting and destruction, all while inside. Every enter must be closed by exactly one exit.
+  Ground();
+  Node* a = MovingTrigger({0, 0.05f, 0}, 0.3f);
+  Node* b = MovingTrigger({0.3f, 0.05f, 0}, 0.2f);
+  auto* ba = a->AddComponent<Balance>();
+  auto* bb = b->AddComponent<Balance>();
+  Node* other = engine.CreateNode("other");
+  std::vector<Rigidbody*> bits;
+  for (int i = 0; i < 120; ++i)
+    bits.push_back(Bit("bit", {(i % 12) * 0.06f - 0.3f, 0.025f + (i / 12) * 0.05f, 0}));
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int frame = 0; frame < 300; ++frame) {
+    a->SetPosition({0.4f * std::sin(frame * 0.05f), 0.05f, 0});
+    b->SetPosition({0.3f, 0.05f + 0.1f * std::cos(frame * 0.07f), 0.1f * std::sin(frame * 0.03f)});
+    for (int k = 0; k < 6; ++k) {
+      Rigidbody* rb = bits[next() % bits.size()];
+      if (!rb) continue;
+      Node& n = rb->GetNode();
+      switch (next() % 6) {
+        case 0:
+          n.SetActive(!n.ActiveSelf());
+          break;
+        case 1:
+          n.SetLayer(n.Layer() == 0 ? 3 : 0);
+          break;
+        case 2:
+          rb->SetKinematic(!rb->IsKinematic());
+          break;
+        case 3:
+          n.SetParent(n.Parent() ? nullptr : other);
+          break;
+        case 4:
+          n.SetPosition({(next() % 100) * 0.01f - 0.5f, 0.3f, 0});
+          break;
+        case 5:
+          if (next() % 8 == 0) {
+            for (auto*& p : bits)
+              if (p == rb) p = nullptr;
+            engine.Destroy(&n);
+          }
+          break;
+      }
+    }
+    Physics::IgnoreLayerCollision(3, frame % 2 ? 0 : 3);
+    Step();
+    ASSERT_EQ(ba->violations, 0) << "frame " << frame;
+    ASSERT_EQ(bb->violations, 0) << "frame " << frame;
+  }
+  for (Rigidbody* rb : bits)
+    if (rb) rb->GetNode().SetActive(false);
+  Step();
+  for (auto* bal : {ba, bb})
+    for (auto& [c, n] : bal->open)
+      if (bal->names[c] == "bit") EXPECT_EQ(n, 0);
+  EXPECT_EQ(ba->violations + bb->violations, 0);
+  EXPECT_GT(ba->enters, 100);  // the churn really happened inside the triggers
+  EXPECT_GT(bb->enters, 30);
 }
 
 }  // namespace
