@@ -292,23 +292,25 @@ void CubeLayout(const Sources& s, Fields& f, std::vector<Blueprint>& out) {
   std::string mat = LayoutMat(f, bit);
   Q yawRot = AngleAxis(yaw, {0, 1, 0});
   double c = std::cos(yaw * kPi / 180), sn = std::sin(yaw * kPi / 180);
-  for (int iz = 0; iz < nz; ++iz) {
-    for (int ix = 0; ix < nx; ++ix) {
-      const BitDef* kind = &bit;
-      if (!mask.empty()) {
-        // Rows run from the far end (+Z, the top of the screen) to the near end.
-        const std::string& row = mask[nz - 1 - iz];
-        char ch = ix < static_cast<int>(row.size()) ? row[ix] : '.';
-        if (ch == '.' || ch == ' ') continue;
-        auto it = legend.find(ch);
-        if (it == legend.end()) f.Fail(std::string("Mask: no Legend entry for '") + ch + "'");
-        kind = it->second;
-      }
-      double lx = (ix - (nx - 1) / 2.0) * spacing.x, lz = (iz - (nz - 1) / 2.0) * spacing.z;
-      double x = center.x + lx * c + lz * sn, z = center.z - lx * sn + lz * c;
-      V3 kindSize = Mul(kind->size, scales);
-      double stackY = explicitSpacing ? spacing.y : kindSize.y + kStackGap;
-      for (int iy = 0; iy < ny; ++iy) {
+  // Layer by layer from the ground up, each row from the near end, left to right: the order swaps
+  // count in, so "every second" makes a checkerboard on an odd-width grid.
+  for (int iy = 0; iy < ny; ++iy) {
+    for (int iz = 0; iz < nz; ++iz) {
+      for (int ix = 0; ix < nx; ++ix) {
+        const BitDef* kind = &bit;
+        if (!mask.empty()) {
+          // Rows run from the far end (+Z, the top of the screen) to the near end.
+          const std::string& row = mask[nz - 1 - iz];
+          char ch = ix < static_cast<int>(row.size()) ? row[ix] : '.';
+          if (ch == '.' || ch == ' ') continue;
+          auto it = legend.find(ch);
+          if (it == legend.end()) f.Fail(std::string("Mask: no Legend entry for '") + ch + "'");
+          kind = it->second;
+        }
+        double lx = (ix - (nx - 1) / 2.0) * spacing.x, lz = (iz - (nz - 1) / 2.0) * spacing.z;
+        double x = center.x + lx * c + lz * sn, z = center.z - lx * sn + lz * c;
+        V3 kindSize = Mul(kind->size, scales);
+        double stackY = explicitSpacing ? spacing.y : kindSize.y + kStackGap;
         double y = center.y + kindSize.y / 2 + iy * stackY;
         out.push_back(MakeBit(*kind, {x, y, z}, Mul(yawRot, bitRot), scales, kind == &bit ? mat : kind->matName));
       }
@@ -359,11 +361,12 @@ void CircleLayout(const Sources& s, Fields& f, std::vector<Blueprint>& out) {
     }
   }
   if (layers < 1) f.Fail("Layers must be at least 1");
-  for (auto [theta, r] : places) {
-    double x = center.x + r * std::sin(theta * kPi / 180), z = center.z + r * std::cos(theta * kPi / 180);
-    Q rot = rotate ? Mul(AngleAxis(theta, {0, 1, 0}), bitRot) : bitRot;
-    for (int iy = 0; iy < layers; ++iy)
+  for (int iy = 0; iy < layers; ++iy) {
+    for (auto [theta, r] : places) {
+      double x = center.x + r * std::sin(theta * kPi / 180), z = center.z + r * std::cos(theta * kPi / 180);
+      Q rot = rotate ? Mul(AngleAxis(theta, {0, 1, 0}), bitRot) : bitRot;
       out.push_back(MakeBit(bit, {x, center.y + size.y / 2 + iy * stackY, z}, rot, scales, mat));
+    }
   }
 }
 
