@@ -59,8 +59,8 @@ void BM_UiDrawList_TestScreen(benchmark::State& state) {
     benchmark::DoNotOptimize(list.vertices.data());
     ++frames;
   }
-  state.counters["allocs_per_frame"] =
-      benchmark::Counter(static_cast<double>(bench::AllocationCount() - before) / std::max<int64_t>(frames, 1));
+  state.counters["allocs_per_frame"] = benchmark::Counter(
+      static_cast<double>(bench::AllocationCount() - before) / std::max<int64_t>(frames, 1));
   state.counters["quads"] = static_cast<double>(list.QuadCount());
   state.counters["batches"] = static_cast<double>(list.batches.size());
 }

@@ -85,7 +85,8 @@ void Canvas::LayoutChildren(Node& node, Vec2 size, Vec2 pivot) {
 void Canvas::OnEnable() {
   auto& r = Registry();
   r.push_back(this);
-  std::stable_sort(r.begin(), r.end(), [](Canvas* a, Canvas* b) { return a->SortingOrder < b->SortingOrder; });
+  std::stable_sort(r.begin(), r.end(),
+                   [](Canvas* a, Canvas* b) { return a->SortingOrder < b->SortingOrder; });
 }
 
 Canvas::~Canvas() { OnDisable(); }

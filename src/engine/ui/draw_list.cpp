@@ -56,11 +56,14 @@ void UiMeshBuilder::Quad(Vec2 min, Vec2 max, Vec2 uvMin, Vec2 uvMax, Color color
   Vec2 pos[4] = {Map(min), Map({min.x, max.y}), Map(max), Map({max.x, min.y})};
   Vec2 uv[4] = {uvMin, {uvMin.x, uvMax.y}, uvMax, {uvMax.x, uvMin.y}};
   if (_clip) {
-    float x0 = std::min({pos[0].x, pos[1].x, pos[2].x, pos[3].x}), x1 = std::max({pos[0].x, pos[1].x, pos[2].x, pos[3].x});
-    float y0 = std::min({pos[0].y, pos[1].y, pos[2].y, pos[3].y}), y1 = std::max({pos[0].y, pos[1].y, pos[2].y, pos[3].y});
+    float x0 = std::min({pos[0].x, pos[1].x, pos[2].x, pos[3].x}),
+          x1 = std::max({pos[0].x, pos[1].x, pos[2].x, pos[3].x});
+    float y0 = std::min({pos[0].y, pos[1].y, pos[2].y, pos[3].y}),
+          y1 = std::max({pos[0].y, pos[1].y, pos[2].y, pos[3].y});
     if (x1 <= _clip->x || x0 >= _clip->z || y1 <= _clip->y || y0 >= _clip->w) return;  // outside
     bool inside = x0 >= _clip->x && x1 <= _clip->z && y0 >= _clip->y && y1 <= _clip->w;
-    bool aligned = pos[0].x == pos[1].x && pos[0].y == pos[3].y && pos[2].x == pos[3].x && pos[1].y == pos[2].y;
+    bool aligned =
+        pos[0].x == pos[1].x && pos[0].y == pos[3].y && pos[2].x == pos[3].x && pos[1].y == pos[2].y;
     if (!inside && aligned && x1 > x0 && y1 > y0) {
       // Cut the rectangle and its uvs by the same fractions (the uvs may run either way).
       float cx0 = std::max(x0, _clip->x), cx1 = std::min(x1, _clip->z);

@@ -37,7 +37,8 @@ std::shared_ptr<Font> Font::FromTtfBytes(std::string bytes, std::string_view sou
   font->_lineGap = static_cast<float>(g);
   font->_unitScale = 1.0f / static_cast<float>(a - d);
   font->_pixels.assign(static_cast<size_t>(kAtlasSize) * kAtlasSize * 4, 0);
-  for (size_t i = 0; i < font->_pixels.size(); i += 4) font->_pixels[i] = font->_pixels[i + 1] = font->_pixels[i + 2] = 255;
+  for (size_t i = 0; i < font->_pixels.size(); i += 4)
+    font->_pixels[i] = font->_pixels[i + 1] = font->_pixels[i + 2] = 255;
   font->_texture = std::make_shared<Texture>(kAtlasSize, kAtlasSize, font->_pixels);
   font->_texture->SetWrap(TextureWrap::Clamp);
   font->_dirty = false;
@@ -86,7 +87,8 @@ const GlyphEntry& Font::Glyph(uint32_t codepoint, int pixelSize) {
   int w = x1 - x0, h = y1 - y0;
   GlyphEntry e;
   e.box = {static_cast<float>(x0), static_cast<float>(-y1), static_cast<float>(x1), static_cast<float>(-y0)};
-  if (w <= 0 || h <= 0 || w > kAtlasSize - 2 || h > kAtlasSize - 2) return _glyphs.emplace(key, e).first->second;
+  if (w <= 0 || h <= 0 || w > kAtlasSize - 2 || h > kAtlasSize - 2)
+    return _glyphs.emplace(key, e).first->second;
 
   if (_penX + w + 1 > kAtlasSize) {
     _penX = 1;

@@ -13,7 +13,17 @@
 namespace zarn {
 
 /// Where a block sits inside a larger rectangle (the nine text anchors).
-enum class UiAlignment { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class UiAlignment {
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight
+};
 
 struct UiPadding {
   float Left = 0, Right = 0, Top = 0, Bottom = 0;

@@ -15,7 +15,8 @@ namespace zarn {
 ZARN_REGISTER_COMPONENT(Image);
 
 void Image::Awake() {
-  if (!_sprite && !_atlasPath.empty() && !_spriteName.empty()) _sprite = UiAssets::GetSprite(_atlasPath, _spriteName);
+  if (!_sprite && !_atlasPath.empty() && !_spriteName.empty())
+    _sprite = UiAssets::GetSprite(_atlasPath, _spriteName);
 }
 
 void Image::VisitFields(FieldVisitor& v) {
@@ -39,7 +40,8 @@ void Image::Populate(UiMeshBuilder& b) {
   if (!rt) return;
   UiRect r = rt->Rect();
   Vec2 min = r.Min(), max = r.Max();
-  const Texture* tex = _sprite && _sprite->GetTexture() ? _sprite->GetTexture().get() : Texture::White().get();
+  const Texture* tex =
+      _sprite && _sprite->GetTexture() ? _sprite->GetTexture().get() : Texture::White().get();
   Vec2 uvMin = _sprite ? _sprite->UvMin() : Vec2{0, 0};
   Vec2 uvMax = _sprite ? _sprite->UvMax() : Vec2{1, 1};
   Color c = DrawColor();
@@ -49,7 +51,10 @@ void Image::Populate(UiMeshBuilder& b) {
     float aspect = _sprite->Width() / _sprite->Height();
     Vec2 center = r.Center();
     float w = r.width, h = r.height;
-    if (w / h > aspect) w = h * aspect; else h = w / aspect;
+    if (w / h > aspect)
+      w = h * aspect;
+    else
+      h = w / aspect;
     min = {center.x - w * 0.5f, center.y - h * 0.5f};
     max = {center.x + w * 0.5f, center.y + h * 0.5f};
   }

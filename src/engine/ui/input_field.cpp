@@ -62,7 +62,8 @@ void InputField::AppendText(std::string_view utf8) {
     auto b = static_cast<unsigned char>(utf8[i]);
     size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
     len = std::min(len, utf8.size() - i);
-    if (utf8[i] != '\n' && utf8[i] != '\r' && (CharacterLimit <= 0 || count < static_cast<size_t>(CharacterLimit))) {
+    if (utf8[i] != '\n' && utf8[i] != '\r' &&
+        (CharacterLimit <= 0 || count < static_cast<size_t>(CharacterLimit))) {
       next.append(utf8.substr(i, len));
       ++count;
     }

@@ -39,7 +39,10 @@ class RectTransform : public Component {
   Vec2 SizeDelta() const { return _sizeDelta; }
   void SetAnchorMin(Vec2 v) { _anchorMin = v; }
   void SetAnchorMax(Vec2 v) { _anchorMax = v; }
-  void SetAnchors(Vec2 min, Vec2 max) { _anchorMin = min; _anchorMax = max; }
+  void SetAnchors(Vec2 min, Vec2 max) {
+    _anchorMin = min;
+    _anchorMax = max;
+  }
   void SetPivot(Vec2 v) { _pivot = v; }
   /// Moves the node at once (the local position follows), so reads in the same frame agree.
   void SetAnchoredPosition(Vec2 v);

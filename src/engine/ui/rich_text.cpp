@@ -19,10 +19,14 @@ constexpr size_t kMaxTagLength = 128;
 constexpr int kMaxDepth = 32;
 
 bool Hex(char c, int& v) {
-  if (c >= '0' && c <= '9') v = c - '0';
-  else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-  else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-  else return false;
+  if (c >= '0' && c <= '9')
+    v = c - '0';
+  else if (c >= 'a' && c <= 'f')
+    v = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'F')
+    v = c - 'A' + 10;
+  else
+    return false;
   return true;
 }
 
@@ -31,11 +35,11 @@ struct NamedColor {
   Color32 color;
 };
 constexpr NamedColor kNamed[] = {
-    {"black", {0, 0, 0, 255}},       {"white", {255, 255, 255, 255}},   {"red", {255, 0, 0, 255}},
-    {"green", {0, 255, 0, 255}},     {"blue", {0, 0, 255, 255}},        {"yellow", {255, 255, 0, 255}},
-    {"cyan", {0, 255, 255, 255}},    {"magenta", {255, 0, 255, 255}},   {"gray", {128, 128, 128, 255}},
-    {"grey", {128, 128, 128, 255}},  {"orange", {255, 128, 0, 255}},    {"purple", {160, 32, 240, 255}},
-    {"lightblue", {173, 216, 230, 255}}, {"lime", {0, 255, 0, 255}},    {"brown", {165, 42, 42, 255}},
+    {"black", {0, 0, 0, 255}},           {"white", {255, 255, 255, 255}}, {"red", {255, 0, 0, 255}},
+    {"green", {0, 255, 0, 255}},         {"blue", {0, 0, 255, 255}},      {"yellow", {255, 255, 0, 255}},
+    {"cyan", {0, 255, 255, 255}},        {"magenta", {255, 0, 255, 255}}, {"gray", {128, 128, 128, 255}},
+    {"grey", {128, 128, 128, 255}},      {"orange", {255, 128, 0, 255}},  {"purple", {160, 32, 240, 255}},
+    {"lightblue", {173, 216, 230, 255}}, {"lime", {0, 255, 0, 255}},      {"brown", {165, 42, 42, 255}},
 };
 
 // A stack whose depth can exceed what it stores, so closing tags stay balanced.
@@ -151,7 +155,8 @@ uint32_t DecodeUtf8(std::string_view s, size_t& i) {
 }  // namespace
 
 bool ParseUiColor(std::string_view s, Color32& out) {
-  if (!s.empty() && s[0] == '#') s.remove_prefix(1);
+  if (!s.empty() && s[0] == '#')
+    s.remove_prefix(1);
   else {
     for (const auto& n : kNamed)
       if (s.size() == std::strlen(n.name) && std::equal(s.begin(), s.end(), n.name, [](char a, char b) {
@@ -201,10 +206,14 @@ struct Parser {
     if (!SplitTag(body, t)) return false;
     if (t.name[0] == '/') {
       if (t.hasValue || t.attrCount) return false;
-      if (t.name == "/color") colors.Pop();
-      else if (t.name == "/size") sizes.Pop();
-      else if (t.name == "/link") links.Pop();
-      else return false;
+      if (t.name == "/color")
+        colors.Pop();
+      else if (t.name == "/size")
+        sizes.Pop();
+      else if (t.name == "/link")
+        links.Pop();
+      else
+        return false;
       return true;
     }
     if (t.name == "br" && !t.hasValue && !t.attrCount) {
@@ -220,8 +229,10 @@ struct Parser {
     if (t.name == "size" && t.hasValue && !t.attrCount) {
       std::string_view v = t.value;
       bool percent = !v.empty() && v.back() == '%';
-      if (percent) v.remove_suffix(1);
-      else if (v.size() > 2 && v.substr(v.size() - 2) == "px") v.remove_suffix(2);
+      if (percent)
+        v.remove_suffix(1);
+      else if (v.size() > 2 && v.substr(v.size() - 2) == "px")
+        v.remove_suffix(2);
       float n;
       if (!ParseNumber(v, n) || n <= 0 || n > 10000) return false;
       sizes.Push(percent ? Size{n / 100.0f, false} : Size{n, true});
@@ -274,7 +285,8 @@ struct Parser {
       if (c == '<' && text.substr(i, 9) == "<noparse>") {
         // Literal up to the closing tag (or the end): typed text shows as typed.
         size_t end = text.find("</noparse>", i + 9);
-        std::string_view body = text.substr(i + 9, end == std::string_view::npos ? std::string_view::npos : end - i - 9);
+        std::string_view body =
+            text.substr(i + 9, end == std::string_view::npos ? std::string_view::npos : end - i - 9);
         for (size_t k = 0; k < body.size();) {
           RichElement e = Styled(RichElement::Kind::Glyph);
           e.codepoint = DecodeUtf8(body, k);

@@ -25,7 +25,7 @@ bool ParseNormalizedRect(std::string_view text, Vec4& out);
 class SafeAreaFitter : public Component {
   ZARN_COMPONENT(SafeAreaFitter)
  public:
-  bool Simulate = false;          ///< use SimulatedArea instead of the platform's rectangle
+  bool Simulate = false;  ///< use SimulatedArea instead of the platform's rectangle
   Vec4 SimulatedArea = kSimulatedNotch;
 
   /// The rectangle in use now, in screen pixels.

@@ -20,7 +20,8 @@ Sprite::Sprite(std::string name, std::shared_ptr<Texture> texture, Vec4 rectPixe
 }
 
 std::shared_ptr<Sprite> Sprite::FromTexture(std::shared_ptr<Texture> texture, std::string name) {
-  Vec4 r{0, 0, texture ? static_cast<float>(texture->Width()) : 1, texture ? static_cast<float>(texture->Height()) : 1};
+  Vec4 r{0, 0, texture ? static_cast<float>(texture->Width()) : 1,
+         texture ? static_cast<float>(texture->Height()) : 1};
   return std::make_shared<Sprite>(std::move(name), std::move(texture), r);
 }
 
@@ -68,8 +69,8 @@ std::shared_ptr<SpriteAtlas> SpriteAtlas::Load(const std::string& assetPath) {
     return nullptr;
   }
   std::shared_ptr<Texture> texture;
-  if (auto doc = TryParseJson(text, assetPath); doc && doc->is_object() && doc->contains("Texture") &&
-                                                (*doc)["Texture"].is_string()) {
+  if (auto doc = TryParseJson(text, assetPath);
+      doc && doc->is_object() && doc->contains("Texture") && (*doc)["Texture"].is_string()) {
     std::string texPath = (*doc)["Texture"].get<std::string>();
     std::string bytes;
     if (Files::ReadAll(Paths::Asset(texPath), bytes))

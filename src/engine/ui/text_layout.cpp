@@ -73,7 +73,8 @@ void LayoutRichText(const RichText& text, Font& font, const SpriteAtlas* atlas, 
   auto closeLine = [&](int start, int end) {
     Line l{start, end, 0, 0, 0, 0};
     int lastInk = end - 1;
-    while (lastInk >= start && (measured[lastInk].space || els[lastInk].kind == RichElement::Kind::LineBreak)) --lastInk;
+    while (lastInk >= start && (measured[lastInk].space || els[lastInk].kind == RichElement::Kind::LineBreak))
+      --lastInk;
     float maxSize = 0;
     for (int i = start; i < end; ++i) {
       if (els[i].kind == RichElement::Kind::LineBreak) continue;
@@ -115,7 +116,8 @@ void LayoutRichText(const RichText& text, Font& font, const SpriteAtlas* atlas, 
     if (m.space) lastSpace = i;
     x += m.advance;
   }
-  if (lineStart < n || lines.empty() || els[n - 1].kind == RichElement::Kind::LineBreak) closeLine(lineStart, n);
+  if (lineStart < n || lines.empty() || els[n - 1].kind == RichElement::Kind::LineBreak)
+    closeLine(lineStart, n);
 
   float total = 0, widest = 0;
   for (const Line& l : lines) {
@@ -176,7 +178,10 @@ float FitFontSize(const RichText& text, Font& font, const SpriteAtlas* atlas, Te
   float lo = minSize, hi = maxSize;
   for (int k = 0; k < 10 && hi - lo > 0.25f; ++k) {
     float mid = (lo + hi) * 0.5f;
-    if (fits(mid)) lo = mid; else hi = mid;
+    if (fits(mid))
+      lo = mid;
+    else
+      hi = mid;
   }
   return std::floor(lo * 4) / 4;
 }

@@ -22,7 +22,7 @@ struct TextSettings {
   bool wrap = true;
   float lineSpacing = 1;  ///< factor of the line height
   Vec2 rectSize;
-  float pixelsPerUnit = 1;  ///< screen pixels per layout unit, for the glyph raster size
+  float pixelsPerUnit = 1;   ///< screen pixels per layout unit, for the glyph raster size
   bool measureOnly = false;  ///< only contentSize and lineCount (rasterises nothing)
 };
 
@@ -49,7 +49,7 @@ struct TextLayoutResult {
 void LayoutRichText(const RichText& text, Font& font, const SpriteAtlas* atlas, const TextSettings& settings,
                     TextLayoutResult& out);
 /// Largest size in [minSize, maxSize] whose layout fits the rectangle (minSize when none does).
-float FitFontSize(const RichText& text, Font& font, const SpriteAtlas* atlas, TextSettings settings, float minSize,
-                  float maxSize, TextLayoutResult& scratch);
+float FitFontSize(const RichText& text, Font& font, const SpriteAtlas* atlas, TextSettings settings,
+                  float minSize, float maxSize, TextLayoutResult& scratch);
 
 }  // namespace zarn

@@ -4,8 +4,8 @@
 
 #include "engine/assets/paths.h"
 #include "engine/assets/resources.h"
-#include "engine/render/texture.h"
 #include "engine/log/log.h"
+#include "engine/render/texture.h"
 #include "engine/ui/font.h"
 #include "engine/ui/sprite.h"
 
@@ -27,9 +27,8 @@ Cache& GetCache() {
 // Asset fields of these types in scene and record data load through Resources: a font from .ttf,
 // a sprite from a whole .png (atlases are named by path in UI components instead).
 bool RegisterLoaders() {
-  Resources::RegisterLoader<Font>({".ttf"}, [](const AssetSource& s) {
-    return Font::FromTtfBytes(std::string(s.bytes), s.fileName);
-  });
+  Resources::RegisterLoader<Font>(
+      {".ttf"}, [](const AssetSource& s) { return Font::FromTtfBytes(std::string(s.bytes), s.fileName); });
   Resources::RegisterLoader<Sprite>({".png"}, [](const AssetSource& s) -> std::shared_ptr<Sprite> {
     auto texture = Texture::FromImageBytes(s.bytes.data(), s.bytes.size(), s.fileName);
     if (!texture) return nullptr;

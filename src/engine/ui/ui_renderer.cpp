@@ -35,8 +35,9 @@ void Walk(Node& node, CanvasGroup::State state, bool root, const Vec4* clip, UiD
     if (parts.mask && parts.mask->Enabled()) {
       UiRect r = rt->ScreenRect();
       ownClip = {r.x, r.y, r.x + r.width, r.y + r.height};
-      if (clip) ownClip = {std::max(ownClip.x, clip->x), std::max(ownClip.y, clip->y), std::min(ownClip.z, clip->z),
-                           std::min(ownClip.w, clip->w)};
+      if (clip)
+        ownClip = {std::max(ownClip.x, clip->x), std::max(ownClip.y, clip->y), std::min(ownClip.z, clip->z),
+                   std::min(ownClip.w, clip->w)};
       clip = &ownClip;
     }
   } else {

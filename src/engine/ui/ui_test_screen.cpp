@@ -12,7 +12,8 @@ void UiTestScreen::Start() {
     b->OnClick.RemoveAllListeners();
     b->OnClick.AddListener([this] {
       ++_taps;
-      if (Text* l = Label.Get()) l->SetText("Tapped " + std::to_string(_taps) + (_taps == 1 ? " time" : " times"));
+      if (Text* l = Label.Get())
+        l->SetText("Tapped " + std::to_string(_taps) + (_taps == 1 ? " time" : " times"));
     });
   }
 }

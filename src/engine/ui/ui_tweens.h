@@ -25,7 +25,8 @@ class UiTweens {
   static Tween ColorTo(Graphic* g, Color to, float duration);
   static Tween FillAmount(Image* image, float to, float duration);
   /// Punches the local scale of the rectangle's node (target: the node, as Tweens::PunchScale).
-  static Tween PunchScale(RectTransform* rt, Vec3 punch, float duration, int vibrato = 10, float elasticity = 1);
+  static Tween PunchScale(RectTransform* rt, Vec3 punch, float duration, int vibrato = 10,
+                          float elasticity = 1);
 };
 
 }  // namespace zarn

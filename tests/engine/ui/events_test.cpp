@@ -28,7 +28,8 @@ class RaycastTest : public test::UiFixture {
     UiFixture::SetUp();
     a = AddImage(root, "a", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 400}});
     b = AddImage(root, "b", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {50, 0}, {400, 400}});
-    bChild = AddImage(&b->GetNode(), "bChild", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 100}});
+    bChild =
+        AddImage(&b->GetNode(), "bChild", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 100}});
     c = AddImage(root, "c", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {-50, 0}, {400, 400}});
   }
   std::vector<std::string> At(Vec2 p) {
@@ -177,10 +178,12 @@ TEST_F(TapTest, SceneBoundCallsReachRegisteredMethods) {
 }
 
 TEST_F(TapTest, DragMovesASliderAndTogglesFlipOnTap) {
-  RectTransform* track = test::AddRect(engine, root, "slider", {{0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 100}, {800, 60}});
+  RectTransform* track =
+      test::AddRect(engine, root, "slider", {{0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 100}, {800, 60}});
   track->GetNode().AddComponent<Image>();
   auto* slider = track->GetNode().AddComponent<Slider>();
-  RectTransform* fill = test::AddRect(engine, &track->GetNode(), "fill", {{0, 0}, {0, 1}, {0, 0.5f}, {0, 0}, {0, 0}});
+  RectTransform* fill =
+      test::AddRect(engine, &track->GetNode(), "fill", {{0, 0}, {0, 1}, {0, 0.5f}, {0, 0}, {0, 0}});
   slider->FillRect = fill;
   float values = 0;
   slider->OnValueChanged.AddListener([&](float v) { values = v; });

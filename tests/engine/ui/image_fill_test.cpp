@@ -53,7 +53,8 @@ TEST_F(UiFixture, FilledImagesCoverTheirFillAmountFromTheirOrigin) {
       {"radial full", FillMethod::Radial360, 0, 1.0f, 0, 0},
   };
   float unitsPer200px = 200 / canvas->ScaleFactor();
-  Image* image = AddImage(root, "img", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {unitsPer200px, unitsPer200px}});
+  Image* image = AddImage(root, "img",
+                          {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {unitsPer200px, unitsPer200px}});
   image->Type = ImageType::Filled;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/ui/grid_layout.h"
 #include "engine/ui/font.h"
+#include "engine/ui/grid_layout.h"
 #include "engine/ui/safe_area.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_assets.h"
@@ -19,8 +19,8 @@ TEST(CanvasScale, FollowsTheReferenceResolution) {
     Vec2 screen;
     float match, expected;
   } cases[] = {
-      {{1080, 1920}, 0.5f, 1},   {{540, 960}, 0.5f, 0.5f}, {{2160, 3840}, 0.0f, 2},
-      {{2160, 1920}, 0.0f, 2},   {{2160, 1920}, 1.0f, 1},  {{1920, 1080}, 0.5f, 1},  // log-space blend
+      {{1080, 1920}, 0.5f, 1}, {{540, 960}, 0.5f, 0.5f}, {{2160, 3840}, 0.0f, 2},
+      {{2160, 1920}, 0.0f, 2}, {{2160, 1920}, 1.0f, 1},  {{1920, 1080}, 0.5f, 1},  // log-space blend
   };
   for (const auto& c : cases)
     EXPECT_NEAR(Canvas::ScaleFor(c.screen, {1080, 1920}, c.match), c.expected, 1e-4f)
@@ -35,11 +35,23 @@ TEST_F(UiFixture, AnchorsAndPivotPlaceRectanglesAtTwoScreenSizes) {
     RectSpec spec;
     UiRect onTall, onSmall;
   } cases[] = {
-      {"centred", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 100}}, {440, 910, 200, 100}, {220, 560, 100, 50}},
-      {"top-left corner", {{0, 1}, {0, 1}, {0, 1}, {20, -30}, {100, 50}}, {20, 1840, 100, 50}, {10, 1130, 50, 25}},
-      {"stretched with margins", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-40, -100}}, {20, 50, 1040, 1820}, {10, 25, 520, 1120}},
+      {"centred",
+       {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 100}},
+       {440, 910, 200, 100},
+       {220, 560, 100, 50}},
+      {"top-left corner",
+       {{0, 1}, {0, 1}, {0, 1}, {20, -30}, {100, 50}},
+       {20, 1840, 100, 50},
+       {10, 1130, 50, 25}},
+      {"stretched with margins",
+       {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-40, -100}},
+       {20, 50, 1040, 1820},
+       {10, 25, 520, 1120}},
       {"bottom strip", {{0, 0}, {1, 0}, {0.5f, 0}, {0, 10}, {0, 200}}, {0, 10, 1080, 200}, {0, 5, 540, 100}},
-      {"right edge, pivot right", {{1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-10, 0}, {100, 100}}, {970, 910, 100, 100}, {485, 560, 50, 50}},
+      {"right edge, pivot right",
+       {{1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-10, 0}, {100, 100}},
+       {970, 910, 100, 100},
+       {485, 560, 50, 50}},
   };
   std::vector<RectTransform*> rects;
   for (const auto& c : cases) rects.push_back(test::AddRect(engine, root, c.name, c.spec));
@@ -49,12 +61,14 @@ TEST_F(UiFixture, AnchorsAndPivotPlaceRectanglesAtTwoScreenSizes) {
 
   SetScreen(1080, 1920, 0);
   canvas->Layout();
-  for (size_t i = 0; i < rects.size(); ++i) test::ExpectRect(rects[i]->ScreenRect(), cases[i].onTall, cases[i].name);
+  for (size_t i = 0; i < rects.size(); ++i)
+    test::ExpectRect(rects[i]->ScreenRect(), cases[i].onTall, cases[i].name);
   test::ExpectRect(child->ScreenRect(), {490, 1820, 100, 40}, "child on 1080x1920");
 
   SetScreen(540, 1170, 0);
   canvas->Layout();
-  for (size_t i = 0; i < rects.size(); ++i) test::ExpectRect(rects[i]->ScreenRect(), cases[i].onSmall, cases[i].name);
+  for (size_t i = 0; i < rects.size(); ++i)
+    test::ExpectRect(rects[i]->ScreenRect(), cases[i].onSmall, cases[i].name);
   test::ExpectRect(child->ScreenRect(), {245, 1120, 50, 20}, "child on 540x1170");
 }
 
@@ -134,7 +148,8 @@ TEST_F(UiFixture, VerticalLayoutStacksChildrenAndFitsItsHeight) {
   ASSERT_TRUE(font);
   canvas->Layout();
   float textH = font->LineHeight(30) * 2;
-  test::ExpectRect(log->GetNode().Child(0)->GetComponent<RectTransform>()->ScreenRect(), {4, 1920 - 5 - 40, 490, 40}, "a");
+  test::ExpectRect(log->GetNode().Child(0)->GetComponent<RectTransform>()->ScreenRect(),
+                   {4, 1920 - 5 - 40, 490, 40}, "a");
   test::ExpectRect(t->Rect()->ScreenRect(), {4, 1920 - 5 - 40 - 10 - textH, 490, textH}, "text");
   EXPECT_NEAR(log->Size().y, 5 + 40 + 10 + textH + 7, 0.01f);
 }
@@ -152,7 +167,8 @@ TEST_F(UiFixture, SafeAreaFitterSetsAnchorsFromTheSafeRectangle) {
   Vec4 parsed;
   EXPECT_TRUE(ParseNormalizedRect("0.1,0,0.8,1", parsed));
   EXPECT_EQ(parsed, Vec4(0.1f, 0, 0.8f, 1));
-  for (const char* bad : {"", "1,2,3", "0,0,1,1,", "0.5,0,0.6,1", "a,b,c,d"}) EXPECT_FALSE(ParseNormalizedRect(bad, parsed)) << bad;
+  for (const char* bad : {"", "1,2,3", "0,0,1,1,", "0.5,0,0.6,1", "a,b,c,d"})
+    EXPECT_FALSE(ParseNormalizedRect(bad, parsed)) << bad;
 }
 
 }  // namespace

@@ -24,22 +24,28 @@ std::string Describe(const RichText& t) {
     return std::string(buf);
   };
   for (const RichElement& e : t.elements) {
-    std::string c = e.kind == RichElement::Kind::Glyph && e.hasColor ? hex(e.color) : (e.kind == RichElement::Kind::Glyph ? "-" : color);
+    std::string c = e.kind == RichElement::Kind::Glyph && e.hasColor
+                        ? hex(e.color)
+                        : (e.kind == RichElement::Kind::Glyph ? "-" : color);
     std::snprintf(buf, sizeof buf, e.sizeAbsolute ? "%gpx" : "%g", e.size);
     std::string s = buf, l = e.link >= 0 ? t.links[e.link] : "-";
     if (c != color) out += "{c=" + (color = c) + "}";
     if (s != size) out += "{s=" + (size = s) + "}";
     if (l != link) out += "{l=" + (link = l) + "}";
     switch (e.kind) {
-      case RichElement::Kind::LineBreak: out += "|"; break;
+      case RichElement::Kind::LineBreak:
+        out += "|";
+        break;
       case RichElement::Kind::Sprite:
         out += "[" + (e.spriteName >= 0 ? t.spriteNames[e.spriteName] : std::to_string(e.sprite));
         if (e.hasColor) out += "#" + hex(e.color);
         out += "]";
         break;
       case RichElement::Kind::Glyph:
-        if (e.codepoint < 0x80) out += static_cast<char>(e.codepoint);
-        else out += "U+" + std::to_string(e.codepoint);
+        if (e.codepoint < 0x80)
+          out += static_cast<char>(e.codepoint);
+        else
+          out += "U+" + std::to_string(e.codepoint);
     }
   }
   return out;
@@ -74,8 +80,21 @@ TEST(RichTextParse, TagsTheScreensUse) {
 
 TEST(RichTextParse, MalformedAndUnknownTagsStayLiteral) {
   const char* literal[] = {
-      "<color=#GGHHII>x", "<unknown>x", "<sprite>", "<sprite=-1>", "<sprite=1 glow=2>", "<size=abc>",
-      "<size=0%>", "<color=#FFF>", "<b", "a<", "<>", "< color=red>", "<color=red", "<link=\"x>", "</bold>",
+      "<color=#GGHHII>x",
+      "<unknown>x",
+      "<sprite>",
+      "<sprite=-1>",
+      "<sprite=1 glow=2>",
+      "<size=abc>",
+      "<size=0%>",
+      "<color=#FFF>",
+      "<b",
+      "a<",
+      "<>",
+      "< color=red>",
+      "<color=red",
+      "<link=\"x>",
+      "</bold>",
       "<sprite name=\"a\" name=\"b\">",
   };
   RichText t;
@@ -129,7 +148,7 @@ TEST_F(TextLayoutTest, WrapsAtSpacesAndBreaksWordsLongerThanTheLine) {
   t->GetNode().GetComponent<RectTransform>()->SetSizeDelta({oneWord * 1.5f, 400});
   EXPECT_EQ(t->Layout().lineCount, 2);
   EXPECT_NEAR(t->Layout().contentSize.x, oneWord, 0.5f);  // the breaking space takes no width
-  t->SetText("aaaaaaaaaaaaa");  // six to a line
+  t->SetText("aaaaaaaaaaaaa");                            // six to a line
   EXPECT_EQ(t->Layout().lineCount, 3);
   t->Wrap = false;
   EXPECT_EQ(t->Layout().lineCount, 1);
@@ -139,7 +158,9 @@ TEST_F(TextLayoutTest, AlignmentPlacesLinesInTheRectangle) {
   struct Case {
     UiAlignment align;
     float fx, fy;  // where the content's centre sits, as fractions of the rectangle
-  } cases[] = {{UiAlignment::UpperLeft, 0, 1}, {UiAlignment::MiddleCenter, 0.5f, 0.5f}, {UiAlignment::LowerRight, 1, 0}};
+  } cases[] = {{UiAlignment::UpperLeft, 0, 1},
+               {UiAlignment::MiddleCenter, 0.5f, 0.5f},
+               {UiAlignment::LowerRight, 1, 0}};
   Text* t = AddText("Hi", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {600, 300}});
   t->FontSize = 50;
   for (const auto& c : cases) {
@@ -154,7 +175,8 @@ TEST_F(TextLayoutTest, AlignmentPlacesLinesInTheRectangle) {
 }
 
 TEST_F(TextLayoutTest, AutoSizeShrinksLongTextToFit) {
-  Text* t = AddText("The quick brown fox jumps over the lazy dog again and again", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {300, 120}});
+  Text* t = AddText("The quick brown fox jumps over the lazy dog again and again",
+                    {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {300, 120}});
   t->AutoSize = true;
   t->MinSize = 10;
   t->MaxSize = 80;
@@ -168,9 +190,12 @@ TEST_F(TextLayoutTest, AutoSizeShrinksLongTextToFit) {
 
 TEST_F(TextLayoutTest, InlineSpritesTakeTheirWidthAndTint) {
   auto tex = std::make_shared<Texture>(4, 2, std::vector<uint8_t>(4 * 2 * 4, 255));
-  auto atlas = SpriteAtlas::FromJson(R"({"Sprites": [{"Name": "wide", "Rect": [0, 0, 4, 2]}, {"Name": "gem_pink", "Rect": [0, 0, 2, 2]}]})", tex, "test");
+  auto atlas = SpriteAtlas::FromJson(
+      R"({"Sprites": [{"Name": "wide", "Rect": [0, 0, 4, 2]}, {"Name": "gem_pink", "Rect": [0, 0, 2, 2]}]})",
+      tex, "test");
   ASSERT_EQ(atlas->Count(), 2u);
-  Text* t = AddText("<sprite=0>1<sprite name=\"gem_pink\" tint=FF0000>", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {800, 200}});
+  Text* t = AddText("<sprite=0>1<sprite name=\"gem_pink\" tint=FF0000>",
+                    {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {800, 200}});
   t->SetSpriteAtlas(atlas);
   t->FontSize = 40;
   t->Alignment = UiAlignment::MiddleLeft;

@@ -26,7 +26,8 @@ class ScrollTest : public test::UiFixture {
     content = test::AddRect(engine, &view->GetNode(), "content", {{0, 1}, {0, 1}, {0, 1}, {0, 0}, {200, 0}});
     auto* list = content->GetNode().AddComponent<VerticalLayout>();
     list->FitContentHeight = true;
-    for (int i = 0; i < 5; ++i) rows.push_back(AddImage(&content->GetNode(), "row", {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 50}}));
+    for (int i = 0; i < 5; ++i)
+      rows.push_back(AddImage(&content->GetNode(), "row", {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 50}}));
     scroll->Content = content;
     canvas->Layout();
   }

@@ -1,8 +1,9 @@
+#include "engine/ui/ui_tweens.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/tween/tweens.h"
 #include "engine/ui/text.h"
-#include "engine/ui/ui_tweens.h"
 #include "ui_fixture.h"
 
 namespace zarn {
@@ -45,7 +46,8 @@ TEST_F(UiFixture, TweensReachTheirEndValuesAndStopWithTheirTarget) {
 }
 
 TEST_F(UiFixture, ALocalMoveTweenOfAUiNodeMovesItsAnchoredPosition) {
-  RectTransform* rt = test::AddRect(engine, root, "r", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {10, 10}});
+  RectTransform* rt =
+      test::AddRect(engine, root, "r", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {10, 10}});
   canvas->Layout();
   Tweens::LocalMoveY(&rt->GetNode(), rt->GetNode().LocalPosition().y + 40, 0.1f);
   Advance(engine, 0.2);
