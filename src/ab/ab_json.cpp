@@ -19,8 +19,9 @@ bool ParseNumber(const std::string& s, double& out) {
 
 double Number(const nlohmann::json* node) {
   if (!node) return 0;
-  if (node->is_number_integer()) return node->is_number_unsigned() ? static_cast<double>(node->get<uint64_t>())
-                                                                   : static_cast<double>(node->get<int64_t>());
+  if (node->is_number_integer())
+    return node->is_number_unsigned() ? static_cast<double>(node->get<uint64_t>())
+                                      : static_cast<double>(node->get<int64_t>());
   if (node->is_number()) return node->get<double>();
   if (node->is_string()) {
     double v = 0;
@@ -83,14 +84,20 @@ int NestingDepth(std::string_view text) {
   bool inString = false, escaped = false;
   for (char c : text) {
     if (inString) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') inString = false;
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
       continue;
     }
-    if (c == '"') inString = true;
-    else if (c == '[' || c == '{') deepest = std::max(deepest, ++depth);
-    else if (c == ']' || c == '}') --depth;
+    if (c == '"')
+      inString = true;
+    else if (c == '[' || c == '{')
+      deepest = std::max(deepest, ++depth);
+    else if (c == ']' || c == '}')
+      --depth;
   }
   return deepest;
 }

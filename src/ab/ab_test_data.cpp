@@ -37,11 +37,16 @@ void AbTestData::ReadValue(const std::string& key) {
   if (it == DefaultValues.end()) return;
   const std::string storeKey = Type + "_" + key;
   const AbValue& def = it->second;
-  if (const float* f = std::get_if<float>(&def)) ActualValues[key] = Prefs::GetFloat(storeKey, *f);
-  else if (const std::string* s = std::get_if<std::string>(&def)) ActualValues[key] = Prefs::GetString(storeKey, *s);
-  else if (const int* i = std::get_if<int>(&def)) ActualValues[key] = Prefs::GetInt(storeKey, *i);
-  else if (const bool* b = std::get_if<bool>(&def)) ActualValues[key] = Prefs::GetInt(storeKey, *b ? 1 : 0) == 1;
-  else ActualValues[key] = def;  // 64-bit defaults have no stored form
+  if (const float* f = std::get_if<float>(&def))
+    ActualValues[key] = Prefs::GetFloat(storeKey, *f);
+  else if (const std::string* s = std::get_if<std::string>(&def))
+    ActualValues[key] = Prefs::GetString(storeKey, *s);
+  else if (const int* i = std::get_if<int>(&def))
+    ActualValues[key] = Prefs::GetInt(storeKey, *i);
+  else if (const bool* b = std::get_if<bool>(&def))
+    ActualValues[key] = Prefs::GetInt(storeKey, *b ? 1 : 0) == 1;
+  else
+    ActualValues[key] = def;  // 64-bit defaults have no stored form
 }
 
 void AbTestData::SetGroup(int group) {
@@ -60,11 +65,16 @@ void AbTestData::WriteValue(const std::string& key, const nlohmann::json& value)
   if (it == DefaultValues.end()) return;
   AbValue converted;
   const AbValue& def = it->second;
-  if (std::holds_alternative<float>(def)) converted = abjson::Float(&value);
-  else if (std::holds_alternative<std::string>(def)) converted = abjson::Text(&value);
-  else if (std::holds_alternative<int>(def)) converted = abjson::Int(&value);
-  else if (std::holds_alternative<bool>(def)) converted = abjson::Bool(&value);
-  else return;
+  if (std::holds_alternative<float>(def))
+    converted = abjson::Float(&value);
+  else if (std::holds_alternative<std::string>(def))
+    converted = abjson::Text(&value);
+  else if (std::holds_alternative<int>(def))
+    converted = abjson::Int(&value);
+  else if (std::holds_alternative<bool>(def))
+    converted = abjson::Bool(&value);
+  else
+    return;
   ActualValues[key] = converted;
   Store(key, converted);
 }
@@ -78,10 +88,14 @@ void AbTestData::Purge() {
 
 void AbTestData::Store(const std::string& key, const AbValue& value) const {
   const std::string storeKey = Type + "_" + key;
-  if (const float* f = std::get_if<float>(&value)) Prefs::SetFloat(storeKey, *f);
-  else if (const std::string* s = std::get_if<std::string>(&value)) Prefs::SetString(storeKey, *s);
-  else if (const int* i = std::get_if<int>(&value)) Prefs::SetInt(storeKey, *i);
-  else if (const bool* b = std::get_if<bool>(&value)) Prefs::SetInt(storeKey, *b ? 1 : 0);
+  if (const float* f = std::get_if<float>(&value))
+    Prefs::SetFloat(storeKey, *f);
+  else if (const std::string* s = std::get_if<std::string>(&value))
+    Prefs::SetString(storeKey, *s);
+  else if (const int* i = std::get_if<int>(&value))
+    Prefs::SetInt(storeKey, *i);
+  else if (const bool* b = std::get_if<bool>(&value))
+    Prefs::SetInt(storeKey, *b ? 1 : 0);
 }
 
 }  // namespace zarn

@@ -70,7 +70,9 @@ std::string KovelAB::PlatformName() {
 #endif
 }
 
-void KovelAB::D(std::string_view message) { zarn::Log::Debug("<color=yellow>[KovelAb]</color> " + std::string(message)); }
+void KovelAB::D(std::string_view message) {
+  zarn::Log::Debug("<color=yellow>[KovelAb]</color> " + std::string(message));
+}
 
 void KovelAB::InitWithJson(std::string_view abJson, int userLevel) {
   const std::string platform = PlatformName();
@@ -89,7 +91,8 @@ void KovelAB::InitWithJson(std::string_view abJson, int userLevel) {
   D("Parsing finished.");
 }
 
-void KovelAB::ParseTests(const json& arr, int userLevel, const std::string& platform, const std::string& appVer) {
+void KovelAB::ParseTests(const json& arr, int userLevel, const std::string& platform,
+                         const std::string& appVer) {
   if (!arr.is_array()) return;
   for (const auto& element : arr) {
     try {
@@ -107,7 +110,8 @@ AbTestData* KovelAB::FindTest(std::string_view type) {
   return nullptr;
 }
 
-void KovelAB::ProcessTest(const json& testJson, int userLevel, const std::string& platform, const std::string& appVer) {
+void KovelAB::ProcessTest(const json& testJson, int userLevel, const std::string& platform,
+                          const std::string& appVer) {
   if (!testJson.is_object()) throw AbJsonError("test definition is not an object");
   const std::string type = abjson::Text(abjson::Member(testJson, "type"));
   const std::string name = abjson::Text(abjson::Member(testJson, "name"));
@@ -141,7 +145,8 @@ void KovelAB::ProcessTest(const json& testJson, int userLevel, const std::string
   }
 
   const std::string rollout = abjson::Text(abjson::Member(testJson, "rollout"));
-  if (!rollout.empty() && (test->SelectedGroup == AbTestData::NotDecided || test->SelectedGroup == AbTestData::NotInTest)) {
+  if (!rollout.empty() &&
+      (test->SelectedGroup == AbTestData::NotDecided || test->SelectedGroup == AbTestData::NotInTest)) {
     const json* groups = GroupsOf(testJson);
     if (!groups) return;
     for (size_t i = 0; i < groups->size(); ++i) {
@@ -158,7 +163,8 @@ void KovelAB::ProcessTest(const json& testJson, int userLevel, const std::string
   if (test->SelectedGroup != AbTestData::NotDecided) return;
   D("Not checked yet. Checking " + name + "...");
   std::vector<Check> checks;
-  if (const json* conditions = abjson::ObjectMember(testJson, "conditions")) checks = ParseConditions(*conditions);
+  if (const json* conditions = abjson::ObjectMember(testJson, "conditions"))
+    checks = ParseConditions(*conditions);
   const json* groups = GroupsOf(testJson);
   // Validate every group before anything is stored, so a bad definition changes nothing.
   if (groups)
@@ -202,7 +208,8 @@ std::vector<KovelAB::Check> KovelAB::ParseConditions(const json& conditionsJson)
   }
   if (const json* platform = abjson::Member(conditionsJson, "platform")) {
     std::string wanted = abjson::Text(platform);
-    checks.push_back([wanted](int, const std::string& running, const std::string&) { return running == wanted; });
+    checks.push_back(
+        [wanted](int, const std::string& running, const std::string&) { return running == wanted; });
   }
   if (const json* version = abjson::ObjectMember(conditionsJson, "version")) {
     std::string op = abjson::Text(abjson::Member(*version, "condition"));
@@ -225,7 +232,8 @@ std::optional<std::vector<int>> KovelAB::ParseVersion(std::string_view text) {
   size_t start = 0;
   while (true) {
     size_t dot = text.find('.', start);
-    std::string_view part = text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    std::string_view part =
+        text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
     if (part.empty() || parts.size() == 4) return std::nullopt;
     int value = 0;
     auto [ptr, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
@@ -305,8 +313,9 @@ std::string KovelAB::Describe() const {
   std::string out = "\n[ current ab values ]\n\n";
   for (const auto& t : ActiveTests) {
     out += "-----  " + t.Type + " -----\n";
-    std::string letter =
-        t.SelectedGroup == AbTestData::NotInTest ? "not_entered" : std::string(1, static_cast<char>(65 + t.SelectedGroup));
+    std::string letter = t.SelectedGroup == AbTestData::NotInTest
+                             ? "not_entered"
+                             : std::string(1, static_cast<char>(65 + t.SelectedGroup));
     out += "-----  group: " + letter + " -----\n";
     for (const auto& [key, value] : t.ActualValues) out += " " + key + "  => " + AbValueText(value) + " \n";
     out += "-------------------------\n";

@@ -44,9 +44,11 @@ class KovelAB : public Component {
   /// Loads stored group states and values; once, before InitWithJson.
   void Init();
   void InitWithJson(std::string_view abJson, int userLevel);
-  void ParseTests(const nlohmann::json& arr, int userLevel, const std::string& platform, const std::string& appVer);
+  void ParseTests(const nlohmann::json& arr, int userLevel, const std::string& platform,
+                  const std::string& appVer);
   /// Throws abjson::AbJsonError on a malformed definition (before changing anything).
-  void ProcessTest(const nlohmann::json& testJson, int userLevel, const std::string& platform, const std::string& appVer);
+  void ProcessTest(const nlohmann::json& testJson, int userLevel, const std::string& platform,
+                   const std::string& appVer);
   /// Throws abjson::AbJsonError when the conditions object is malformed.
   std::vector<Check> ParseConditions(const nlohmann::json& conditionsJson);
 

@@ -23,7 +23,9 @@ class AdNotifications {
   static void HideBannerPlaceholder() { SetPlaceholder(false); }
   static bool BannerPlaceholderVisible() { return _placeholderVisible; }
   /// The UI's placeholder follows this (called with the new visibility).
-  static void SetBannerPlaceholderHandler(std::function<void(bool)> handler) { Handler() = std::move(handler); }
+  static void SetBannerPlaceholderHandler(std::function<void(bool)> handler) {
+    Handler() = std::move(handler);
+  }
 
   static void ResetForTests() {
     _interstitialFinished = _rewardedFinished = _placeholderVisible = false;

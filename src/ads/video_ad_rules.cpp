@@ -27,8 +27,9 @@ void VideoAdRules::SetRules(int interstitialInterval, int rewardedInterval, int 
   DelayAfterRewardedVideo = static_cast<float>(rewardedInterval);
   MaxGamesBetweenInterstitials = static_cast<float>(interstitialGameCount);
   SessionFirstInterstitialDelay = static_cast<float>(sessionFirstInterstitialDelay);
-  Log::Debug("init rules\ninterstitial_delay: " + std::to_string(interstitialInterval) + ",\nrewarded_delay: " +
-             std::to_string(rewardedInterval) + ",\ninterstitial_try_count: " + std::to_string(interstitialGameCount) +
+  Log::Debug("init rules\ninterstitial_delay: " + std::to_string(interstitialInterval) +
+             ",\nrewarded_delay: " + std::to_string(rewardedInterval) +
+             ",\ninterstitial_try_count: " + std::to_string(interstitialGameCount) +
              ",\nsession_interstitial_delay: " + std::to_string(sessionFirstInterstitialDelay) + ",\n");
 }
 
@@ -48,13 +49,15 @@ bool VideoAdRules::ShouldShowInterstitial() {
     return false;
   }
   Log::Info("Till Last interstitial time: " + Num(now - _lastInterstitialTime));
-  if (now - _lastInterstitialTime >= DelayBetweenInterstitials && now - _lastRewardedTime >= DelayAfterRewardedVideo) {
-    Log::Info("Interstitial allowed: Time: " + Num(_lastInterstitialTime) + ", RewardedTime: " + Num(_lastRewardedTime));
+  if (now - _lastInterstitialTime >= DelayBetweenInterstitials &&
+      now - _lastRewardedTime >= DelayAfterRewardedVideo) {
+    Log::Info("Interstitial allowed: Time: " + Num(_lastInterstitialTime) +
+              ", RewardedTime: " + Num(_lastRewardedTime));
     return true;
   }
   if (static_cast<float>(_gameCountFromInterstitial) >= MaxGamesBetweenInterstitials) {
-    Log::Info("Interstitial allowed: Played " + std::to_string(_gameCountFromInterstitial) + " games, more than " +
-              Num(MaxGamesBetweenInterstitials));
+    Log::Info("Interstitial allowed: Played " + std::to_string(_gameCountFromInterstitial) +
+              " games, more than " + Num(MaxGamesBetweenInterstitials));
     return true;
   }
   Log::Info("Interstitial rejected.");

@@ -64,7 +64,8 @@ void VideoAdsMax::Subscribe() {
   };
   _unsubscribe.push_back(zarn::Subscribe(on.InterstitialLoaded, with(&VideoAdsMax::OnInterstitialReady)));
   _unsubscribe.push_back(zarn::Subscribe(on.InterstitialLoadFailed, with(&VideoAdsMax::OnInterstitialFail)));
-  _unsubscribe.push_back(zarn::Subscribe(on.InterstitialDisplayFailed, with(&VideoAdsMax::OnInterstitialFailToShow)));
+  _unsubscribe.push_back(
+      zarn::Subscribe(on.InterstitialDisplayFailed, with(&VideoAdsMax::OnInterstitialFailToShow)));
   _unsubscribe.push_back(zarn::Subscribe(on.InterstitialHidden, with(&VideoAdsMax::OnInterstitialDismiss)));
   _unsubscribe.push_back(zarn::Subscribe(on.InterstitialDisplayed, with(&VideoAdsMax::OnInterstitialShown)));
   _unsubscribe.push_back(zarn::Subscribe(on.RewardedLoaded, with(&VideoAdsMax::OnRewardedReady)));
@@ -105,17 +106,21 @@ void VideoAdsMax::LoadRewardedVideo(const std::string& adUnit) {
   TestAdNetwork::LoadRewardedAd(adUnit);
 }
 
-void VideoAdsMax::LoadBanner() { Log::Info("[VideoAdsMax] Load Banner. (not applicable with max mediation)"); }
+void VideoAdsMax::LoadBanner() {
+  Log::Info("[VideoAdsMax] Load Banner. (not applicable with max mediation)");
+}
 
 bool VideoAdsMax::ShowInterstitial() {
   Log::Info("[VideoAdsMax] Show Interstitial");
   int level = GameContext::CurrentLevel();
   if (level >= 0 && level < _interstitialLevelDelay) {
-    Log::Info("[ShowInterstitial] Not showing interstitial. Min Level is " + std::to_string(_interstitialLevelDelay) + ".");
+    Log::Info("[ShowInterstitial] Not showing interstitial. Min Level is " +
+              std::to_string(_interstitialLevelDelay) + ".");
     return false;
   }
   if (!_rules || !_rules->ShouldShowInterstitial()) {
-    Log::Info(std::string("[ShowInterstitial] Not showing interstitial. IsRulesNull=") + (_rules ? "False" : "True"));
+    Log::Info(std::string("[ShowInterstitial] Not showing interstitial. IsRulesNull=") +
+              (_rules ? "False" : "True"));
     return false;
   }
   if (TestAdNetwork::IsInterstitialReady(InterstitialAdUnit)) {
@@ -186,7 +191,9 @@ void VideoAdsMax::ShowRewarded(RewardType rewardType) {
   LoadRewardedVideo(RewardedAdUnit);
 }
 
-void VideoAdsMax::OnRewardedReady(const std::string& adUnit) { Log::Info("[VideoAdsMax] OnVideoReady: Ready. " + adUnit); }
+void VideoAdsMax::OnRewardedReady(const std::string& adUnit) {
+  Log::Info("[VideoAdsMax] OnVideoReady: Ready. " + adUnit);
+}
 
 void VideoAdsMax::OnRewardedShown(const std::string& adUnit) {
   Log::Info("[VideoAdsMax] OnVideoShow");
@@ -199,11 +206,14 @@ void VideoAdsMax::OnRewardedDismiss(const std::string& adUnit) {
 }
 
 void VideoAdsMax::OnRewardedLoadFail(const std::string& adUnit, int error) {
-  Log::Info("[VideoAdsMax] OnVideoFailToShow " + adUnit + " " + std::to_string(error) + ", will retry after 2 seconds.");
+  Log::Info("[VideoAdsMax] OnVideoFailToShow " + adUnit + " " + std::to_string(error) +
+            ", will retry after 2 seconds.");
   KovelCoroutine::RunDelayed(this, RewardedLoadInterval, [this, adUnit] { LoadRewardedVideo(adUnit); });
 }
 
-void VideoAdsMax::OnRewardedFailToShow(const std::string& adUnit, int error) { OnRewardedLoadFail(adUnit, error); }
+void VideoAdsMax::OnRewardedFailToShow(const std::string& adUnit, int error) {
+  OnRewardedLoadFail(adUnit, error);
+}
 
 void VideoAdsMax::OnRewardedComplete(const std::string& adUnit, const sdk::AdReward& reward) {
   Log::Info("[VideoAdsMax] OnVideoComplete " + adUnit + ", " + reward.ToString());

@@ -36,11 +36,11 @@ struct Mapping {
   const char* facebook;
 };
 constexpr Mapping kFbAppEventMapping[] = {
-    {"RetentionD1", "fb_mobile_content_view"},          {"shop_open", "fb_mobile_add_to_cart"},
-    {"RewardedCount3", "fb_mobile_add_to_wishlist"},    {"RetentionD2", "fb_mobile_complete_registration"},
-    {"InterstitialCount5", "fb_mobile_rate"},           {"Level5Passed", "fb_mobile_tutorial_completion"},
-    {"RetentionD3", "fb_mobile_initiated_checkout"},    {"RetentionD7", "fb_mobile_add_payment_info"},
-    {"ReturningD1", "fb_mobile_level_achieved"},        {"ReturningD2", "fb_mobile_spent_credits"},
+    {"RetentionD1", "fb_mobile_content_view"},         {"shop_open", "fb_mobile_add_to_cart"},
+    {"RewardedCount3", "fb_mobile_add_to_wishlist"},   {"RetentionD2", "fb_mobile_complete_registration"},
+    {"InterstitialCount5", "fb_mobile_rate"},          {"Level5Passed", "fb_mobile_tutorial_completion"},
+    {"RetentionD3", "fb_mobile_initiated_checkout"},   {"RetentionD7", "fb_mobile_add_payment_info"},
+    {"ReturningD1", "fb_mobile_level_achieved"},       {"ReturningD2", "fb_mobile_spent_credits"},
     {"ReturningD3", "fb_mobile_achievement_unlocked"},
 };
 
@@ -131,7 +131,8 @@ void Analytics::Log(std::string_view name, const EventParams* paramDict, bool ad
   if (paramDict) {
     EventParams params = *paramDict;
     if (addLevel) params.Set("level", CurrentLevel());
-    zarn::Log::Debug("<color=cyan>[Analytics]</color> Sending " + std::string(name) + ", " + JoinPairs(params));
+    zarn::Log::Debug("<color=cyan>[Analytics]</color> Sending " + std::string(name) + ", " +
+                     JoinPairs(params));
     if (IsFirebaseReady()) H().firebase.Get()->LogEvent(name, ToFirebase(params));
     if (IsFacebookReady()) FbLogEvent(name, &params);
     return;
@@ -161,7 +162,8 @@ void Analytics::Log(std::string_view name, std::string_view key, AnalyticsValue 
   params.Set(key, std::move(value));
   params.Set("level", CurrentLevel());
   if (IsFirebaseReady() && IsFacebookReady()) return Log(name, &params, false);
-  zarn::Log::Debug("[Analytics] Adding " + std::string(name) + " to queue, because FB or Firebase not init yet. \n" +
+  zarn::Log::Debug("[Analytics] Adding " + std::string(name) +
+                   " to queue, because FB or Firebase not init yet. \n" +
                    "FB:" + (IsFacebookReady() ? "True" : "False") +
                    " Firebase:" + (H().firebase.Get() ? "True" : "False"));
   H().q.emplace_back(std::string(name), std::move(params));
@@ -201,18 +203,23 @@ std::vector<sdk::FirebaseParameter> Analytics::ToFirebase(const EventParams& par
   std::vector<sdk::FirebaseParameter> out;
   out.reserve(paramDict.Size());
   for (const auto& [k, v] : paramDict) {
-    if (const auto* d = std::get_if<double>(&v)) out.push_back({k, *d});
-    else if (const auto* f = std::get_if<float>(&v)) out.push_back({k, static_cast<double>(*f)});
-    else if (const auto* s = std::get_if<std::string>(&v)) out.push_back({k, *s});
-    else if (const auto* l = std::get_if<int64_t>(&v)) out.push_back({k, *l});
-    else if (const auto* i = std::get_if<int32_t>(&v)) out.push_back({k, static_cast<int64_t>(*i)});
+    if (const auto* d = std::get_if<double>(&v))
+      out.push_back({k, *d});
+    else if (const auto* f = std::get_if<float>(&v))
+      out.push_back({k, static_cast<double>(*f)});
+    else if (const auto* s = std::get_if<std::string>(&v))
+      out.push_back({k, *s});
+    else if (const auto* l = std::get_if<int64_t>(&v))
+      out.push_back({k, *l});
+    else if (const auto* i = std::get_if<int32_t>(&v))
+      out.push_back({k, static_cast<int64_t>(*i)});
     // Anything else (a reward type) has no Firebase form and is dropped.
   }
   return out;
 }
 
-void Analytics::SendDirect(std::string_view firebaseName, std::string_view facebookName, const EventParams& params,
-                           std::optional<float> valueToSum) {
+void Analytics::SendDirect(std::string_view firebaseName, std::string_view facebookName,
+                           const EventParams& params, std::optional<float> valueToSum) {
   if (IsFirebaseReady()) H().firebase.Get()->LogEvent(firebaseName, ToFirebase(params));
   if (IsFacebookReady()) sdk::FacebookSdk::LogAppEvent(facebookName, valueToSum, ToFacebook(&params));
 }
@@ -234,17 +241,33 @@ void Analytics::OnLevelStarted(int level) {
 void Analytics::OnLevelPassed(int level, float levelSpeed) {
   SendDirect(sdk::FirebaseAnalytics::kEventLevelEnd, LevelPassed, {{"level", level}, {"speed", levelSpeed}},
              std::nullopt);
-  if (IsFacebookReady()) sdk::FacebookSdk::LogAppEvent("fb_mobile_level_achieved", std::nullopt, {{"fb_level", level}});
+  if (IsFacebookReady())
+    sdk::FacebookSdk::LogAppEvent("fb_mobile_level_achieved", std::nullopt, {{"fb_level", level}});
   const char* milestone = nullptr;
   switch (level) {
-    case 0: milestone = FirstLevelPassed; break;
-    case 2: milestone = ThirdLevelPassed; break;
-    case 4: milestone = FifthLevelPassed; break;
-    case 6: milestone = SeventhLevelPassed; break;
-    case 9: milestone = TenthLevelPassed; break;
-    case 19: milestone = TwentiethLevelPassed; break;
-    case 49: milestone = FiftiethLevelPassed; break;
-    default: break;
+    case 0:
+      milestone = FirstLevelPassed;
+      break;
+    case 2:
+      milestone = ThirdLevelPassed;
+      break;
+    case 4:
+      milestone = FifthLevelPassed;
+      break;
+    case 6:
+      milestone = SeventhLevelPassed;
+      break;
+    case 9:
+      milestone = TenthLevelPassed;
+      break;
+    case 19:
+      milestone = TwentiethLevelPassed;
+      break;
+    case 49:
+      milestone = FiftiethLevelPassed;
+      break;
+    default:
+      break;
   }
   if (milestone) Log(milestone, true);
 }
@@ -266,12 +289,14 @@ std::string Analytics::PieceNameForReport(std::string_view diedPieceName) {
 
 void Analytics::OnLevelFailed(int level, std::string_view diedPieceName, float levelSpeed) {
   SendDirect("level_failed", LevelFailed,
-             {{"level", level}, {"piece", PieceNameForReport(diedPieceName)}, {"speed", levelSpeed}}, std::nullopt);
+             {{"level", level}, {"piece", PieceNameForReport(diedPieceName)}, {"speed", levelSpeed}},
+             std::nullopt);
 }
 
 void Analytics::OnBonusLevelStart(int /*level*/, int gemCount) {
   SendDirect("BonusLevelStart", "BonusLevelStart",
-             {{"level", CurrentLevel()}, {"gem_count", gemCount}, {"gem_balance", GameContext::SavedGems()}}, 1.0f);
+             {{"level", CurrentLevel()}, {"gem_count", gemCount}, {"gem_balance", GameContext::SavedGems()}},
+             1.0f);
 }
 
 void Analytics::OnBonusLevelEnd(int /*level*/, int collectedGem, bool estimateBalanceValue) {
@@ -300,24 +325,35 @@ void Analytics::OnBannerLoaded() { OnVideoEvent(VideoShown, BannerString); }
 
 void Analytics::OnSkinSelected(std::optional<std::string_view> skinName) {
   if (!skinName) return;
-  SendDirect("SkinSelected", "SkinSelected", {{"skin_name", std::string(*skinName)}, {"level", CurrentLevel()}}, 1.0f);
+  SendDirect("SkinSelected", "SkinSelected",
+             {{"skin_name", std::string(*skinName)}, {"level", CurrentLevel()}}, 1.0f);
 }
 
 void Analytics::OnSkinPurchase(std::optional<std::string_view> skinName) {
   if (!skinName) return;
   SendDirect("SkinPurchase", "SkinPurchase",
-             {{"skin_name", std::string(*skinName)}, {"level", CurrentLevel()}, {"gem_balance", GameContext::SavedGems()}},
+             {{"skin_name", std::string(*skinName)},
+              {"level", CurrentLevel()},
+              {"gem_balance", GameContext::SavedGems()}},
              1.0f);
 }
 
-void Analytics::OnRewardedShown(RewardType rewardType, std::optional<std::string_view> skinName, bool fromSkinsMenu) {
+void Analytics::OnRewardedShown(RewardType rewardType, std::optional<std::string_view> skinName,
+                                bool fromSkinsMenu) {
   std::string source;
   switch (rewardType) {
-    case RewardType::Continue: source = "second_chance"; break;
-    case RewardType::Skin: source = fromSkinsMenu ? "skin_page" : "skin_level_end"; break;
-    case RewardType::GemMultiplier: source = "gem_multiplier_" + std::to_string(GameContext::GemMultiplier()); break;
+    case RewardType::Continue:
+      source = "second_chance";
+      break;
+    case RewardType::Skin:
+      source = fromSkinsMenu ? "skin_page" : "skin_level_end";
+      break;
+    case RewardType::GemMultiplier:
+      source = "gem_multiplier_" + std::to_string(GameContext::GemMultiplier());
+      break;
   }
-  EventParams params{{"source", source}, {"level", CurrentLevel()}, {"gem_balance", GameContext::SavedGems()}};
+  EventParams params{
+      {"source", source}, {"level", CurrentLevel()}, {"gem_balance", GameContext::SavedGems()}};
   if (rewardType == RewardType::Skin) params.Set("skin_name", std::string(skinName.value_or("")));
   SendDirect("RewardedShown", "RewardedShown", params, 1.0f);
 }
@@ -329,9 +365,13 @@ void Analytics::OnRewardNotReady(RewardType type) {
   Log(RewardedNotReady, "type", type);
 }
 
-void Analytics::OnConsentPopupShow() { SendDirect(ConsentPopup, ConsentPopup, {{"level", CurrentLevel()}}, 1.0f); }
+void Analytics::OnConsentPopupShow() {
+  SendDirect(ConsentPopup, ConsentPopup, {{"level", CurrentLevel()}}, 1.0f);
+}
 
-void Analytics::OnConsentGiven() { SendDirect(ConsentGiven, ConsentGiven, {{"level", CurrentLevel()}}, 1.0f); }
+void Analytics::OnConsentGiven() {
+  SendDirect(ConsentGiven, ConsentGiven, {{"level", CurrentLevel()}}, 1.0f);
+}
 
 void Analytics::OnConsentWithdraw(std::string_view withdrawrResponse) {
   SendDirect(ConsentWithdraw, ConsentWithdraw,

@@ -96,7 +96,8 @@ class Analytics : public Component {
   /// `skinName` empty: no skin, nothing is sent.
   static void OnSkinSelected(std::optional<std::string_view> skinName);
   static void OnSkinPurchase(std::optional<std::string_view> skinName);
-  static void OnRewardedShown(RewardType rewardType, std::optional<std::string_view> skinName, bool fromSkinsMenu);
+  static void OnRewardedShown(RewardType rewardType, std::optional<std::string_view> skinName,
+                              bool fromSkinsMenu);
   static void OnRewardNotReady(RewardType type);
   static void OnConsentPopupShow();
   static void OnConsentGiven();
@@ -117,8 +118,8 @@ class Analytics : public Component {
 
  private:
   static void Counter(const char* key, std::initializer_list<int> positions);
-  static void SendDirect(std::string_view firebaseName, std::string_view facebookName, const EventParams& params,
-                         std::optional<float> valueToSum);
+  static void SendDirect(std::string_view firebaseName, std::string_view facebookName,
+                         const EventParams& params, std::optional<float> valueToSum);
 };
 
 }  // namespace zarn

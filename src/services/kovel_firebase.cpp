@@ -19,7 +19,8 @@ ServiceTaskPtr KovelFirebase::Init() {
       sdk::FirebaseAnalytics::LogEvent(sdk::FirebaseAnalytics::kEventLogin);
       Log::Info("Firebase On Init Completed");
     } else {
-      Log::Error(std::string("Could not resolve all Firebase dependencies: ") + sdk::DependencyStatusName(status));
+      Log::Error(std::string("Could not resolve all Firebase dependencies: ") +
+                 sdk::DependencyStatusName(status));
     }
     task->Complete(true);
   });
@@ -31,13 +32,16 @@ void KovelFirebase::LogEvent(std::string_view eventName, std::string_view paramN
   if (!_isInit) return;
   if (!paramVal) return sdk::FirebaseAnalytics::LogEvent(eventName);
   std::string name(paramName);
-  if (const auto* s = std::get_if<std::string>(&*paramVal)) return sdk::FirebaseAnalytics::LogEvent(eventName, {{name, *s}});
+  if (const auto* s = std::get_if<std::string>(&*paramVal))
+    return sdk::FirebaseAnalytics::LogEvent(eventName, {{name, *s}});
   if (const auto* i = std::get_if<int32_t>(&*paramVal))
     return sdk::FirebaseAnalytics::LogEvent(eventName, {{name, static_cast<int64_t>(*i)}});
-  if (const auto* l = std::get_if<int64_t>(&*paramVal)) return sdk::FirebaseAnalytics::LogEvent(eventName, {{name, *l}});
+  if (const auto* l = std::get_if<int64_t>(&*paramVal))
+    return sdk::FirebaseAnalytics::LogEvent(eventName, {{name, *l}});
 }
 
-void KovelFirebase::LogEvent(std::string_view eventName, const std::vector<sdk::FirebaseParameter>& parameters) {
+void KovelFirebase::LogEvent(std::string_view eventName,
+                             const std::vector<sdk::FirebaseParameter>& parameters) {
   if (!_isInit) return;
   sdk::FirebaseAnalytics::LogEvent(eventName, parameters);
 }

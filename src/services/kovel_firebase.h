@@ -21,7 +21,8 @@ class KovelFirebase : public Component {
   /// Checks Firebase's dependencies; the task completes (true) once the answer has been handled.
   ServiceTaskPtr Init();
   /// One optional parameter: none, a text, a 32-bit or a 64-bit integer; any other type sends nothing.
-  void LogEvent(std::string_view eventName, std::string_view paramName, const std::optional<AnalyticsValue>& paramVal);
+  void LogEvent(std::string_view eventName, std::string_view paramName,
+                const std::optional<AnalyticsValue>& paramVal);
   void LogEvent(std::string_view eventName, const std::vector<sdk::FirebaseParameter>& parameters);
 
  private:

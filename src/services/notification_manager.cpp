@@ -32,7 +32,7 @@ void NotificationTemplates::VisitFields(FieldVisitor& v) {
 
 std::vector<NotificationTemplates> NotificationManager::DefaultTemplates() {
   return {
-      {"Zarn Ball", "Need a Break? Collect some cubes #emoji", "\xF0\x9F\x91\x8B"},          // waving hand
+      {"Zarn Ball", "Need a Break? Collect some cubes #emoji", "\xF0\x9F\x91\x8B"},            // waving hand
       {"Ready for a challenge #emoji", "Lots of cubes waiting for you!", "\xF0\x9F\x98\x8E"},  // sunglasses
       {"Long time no see!", "Check out the new things to collect! #emoji", "\xF0\x9F\x94\xA5"},  // fire
   };
@@ -51,8 +51,10 @@ void NotificationManager::Start() {
   Initialize();
   if (_waitingForInitialize) {
     _waitingForInitialize = false;
-    if (_resets) ResetAllNotifications();
-    else SetReminderNotifications();
+    if (_resets)
+      ResetAllNotifications();
+    else
+      SetReminderNotifications();
   }
 }
 
@@ -63,8 +65,10 @@ bool NotificationManager::ManagerInitialized() const {
 
 void NotificationManager::OnApplicationFocus(bool focusStatus) {
   if (ManagerInitialized()) {
-    if (focusStatus) ResetAllNotifications();
-    else SetReminderNotifications();
+    if (focusStatus)
+      ResetAllNotifications();
+    else
+      SetReminderNotifications();
     return;
   }
   _waitingForInitialize = true;
@@ -95,8 +99,8 @@ void NotificationManager::SetReminderNotifications() {
   for (size_t k = 0; k < std::size(ReminderDays); ++k) {
     const int d = ReminderDays[k];
     const auto& t = templates[std::min(k, templates.size() - 1)];
-    SendNotification(1000 + d, t.GetText(t.Title, _emoji), t.GetText(t.Body, _emoji), CalculateDateAfterDay(d),
-                     std::nullopt, false, ReminderChannelId, "", "");
+    SendNotification(1000 + d, t.GetText(t.Title, _emoji), t.GetText(t.Body, _emoji),
+                     CalculateDateAfterDay(d), std::nullopt, false, ReminderChannelId, "", "");
   }
 }
 
@@ -120,8 +124,8 @@ sdk::LocalDateTime NotificationManager::CalculateDateAfterDay(int dayAfter) {
 
 void NotificationManager::SendNotification(int id, const std::string& title, const std::string& body,
                                            sdk::LocalDateTime deliveryTime, std::optional<int> badgeNumber,
-                                           bool reschedule, const std::string& channelId, const std::string& smallIcon,
-                                           const std::string& largeIcon) {
+                                           bool reschedule, const std::string& channelId,
+                                           const std::string& smallIcon, const std::string& largeIcon) {
   auto* m = manager.Get();
   if (!m) return;
   std::optional<sdk::LocalNotification> n = m->CreateNotification();

@@ -49,9 +49,10 @@ class NotificationManager : public Component {
   static sdk::LocalDateTime CalculateDateAfterDay(int dayAfter);
   /// The delivery-time rule applied to `t` (a time `dayAfter` days from now).
   static sdk::LocalDateTime CivilDeliveryTime(sdk::LocalDateTime t);
-  void SendNotification(int id, const std::string& title, const std::string& body, sdk::LocalDateTime deliveryTime,
-                        std::optional<int> badgeNumber, bool reschedule, const std::string& channelId,
-                        const std::string& smallIcon, const std::string& largeIcon);
+  void SendNotification(int id, const std::string& title, const std::string& body,
+                        sdk::LocalDateTime deliveryTime, std::optional<int> badgeNumber, bool reschedule,
+                        const std::string& channelId, const std::string& smallIcon,
+                        const std::string& largeIcon);
 
   bool EmojiAllowed() const { return _emoji; }
   bool WaitingForInitialize() const { return _waitingForInitialize; }

@@ -14,7 +14,8 @@ std::shared_ptr<sdk::JavaObject>& VibrationsObject() {
 
 std::shared_ptr<sdk::JavaObject> JniUtil::CurrentActivity() {
   std::string error;
-  auto activity = sdk::JavaBridge::GetStaticObject(sdk::JavaBridge::kPlayerClass, sdk::JavaBridge::kCurrentActivityField, error);
+  auto activity = sdk::JavaBridge::GetStaticObject(sdk::JavaBridge::kPlayerClass,
+                                                   sdk::JavaBridge::kCurrentActivityField, error);
   return activity;
 }
 
@@ -43,7 +44,8 @@ void KovelAndroidVibrations::ResetForTests() { VibrationsObject().reset(); }
 
 bool Mail::SendMail(std::string_view email, std::string_view subject, std::string_view body) {
   std::string error = sdk::JavaBridge::CallStatic(
-      PluginClass, "sendMail", {std::string(email), std::string(subject), std::string(body), std::string(ChooserTitle)});
+      PluginClass, "sendMail",
+      {std::string(email), std::string(subject), std::string(body), std::string(ChooserTitle)});
   if (error.empty()) return true;
   Log::Error("Mail", "sendMail failed: " + error);
   return false;
@@ -64,7 +66,8 @@ bool UrlOpener::IsAllowed(std::string_view url) {
 
 bool UrlOpener::OpenURL(std::string_view url) {
   if (!IsAllowed(url)) {
-    Log::Error("UrlOpener", "Refused to open '" + std::string(url) + "': only http, https, mailto and market links");
+    Log::Error("UrlOpener",
+               "Refused to open '" + std::string(url) + "': only http, https, mailto and market links");
     return false;
   }
   sdk::SystemOpener::Open(std::string(url));

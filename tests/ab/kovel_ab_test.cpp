@@ -16,7 +16,8 @@ struct KovelABTest : StudioTest {
   // A fresh install (or a restart when the store is kept) with the "tuning" test registered.
   KovelAB* Start() {
     ab = NewNode("KovelAB")->AddComponent<KovelAB>();
-    ab->RegisterTest("tuning", {{"speed", 1.5f}, {"label", std::string("plain")}, {"count", 3}, {"on", true}});
+    ab->RegisterTest("tuning",
+                     {{"speed", 1.5f}, {"label", std::string("plain")}, {"count", 3}, {"on", true}});
     ab->Init();
     return ab;
   }
@@ -25,10 +26,13 @@ struct KovelABTest : StudioTest {
   void Apply(const std::string& json, int level = 5, const std::string& appVer = "1.0.0") {
     ab->ParseTests(nlohmann::json::parse(json), level, "ios", appVer);
   }
-  static std::string TwoGroups(const std::string& extra = "", const char* shareA = "0.5", const char* shareB = "0.5") {
+  static std::string TwoGroups(const std::string& extra = "", const char* shareA = "0.5",
+                               const char* shareB = "0.5") {
     return std::string(R"([{"type":"tuning","name":"tune_v1",)") + extra + R"("groups":[
-      {"group":"slow","percent":)" + shareA + R"(,"values":{"speed":0.5,"count":"7.9","on":"FALSE"}},
-      {"group":"fast","percent":)" + shareB + R"(,"values":{"speed":2,"label":"quick","unknown":1}}]}])";
+      {"group":"slow","percent":)" +
+           shareA + R"(,"values":{"speed":0.5,"count":"7.9","on":"FALSE"}},
+      {"group":"fast","percent":)" +
+           shareB + R"(,"values":{"speed":2,"label":"quick","unknown":1}}]}])";
   }
   std::vector<Analytics::QueuedEvent> Queued(const std::string& name) {
     std::vector<Analytics::QueuedEvent> out;
@@ -54,8 +58,8 @@ TEST_F(KovelABTest, EnteringAGroupConvertsDeclaredValuesStoresThemAndQueuesTheEn
   Apply(TwoGroups("", "1.01", "0"));  // a share above 1 catches every draw
   EXPECT_EQ(Tuning().SelectedGroup, 0);
   EXPECT_FLOAT_EQ(ab->GetFloat("speed"), 0.5f);
-  EXPECT_EQ(ab->GetInt("count"), 7);     // numeric text, fraction dropped
-  EXPECT_FALSE(ab->GetBool("on"));       // "FALSE" in any case
+  EXPECT_EQ(ab->GetInt("count"), 7);           // numeric text, fraction dropped
+  EXPECT_FALSE(ab->GetBool("on"));             // "FALSE" in any case
   EXPECT_EQ(ab->GetString("label"), "plain");  // declared but not in the group's values: kept
   EXPECT_EQ(Prefs::GetInt("tuning", 99), 0);
   EXPECT_FLOAT_EQ(Prefs::GetFloat("tuning_speed"), 0.5f);
@@ -139,7 +143,7 @@ TEST_F(KovelABTest, ConditionsTable) {
       {R"({"level":{"condition":">","level":5}})", 5, "ios", "1.0", false},
       {R"({"level":{"condition":"<=","level":5}})", 5, "ios", "1.0", true},
       {R"({"level":{"condition":"=","level":"5"}})", 5, "ios", "1.0", true},
-      {R"({"level":{"condition":"!=","level":5}})", 4, "ios", "1.0", true},   // unknown operator acts as "<"
+      {R"({"level":{"condition":"!=","level":5}})", 4, "ios", "1.0", true},  // unknown operator acts as "<"
       {R"({"level":{"condition":"!=","level":5}})", 6, "ios", "1.0", false},
       {R"({"level":{"condition":"<","level":0}})", -1, "ios", "1.0", true},  // signed comparison
       {R"({"platform":"android"})", 5, "ios", "1.0", false},
@@ -185,8 +189,9 @@ TEST_F(KovelABTest, PurgeOfAGroupMemberRestoresDefaultsAndQueuesThatGroupsName) 
   EXPECT_EQ(Prefs::GetString("tuning_label"), "plain");
   auto purge = Queued("PurgeAbTest");
   ASSERT_EQ(purge.size(), 1u);
-  EXPECT_EQ(*purge[0].second,
-            (EventParams{{"type", std::string("tuning")}, {"name", std::string("tune_v1")}, {"group", std::string("fast")}}));
+  EXPECT_EQ(*purge[0].second, (EventParams{{"type", std::string("tuning")},
+                                           {"name", std::string("tune_v1")},
+                                           {"group", std::string("fast")}}));
 
   // A purged test is final: the definition without "purge" does not enrol again.
   uint64_t draws = Random::DrawCount();
@@ -212,7 +217,8 @@ TEST_F(KovelABTest, PurgeNamesTheGroupFromWhateverGroupsHolds) {
     const char* groups;
     const char* expected;
   };
-  for (auto c : {Case{R"("groups":{"x":1},)", "-3"}, Case{"", ""}, Case{R"("groups":[{"group":"only"}],)", ""}}) {
+  for (auto c :
+       {Case{R"("groups":{"x":1},)", "-3"}, Case{"", ""}, Case{R"("groups":[{"group":"only"}],)", ""}}) {
     Prefs::ResetForTests();
     Analytics::ResetForTests();
     Prefs::SetInt("tuning", 1);
@@ -236,7 +242,9 @@ TEST_F(KovelABTest, RolloutTakesInPlayersOutsideTheTestButNotGroupMembers) {
     Start();
     Apply(TwoGroups(R"("rollout":"fast",)"));
     EXPECT_EQ(Tuning().SelectedGroup, c.expected) << "stored " << c.stored;
-    if (c.expected == 1) EXPECT_EQ(ab->GetString("label"), "quick");
+    if (c.expected == 1) {
+      EXPECT_EQ(ab->GetString("label"), "quick");
+    }
     EXPECT_TRUE(Analytics::Queue().empty()) << "a rollout raises no event";
   }
 }
@@ -299,7 +307,8 @@ TEST_F(KovelABTest, ParseGroupTurnsNegativeStatesIntoDefault) {
 TEST_F(KovelABTest, UnreadableTextIsLoggedAndChangesNothing) {
   Start();
   const std::string deep = std::string(200, '[') + std::string(200, ']');
-  for (const std::string& text : {std::string("not json"), std::string(R"({"type":"tuning"})"), std::string(), deep}) {
+  for (const std::string& text :
+       {std::string("not json"), std::string(R"({"type":"tuning"})"), std::string(), deep}) {
     LogCapture log;
     ab->InitWithJson(text, 3);
     EXPECT_TRUE(log.Contains("Could not parse json.")) << text.substr(0, 20);
@@ -320,7 +329,8 @@ TEST_F(KovelABTest, ABadDefinitionIsLoggedAndTheOthersStillRun) {
     {"type":"t3","name":"c","groups":[{"group":"g","percent":2,"values":[1,2]}]},
     {"type":"t4","name":"d","conditions":[1],"groups":[{"group":"g","percent":2}]},
     {"type":"t5","name":"e","groups":[{"group":"g","percent":2,"values":{"v":"50"}}]}
-  ])", 0);
+  ])",
+                   0);
   EXPECT_EQ(ab->ActiveTests[1].SelectedGroup, 0);
   EXPECT_EQ(ab->ActiveTests[5].SelectedGroup, 0);
   EXPECT_EQ(ab->GetInt("v"), 10);

@@ -88,8 +88,9 @@ TEST_F(VideoAdRulesTest, SetRulesLogsItsFourLimits) {
   VideoAdRules r;
   r.SetRules(45, 45, 3, 30);
   Log::SetMinimumLevel(LogLevel::Info);
-  EXPECT_TRUE(log.Contains(
-      "init rules\ninterstitial_delay: 45,\nrewarded_delay: 45,\ninterstitial_try_count: 3,\nsession_interstitial_delay: 30,\n"));
+  EXPECT_TRUE(
+      log.Contains("init rules\ninterstitial_delay: 45,\nrewarded_delay: 45,\ninterstitial_try_count: "
+                   "3,\nsession_interstitial_delay: 30,\n"));
   EXPECT_FLOAT_EQ(r.MaxGamesBetweenInterstitials, 3);
   EXPECT_FLOAT_EQ(r.SessionFirstInterstitialDelay, 30);
 }

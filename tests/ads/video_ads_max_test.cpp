@@ -33,7 +33,9 @@ struct VideoAdsMaxTest : test::StudioTest {
   }
   static size_t Count(const LogCapture& log, const std::string& fragment) {
     size_t n = 0;
-    for (size_t pos = log.Text().find(fragment); pos != std::string::npos; pos = log.Text().find(fragment, pos + 1)) ++n;
+    for (size_t pos = log.Text().find(fragment); pos != std::string::npos;
+         pos = log.Text().find(fragment, pos + 1))
+      ++n;
     return n;
   }
 };
@@ -74,7 +76,7 @@ TEST_F(VideoAdsMaxTest, TheGameIsToldWhenTheInterstitialIsDisplayedNotWhenItClos
   Run(TestAdNetwork::Script().interstitialDuration + 0.1);
   EXPECT_FALSE(TestAdNetwork::BlocksInput());
   EXPECT_TRUE(ads->Rules()->IsEverInterstitialDisplayed());  // watched when dismissed
-  EXPECT_EQ(Loads("interstitial"), 2u);                       // and reloaded
+  EXPECT_EQ(Loads("interstitial"), 2u);                      // and reloaded
   EXPECT_FALSE(ads->ShowInterstitial()) << "45 s must pass after the dismissal";
 }
 

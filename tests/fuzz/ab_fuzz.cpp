@@ -1,7 +1,8 @@
 // libFuzzer entry for the A/B definitions: any text must be processed without crashing, and
 // afterwards memory and store agree, every value keeps its default's type, and text that is not a
 // JSON array changes nothing at all.
-//   build/fuzz/tests/fuzz/ab_fuzz -max_total_time=300 -dict=tests/fuzz/ab.dict CORPUS_DIR tests/fuzz/ab_corpus
+//   build/fuzz/tests/fuzz/ab_fuzz -max_total_time=300 -dict=tests/fuzz/ab.dict CORPUS_DIR
+//   tests/fuzz/ab_corpus
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

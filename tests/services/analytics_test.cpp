@@ -1,7 +1,7 @@
 #include "services/analytics.h"
 
-#include "services/kovel_firebase.h"
 #include "sdk/studio_test_env.h"
+#include "services/kovel_firebase.h"
 
 namespace zarn {
 namespace {
@@ -19,7 +19,8 @@ struct AnalyticsTest : test::StudioTest {
   }
   /// The boot's order: Firebase object and its Init, then the hub; both answer after a few frames.
   void StartServices(bool firebaseWorks = true) {
-    if (!firebaseWorks) sdk::FirebaseApp::Script().dependencyStatus = sdk::DependencyStatus::UnavailableMissing;
+    if (!firebaseWorks)
+      sdk::FirebaseApp::Script().dependencyStatus = sdk::DependencyStatus::UnavailableMissing;
     firebase = NewNode("KovelFirebase")->AddComponent<KovelFirebase>();
     firebase->Init();
     NewNode("Analytics")->AddComponent<Analytics>();
@@ -80,11 +81,13 @@ TEST_F(AnalyticsTest, EventsQueuedBeforeBothServicesAreReadyAreSentInOrderWithTh
   EXPECT_TRUE(Analytics::Queue().empty());
   std::vector<std::string> fb;
   for (const auto& e : ServiceLog::Recent())
-    if (e.service == "firebase" && e.event != "login" && e.event != "check_dependencies") fb.push_back(e.event);
+    if (e.service == "firebase" && e.event != "login" && e.event != "check_dependencies")
+      fb.push_back(e.event);
   EXPECT_EQ(fb, (std::vector<std::string>{"LevelStartCount5", "ABTestEnter", "ThirdLevelPassed"}));
   EXPECT_EQ(Got("firebase", "LevelStartCount5")[0].params, (nlohmann::json{{"level", 4}}));
   EXPECT_EQ(Got("facebook", "ThirdLevelPassed")[0].params, (nlohmann::json{{"level", 4}}));
-  EXPECT_TRUE(Got("firebase", "level_start").empty()) << "direct events of a service that was not ready are missed";
+  EXPECT_TRUE(Got("firebase", "level_start").empty())
+      << "direct events of a service that was not ready are missed";
 }
 
 TEST_F(AnalyticsTest, AFailedFirebaseStartLeavesTheQueueQueued) {
@@ -124,8 +127,9 @@ TEST_F(AnalyticsTest, CounterEventsComeAtTheirPositions) {
   Prefs::SetInt("InterstitialCount", 4);
   ServiceLog::ClearRecent();
   Analytics::OnInterstitialVideoShown();
-  EXPECT_EQ(Received(), (std::vector<std::string>{"firebase:VideoShown", "facebook:VideoShown", "firebase:InterstitialCount5",
-                                                  "facebook:fb_mobile_rate", "facebook:InterstitialCount5"}));
+  EXPECT_EQ(Received(), (std::vector<std::string>{"firebase:VideoShown", "facebook:VideoShown",
+                                                  "firebase:InterstitialCount5", "facebook:fb_mobile_rate",
+                                                  "facebook:InterstitialCount5"}));
 }
 
 TEST_F(AnalyticsTest, RetentionIsRaisedOnDaysOneToThreeOnlyAndOncePerDay) {
@@ -136,11 +140,9 @@ TEST_F(AnalyticsTest, RetentionIsRaisedOnDaysOneToThreeOnlyAndOncePerDay) {
     const char* expected;  // null: nothing
   };
   const Case cases[] = {
-      {{2026, 3, 10, 23, 59, 0}, nullptr},
-      {{2026, 3, 11, 0, 1, 0}, "RetentionD1"},
+      {{2026, 3, 10, 23, 59, 0}, nullptr},     {{2026, 3, 11, 0, 1, 0}, "RetentionD1"},
       {{2026, 3, 11, 18, 0, 0}, nullptr},  // a second start on the same day
-      {{2026, 3, 13, 9, 0, 0}, "RetentionD3"},
-      {{2026, 3, 14, 9, 0, 0}, nullptr},
+      {{2026, 3, 13, 9, 0, 0}, "RetentionD3"}, {{2026, 3, 14, 9, 0, 0}, nullptr},
       {{2026, 3, 17, 9, 0, 0}, nullptr},
   };
   for (const auto& c : cases) {
@@ -148,7 +150,8 @@ TEST_F(AnalyticsTest, RetentionIsRaisedOnDaysOneToThreeOnlyAndOncePerDay) {
     std::vector<std::string> names;
     for (const auto& e : Analytics::Queue())
       if (e.first.rfind("RetentionD", 0) == 0) names.push_back(e.first);
-    EXPECT_EQ(names, c.expected ? std::vector<std::string>{c.expected} : std::vector<std::string>{}) << c.when.ToText();
+    EXPECT_EQ(names, c.expected ? std::vector<std::string>{c.expected} : std::vector<std::string>{})
+        << c.when.ToText();
   }
 }
 
@@ -177,10 +180,8 @@ TEST_F(AnalyticsTest, ReturningDaysNeedTwentyFourHoursSinceTheLastCountedStart) 
     const char* expected;
   };
   const Case cases[] = {
-      {{2026, 3, 11, 12, 0, 0}, "ReturningD1"},
-      {{2026, 3, 12, 11, 59, 59}, nullptr},
-      {{2026, 3, 12, 12, 0, 0}, "ReturningD2"},
-      {{2026, 4, 30, 8, 0, 0}, "ReturningD3"},
+      {{2026, 3, 11, 12, 0, 0}, "ReturningD1"}, {{2026, 3, 12, 11, 59, 59}, nullptr},
+      {{2026, 3, 12, 12, 0, 0}, "ReturningD2"}, {{2026, 4, 30, 8, 0, 0}, "ReturningD3"},
       {{2026, 6, 30, 8, 0, 0}, nullptr},
   };
   for (const auto& c : cases) {
@@ -188,7 +189,8 @@ TEST_F(AnalyticsTest, ReturningDaysNeedTwentyFourHoursSinceTheLastCountedStart) 
     std::vector<std::string> names;
     for (const auto& e : Analytics::Queue())
       if (e.first.rfind("ReturningD", 0) == 0) names.push_back(e.first);
-    EXPECT_EQ(names, c.expected ? std::vector<std::string>{c.expected} : std::vector<std::string>{}) << c.when.ToText();
+    EXPECT_EQ(names, c.expected ? std::vector<std::string>{c.expected} : std::vector<std::string>{})
+        << c.when.ToText();
   }
   EXPECT_EQ(Prefs::GetInt("ReturningD"), 3);
 }
@@ -226,7 +228,8 @@ TEST_F(AnalyticsTest, DiedPieceNamesAreCutAtTheParenthesisAndNumberSignsJoined) 
   }
   BothReady();
   Analytics::OnLevelFailed(7, "Spiral #3(Clone)", 1.25f);
-  EXPECT_EQ(Got("firebase", "level_failed")[0].params, (nlohmann::json{{"level", 7}, {"piece", "Spiral_3"}, {"speed", 1.25}}));
+  EXPECT_EQ(Got("firebase", "level_failed")[0].params,
+            (nlohmann::json{{"level", 7}, {"piece", "Spiral_3"}, {"speed", 1.25}}));
   EXPECT_EQ(Got("facebook", "LevelFailed").size(), 1u);
 }
 
@@ -241,18 +244,21 @@ TEST_F(AnalyticsTest, DirectEventsCarryTheirParametersAndValue) {
             (nlohmann::json{{"level", 4}, {"collected_gem", 12}, {"gem_balance", 52}, {"_valueToSum", 1.0}}));
   auto rewarded = Got("firebase", "RewardedShown");
   ASSERT_EQ(rewarded.size(), 2u);
-  EXPECT_EQ(rewarded[0].params,
-            (nlohmann::json{{"source", "skin_page"}, {"level", 4}, {"gem_balance", 40}, {"skin_name", "Ninja"}}));
+  EXPECT_EQ(
+      rewarded[0].params,
+      (nlohmann::json{{"source", "skin_page"}, {"level", 4}, {"gem_balance", 40}, {"skin_name", "Ninja"}}));
   EXPECT_EQ(rewarded[1].params["source"], "gem_multiplier_3");
-  EXPECT_EQ(Got("firebase", "VideoShown")[0].params, (nlohmann::json{{"adId", "Banner"}, {"level", 4}, {"data", "extra"}}));
+  EXPECT_EQ(Got("firebase", "VideoShown")[0].params,
+            (nlohmann::json{{"adId", "Banner"}, {"level", 4}, {"data", "extra"}}));
 }
 
 TEST_F(AnalyticsTest, LevelPassedSendsTheAchievementAndItsMilestone) {
   BothReady();
   Analytics::OnLevelPassed(4, 2.5f);
-  EXPECT_EQ(Received(), (std::vector<std::string>{"firebase:level_end", "facebook:LevelPassed", "facebook:fb_mobile_level_achieved",
-                                                  "firebase:Level5Passed", "facebook:fb_mobile_tutorial_completion",
-                                                  "facebook:Level5Passed"}));
+  EXPECT_EQ(Received(),
+            (std::vector<std::string>{"firebase:level_end", "facebook:LevelPassed",
+                                      "facebook:fb_mobile_level_achieved", "firebase:Level5Passed",
+                                      "facebook:fb_mobile_tutorial_completion", "facebook:Level5Passed"}));
   EXPECT_EQ(Got("facebook", "fb_mobile_level_achieved")[0].params, (nlohmann::json{{"fb_level", 4}}));
   ServiceLog::ClearRecent();
   Analytics::OnLevelPassed(5, 2.5f);
@@ -276,8 +282,8 @@ TEST_F(AnalyticsTest, FacebookMappingAndFirebaseConversion) {
   EXPECT_EQ(Analytics::MappedFacebookEvent("ReturningD2"), std::string("fb_mobile_spent_credits"));
   EXPECT_EQ(Analytics::MappedFacebookEvent("LevelStarted"), nullptr);
 
-  EventParams p{{"i", 3}, {"l", int64_t{1} << 40}, {"f", 0.5f}, {"d", 0.25}, {"s", std::string("x")},
-                {"r", RewardType::Continue}};
+  EventParams p{{"i", 3},    {"l", int64_t{1} << 40}, {"f", 0.5f},
+                {"d", 0.25}, {"s", std::string("x")}, {"r", RewardType::Continue}};
   auto converted = Analytics::ToFirebase(p);
   ASSERT_EQ(converted.size(), 5u);
   EXPECT_EQ(converted[0].name, "i");

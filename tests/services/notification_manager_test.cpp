@@ -12,7 +12,9 @@ struct NotificationManagerTest : test::StudioTest {
   sdk::LocalNotificationsManager* platform = nullptr;
   NotificationManager* reminders = nullptr;
 
-  NotificationManagerTest() { sdk::LocalClock::SetNowForTests([this] { return now; }); }
+  NotificationManagerTest() {
+    sdk::LocalClock::SetNowForTests([this] { return now; });
+  }
   ~NotificationManagerTest() override { sdk::JavaBridge::SetApiLevel(33); }
 
   void Create(int apiLevel = 33, bool start = true) {
@@ -36,12 +38,9 @@ TEST_F(NotificationManagerTest, DeliveryTimesAvoidTheNight) {
     sdk::LocalDateTime first;  // the reminder one day later
   };
   const Case cases[] = {
-      {{2026, 5, 4, 23, 30, 0}, {2026, 5, 6, 9, 0, 0}},
-      {{2026, 5, 4, 7, 15, 0}, {2026, 5, 5, 9, 0, 0}},
-      {{2026, 5, 4, 15, 0, 0}, {2026, 5, 5, 15, 0, 0}},
-      {{2026, 5, 4, 8, 59, 0}, {2026, 5, 5, 9, 0, 0}},
-      {{2026, 5, 4, 22, 59, 59}, {2026, 5, 5, 22, 59, 59}},
-      {{2026, 12, 31, 23, 0, 0}, {2027, 1, 2, 9, 0, 0}},
+      {{2026, 5, 4, 23, 30, 0}, {2026, 5, 6, 9, 0, 0}},     {{2026, 5, 4, 7, 15, 0}, {2026, 5, 5, 9, 0, 0}},
+      {{2026, 5, 4, 15, 0, 0}, {2026, 5, 5, 15, 0, 0}},     {{2026, 5, 4, 8, 59, 0}, {2026, 5, 5, 9, 0, 0}},
+      {{2026, 5, 4, 22, 59, 59}, {2026, 5, 5, 22, 59, 59}}, {{2026, 12, 31, 23, 0, 0}, {2027, 1, 2, 9, 0, 0}},
       {{2028, 2, 28, 12, 0, 0}, {2028, 2, 29, 12, 0, 0}},
   };
   for (const auto& c : cases) {
@@ -117,7 +116,8 @@ TEST_F(NotificationManagerTest, TheFileOfTheDataFolderListsWhatIsScheduled) {
   std::string dir = folder.path.string();
   const char* args[] = {"list", "--data-dir", dir.c_str()};
   EXPECT_EQ(sdk::NotificationsCommand(3, args, out, err), 0) << err.str();
-  EXPECT_NE(out.str().find("1007  scheduled  2026-05-11 15:00:00  [reminder_channel]  Long time no see!"), std::string::npos)
+  EXPECT_NE(out.str().find("1007  scheduled  2026-05-11 15:00:00  [reminder_channel]  Long time no see!"),
+            std::string::npos)
       << out.str();
   EXPECT_NE(out.str().find("6 notification(s)"), std::string::npos);
 
@@ -125,7 +125,8 @@ TEST_F(NotificationManagerTest, TheFileOfTheDataFolderListsWhatIsScheduled) {
   engine.SendApplicationFocus(true);
   Node* n = NewNode("Again");
   auto* again = n->AddComponent<sdk::LocalNotificationsManager>();
-  again->Initialize({{"reminder_channel", "Reminder Channel", "", true, false, true, sdk::NotificationImportance::Default, false}});
+  again->Initialize({{"reminder_channel", "Reminder Channel", "", true, false, true,
+                      sdk::NotificationImportance::Default, false}});
   ASSERT_EQ(again->Notifications().size(), 6u);
   EXPECT_EQ(again->Notifications()[0].state, sdk::NotificationState::Cancelled);
 

@@ -52,9 +52,12 @@ double Now() {
 
 const char* FormatName(AdFormat f) {
   switch (f) {
-    case AdFormat::Interstitial: return "interstitial";
-    case AdFormat::Rewarded: return "rewarded";
-    case AdFormat::Banner: return "banner";
+    case AdFormat::Interstitial:
+      return "interstitial";
+    case AdFormat::Rewarded:
+      return "rewarded";
+    case AdFormat::Banner:
+      return "banner";
   }
   return "?";
 }
@@ -92,7 +95,8 @@ void Load(AdFormat format, std::string_view adUnitView) {
   std::string adUnit(adUnitView);
   ServiceLog::Append(kService, "load", {{"format", FormatName(format)}, {"ad_unit", adUnit}});
   auto& events = s.events;
-  auto& failedEvent = format == AdFormat::Interstitial ? events.InterstitialLoadFailed : events.RewardedLoadFailed;
+  auto& failedEvent =
+      format == AdFormat::Interstitial ? events.InterstitialLoadFailed : events.RewardedLoadFailed;
   if (!s.initialized) {
     Answer([&failedEvent, adUnit] { failedEvent.Invoke(adUnit, AdError::SdkNotInitialized); });
     return;
@@ -109,7 +113,8 @@ void Load(AdFormat format, std::string_view adUnitView) {
         ServiceLog::Append(kService, code ? "load_failed" : "loaded",
                            {{"format", FormatName(format)}, {"ad_unit", adUnit}, {"error", code}});
         if (code) {
-          (format == AdFormat::Interstitial ? ev.InterstitialLoadFailed : ev.RewardedLoadFailed).Invoke(adUnit, code);
+          (format == AdFormat::Interstitial ? ev.InterstitialLoadFailed : ev.RewardedLoadFailed)
+              .Invoke(adUnit, code);
         } else {
           u.ready = true;
           (format == AdFormat::Interstitial ? ev.InterstitialLoaded : ev.RewardedLoaded).Invoke(adUnit);
@@ -124,7 +129,8 @@ void Finish(uint64_t generation) {
   TestAdNetwork::ShowingAd ad = *s.showing;
   s.showing.reset();
   ServiceLog::Append(kService, "hidden", {{"format", FormatName(ad.format)}, {"ad_unit", ad.adUnit}});
-  (ad.format == AdFormat::Interstitial ? s.events.InterstitialHidden : s.events.RewardedHidden).Invoke(ad.adUnit);
+  (ad.format == AdFormat::Interstitial ? s.events.InterstitialHidden : s.events.RewardedHidden)
+      .Invoke(ad.adUnit);
 }
 
 void GrantReward(uint64_t generation) {
@@ -133,7 +139,8 @@ void GrantReward(uint64_t generation) {
   s.showing->rewardGranted = true;
   std::string adUnit = s.showing->adUnit;
   AdReward reward = s.script.reward;
-  ServiceLog::Append(kService, "reward", {{"ad_unit", adUnit}, {"label", reward.label}, {"amount", reward.amount}});
+  ServiceLog::Append(kService, "reward",
+                     {{"ad_unit", adUnit}, {"label", reward.label}, {"amount", reward.amount}});
   s.events.RewardedRewardReceived.Invoke(adUnit, reward);
   if (!s.script.interactive) Answer([generation] { Finish(generation); });
 }
@@ -145,7 +152,8 @@ void Show(AdFormat format, std::string_view adUnitView) {
   auto& displayFailed =
       format == AdFormat::Interstitial ? s.events.InterstitialDisplayFailed : s.events.RewardedDisplayFailed;
   auto fail = [&](int code) {
-    ServiceLog::Append(kService, "display_failed", {{"format", FormatName(format)}, {"ad_unit", adUnit}, {"error", code}});
+    ServiceLog::Append(kService, "display_failed",
+                       {{"format", FormatName(format)}, {"ad_unit", adUnit}, {"error", code}});
     Answer([&displayFailed, adUnit, code] { displayFailed.Invoke(adUnit, code); });
   };
   if (s.showing) return fail(AdError::FullscreenAdAlreadyShowing);

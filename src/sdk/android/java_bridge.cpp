@@ -36,7 +36,9 @@ Registry& R() {
   return *r;
 }
 
-std::string StaticKey(std::string_view c, std::string_view m) { return std::string(c) + "#" + std::string(m); }
+std::string StaticKey(std::string_view c, std::string_view m) {
+  return std::string(c) + "#" + std::string(m);
+}
 
 /// The maker's vibration class: vibrate(int amplitude 1..255).
 class DesktopVibrations : public JavaObject {
@@ -50,13 +52,15 @@ class DesktopVibrations : public JavaObject {
     if (log.size() == kVibrationLogSize) log.erase(log.begin());
     log.push_back(amplitude);
     bool rumbled = DesktopRumble::Rumble(static_cast<float>(amplitude) / 255.0f, 40);
-    Log::Info("Vibrations", "vibrate amplitude " + std::to_string(amplitude) + (rumbled ? " (controller)" : ""));
+    Log::Info("Vibrations",
+              "vibrate amplitude " + std::to_string(amplitude) + (rumbled ? " (controller)" : ""));
     return {};
   }
 };
 
 void RegisterBuiltIns(Registry& r) {
-  r.constructors[kVibrationsClass] = [](const std::vector<JavaArg>& args, std::string& error) -> std::shared_ptr<JavaObject> {
+  r.constructors[kVibrationsClass] = [](const std::vector<JavaArg>& args,
+                                        std::string& error) -> std::shared_ptr<JavaObject> {
     const auto* activity = args.size() == 1 ? std::get_if<std::shared_ptr<JavaObject>>(&args[0]) : nullptr;
     if (!activity || !*activity) {
       error = "Vibrations(Activity) needs the current activity";
@@ -69,7 +73,8 @@ void RegisterBuiltIns(Registry& r) {
     for (const auto& a : args)
       if (!std::holds_alternative<std::string>(a)) return "sendMail expects four texts";
     const auto& to = std::get<std::string>(args[0]);
-    std::string url = "mailto:" + PercentEncode(to, "@") + "?subject=" + PercentEncode(std::get<std::string>(args[1])) +
+    std::string url = "mailto:" + PercentEncode(to, "@") +
+                      "?subject=" + PercentEncode(std::get<std::string>(args[1])) +
                       "&body=" + PercentEncode(std::get<std::string>(args[2]));
     Log::Info("MailPlugin", std::get<std::string>(args[3]) + " " + to);
     SystemOpener::Open(url);
@@ -93,9 +98,11 @@ std::shared_ptr<JavaObject> JavaBridge::New(std::string_view className, const st
   return it->second(args, error);
 }
 
-std::string JavaBridge::CallStatic(std::string_view className, std::string_view method, const std::vector<JavaArg>& args) {
+std::string JavaBridge::CallStatic(std::string_view className, std::string_view method,
+                                   const std::vector<JavaArg>& args) {
   auto it = R().statics.find(StaticKey(className, method));
-  if (it == R().statics.end()) return "no static method " + std::string(method) + " on " + std::string(className);
+  if (it == R().statics.end())
+    return "no static method " + std::string(method) + " on " + std::string(className);
   return it->second(args);
 }
 
@@ -143,7 +150,9 @@ void SystemOpener::SetHandler(Handler handler) { R().opener = std::move(handler)
 void SystemOpener::SetDesktopLaunchEnabled(bool enabled) { R().desktopLaunch = enabled; }
 
 void DesktopRumble::SetHandler(Handler handler) { R().rumble = std::move(handler); }
-bool DesktopRumble::Rumble(float strength, int durationMs) { return R().rumble && R().rumble(strength, durationMs); }
+bool DesktopRumble::Rumble(float strength, int durationMs) {
+  return R().rumble && R().rumble(strength, durationMs);
+}
 
 const std::vector<int>& DesktopVibrationLog() { return R().vibrations; }
 void ClearDesktopVibrationLog() { R().vibrations.clear(); }
@@ -153,8 +162,9 @@ std::string PercentEncode(std::string_view text, std::string_view keep) {
   std::string out;
   out.reserve(text.size() * 3);
   for (unsigned char c : text) {
-    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-                 c == '_' || c == '~' || keep.find(static_cast<char>(c)) != std::string_view::npos;
+    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                 c == '.' || c == '_' || c == '~' ||
+                 keep.find(static_cast<char>(c)) != std::string_view::npos;
     if (plain) {
       out += static_cast<char>(c);
     } else {

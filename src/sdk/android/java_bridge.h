@@ -31,7 +31,8 @@ class JavaObject {
 
 class JavaBridge {
  public:
-  using Constructor = std::function<std::shared_ptr<JavaObject>(const std::vector<JavaArg>& args, std::string& error)>;
+  using Constructor =
+      std::function<std::shared_ptr<JavaObject>(const std::vector<JavaArg>& args, std::string& error)>;
   using StaticMethod = std::function<std::string(const std::vector<JavaArg>& args)>;
 
   /// The engine's Java player class and its static field holding the current activity.
@@ -42,7 +43,8 @@ class JavaBridge {
   static std::shared_ptr<JavaObject> New(std::string_view className, const std::vector<JavaArg>& args,
                                          std::string& error);
   /// Calls a static method; returns an error text, empty on success.
-  static std::string CallStatic(std::string_view className, std::string_view method, const std::vector<JavaArg>& args);
+  static std::string CallStatic(std::string_view className, std::string_view method,
+                                const std::vector<JavaArg>& args);
   /// Reads a static object field; null with `error` set when missing.
   static std::shared_ptr<JavaObject> GetStaticObject(std::string_view className, std::string_view field,
                                                      std::string& error);

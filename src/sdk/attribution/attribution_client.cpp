@@ -19,8 +19,11 @@ AttributionClient& AttributionClient::GetInstance(std::string_view apiKey) {
   auto& clients = Clients();
   auto it = clients.find(apiKey);
   if (it == clients.end()) {
-    if (apiKey.size() != 32) Log::Warning("AttributionClient", "API key is not 32 characters: " + MaskSecret(apiKey));
-    it = clients.emplace(std::string(apiKey), std::unique_ptr<AttributionClient>(new AttributionClient(std::string(apiKey))))
+    if (apiKey.size() != 32)
+      Log::Warning("AttributionClient", "API key is not 32 characters: " + MaskSecret(apiKey));
+    it = clients
+             .emplace(std::string(apiKey),
+                      std::unique_ptr<AttributionClient>(new AttributionClient(std::string(apiKey))))
              .first;
   }
   return *it->second;

@@ -25,7 +25,9 @@ int64_t DaysFromCivil(int y, int m, int d) {
 
 int64_t LocalDateTime::DayNumber() const { return DaysFromCivil(year, month, day); }
 
-int64_t LocalDateTime::SecondNumber() const { return DayNumber() * 86400 + hour * 3600 + minute * 60 + second; }
+int64_t LocalDateTime::SecondNumber() const {
+  return DayNumber() * 86400 + hour * 3600 + minute * 60 + second;
+}
 
 LocalDateTime LocalDateTime::FromSecondNumber(int64_t s) {
   int64_t z = FloorDiv(s, 86400);

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/assets/paths.h"
 #include "engine/core/engine.h"
 #include "engine/log/log.h"
-#include "engine/assets/paths.h"
 
 namespace zarn::sdk {
 namespace {

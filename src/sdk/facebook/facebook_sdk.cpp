@@ -48,7 +48,8 @@ void FacebookSdk::ActivateApp() {
   ServiceLog::Append("facebook", "activate_app");
 }
 
-void FacebookSdk::LogAppEvent(std::string_view name, std::optional<float> valueToSum, const nlohmann::json& parameters) {
+void FacebookSdk::LogAppEvent(std::string_view name, std::optional<float> valueToSum,
+                              const nlohmann::json& parameters) {
   if (!S().initialized) {
     Log::Warning("FacebookSdk", "LogAppEvent before Init; dropped: " + std::string(name));
     return;

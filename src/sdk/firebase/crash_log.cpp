@@ -31,7 +31,8 @@ void CrashReportLog::Log(std::string_view message) {
 void CrashReportLog::AttachToEngineLog() {
   if (S().listener >= 0) return;
   S().listener = zarn::Log::AddListener([](LogLevel level, std::string_view message) {
-    if (level >= LogLevel::Warning) CrashReportLog::Log(std::string(LogLevelName(level)) + ": " + std::string(message));
+    if (level >= LogLevel::Warning)
+      CrashReportLog::Log(std::string(LogLevelName(level)) + ": " + std::string(message));
   });
 }
 

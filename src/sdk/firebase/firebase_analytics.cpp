@@ -42,7 +42,8 @@ void FirebaseAnalytics::LogEvent(std::string_view name, const std::vector<Fireba
     ++kept;
     if (const auto* i = std::get_if<int64_t>(&p.value)) params[p.name] = *i;
     if (const auto* d = std::get_if<double>(&p.value)) params[p.name] = *d;
-    if (const auto* s = std::get_if<std::string>(&p.value)) params[p.name] = s->substr(0, kMaxTextValueLength);
+    if (const auto* s = std::get_if<std::string>(&p.value))
+      params[p.name] = s->substr(0, kMaxTextValueLength);
   }
   ++g_accepted;
   ServiceLog::Append("firebase", name, std::move(params));

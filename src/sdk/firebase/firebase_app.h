@@ -7,7 +7,13 @@
 
 namespace zarn::sdk {
 
-enum class DependencyStatus { Available, UnavailableDisabled, UnavailableInvalid, UnavailableMissing, UnavailableUpdating };
+enum class DependencyStatus {
+  Available,
+  UnavailableDisabled,
+  UnavailableInvalid,
+  UnavailableMissing,
+  UnavailableUpdating
+};
 
 const char* DependencyStatusName(DependencyStatus status);
 

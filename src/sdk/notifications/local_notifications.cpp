@@ -21,9 +21,12 @@ constexpr size_t kHistoryLimit = 60;  // cancelled and dismissed entries kept fo
 
 const char* ImportanceName(NotificationImportance i) {
   switch (i) {
-    case NotificationImportance::Low: return "low";
-    case NotificationImportance::Default: return "default";
-    case NotificationImportance::High: return "high";
+    case NotificationImportance::Low:
+      return "low";
+    case NotificationImportance::Default:
+      return "default";
+    case NotificationImportance::High:
+      return "high";
   }
   return "default";
 }
@@ -72,10 +75,14 @@ json ToJson(const std::vector<NotificationChannel>& channels, const std::vector<
 
 const char* NotificationStateName(NotificationState state) {
   switch (state) {
-    case NotificationState::Scheduled: return "scheduled";
-    case NotificationState::Delivered: return "delivered";
-    case NotificationState::Cancelled: return "cancelled";
-    case NotificationState::Dismissed: return "dismissed";
+    case NotificationState::Scheduled:
+      return "scheduled";
+    case NotificationState::Delivered:
+      return "delivered";
+    case NotificationState::Cancelled:
+      return "cancelled";
+    case NotificationState::Dismissed:
+      return "dismissed";
   }
   return "scheduled";
 }
@@ -84,7 +91,8 @@ void LocalNotificationsManager::Initialize(std::vector<NotificationChannel> chan
   _channels = std::move(channels);
   Load();
   _initialized = true;
-  for (const auto& c : _channels) ServiceLog::Append("notifications", "channel", {{"id", c.id}, {"name", c.name}});
+  for (const auto& c : _channels)
+    ServiceLog::Append("notifications", "channel", {{"id", c.id}, {"name", c.name}});
   Save();
 }
 
@@ -101,13 +109,15 @@ PendingNotification* LocalNotificationsManager::ScheduleNotification(const Local
   bool known = false;
   for (const auto& c : _channels) known |= c.id == n.group;
   if (!known) {
-    Log::Error("LocalNotifications", "Unknown channel '" + n.group + "'; notification " + std::to_string(n.id) + " ignored");
+    Log::Error("LocalNotifications",
+               "Unknown channel '" + n.group + "'; notification " + std::to_string(n.id) + " ignored");
     return nullptr;
   }
   std::erase_if(_notifications, [&](const PendingNotification& p) { return p.notification.id == n.id; });
   _notifications.push_back(PendingNotification{n, false, NotificationState::Scheduled});
-  ServiceLog::Append("notifications", "schedule",
-                     {{"id", n.id}, {"title", n.title}, {"delivery_time", n.deliveryTime.ToText()}, {"channel", n.group}});
+  ServiceLog::Append(
+      "notifications", "schedule",
+      {{"id", n.id}, {"title", n.title}, {"delivery_time", n.deliveryTime.ToText()}, {"channel", n.group}});
   Save();
   return &_notifications.back();
 }
@@ -139,7 +149,8 @@ void LocalNotificationsManager::DismissAllNotifications() {
 void LocalNotificationsManager::UpdateDelivered() {
   LocalDateTime now = LocalClock::Now();
   for (auto& p : _notifications)
-    if (p.state == NotificationState::Scheduled && p.notification.deliveryTime <= now) p.state = NotificationState::Delivered;
+    if (p.state == NotificationState::Scheduled && p.notification.deliveryTime <= now)
+      p.state = NotificationState::Delivered;
 }
 
 void LocalNotificationsManager::Save() {
@@ -149,7 +160,8 @@ void LocalNotificationsManager::Save() {
   for (size_t i = _notifications.size(); i-- > 0;) {
     auto st = _notifications[i].state;
     bool old = st == NotificationState::Cancelled || st == NotificationState::Dismissed;
-    if (old && ++history > kHistoryLimit) _notifications.erase(_notifications.begin() + static_cast<std::ptrdiff_t>(i));
+    if (old && ++history > kHistoryLimit)
+      _notifications.erase(_notifications.begin() + static_cast<std::ptrdiff_t>(i));
   }
   std::string path = ServiceLog::DataFile(kFileName);
   if (path.empty()) return;
@@ -169,7 +181,8 @@ void LocalNotificationsManager::Load() {
 }
 
 bool LocalNotificationsManager::ReadFile(const std::string& path, std::vector<NotificationChannel>& channels,
-                                         std::vector<PendingNotification>& notifications, std::string& error) {
+                                         std::vector<PendingNotification>& notifications,
+                                         std::string& error) {
   std::ifstream in(path);
   if (!in) {
     error = "cannot open the file";
@@ -193,9 +206,9 @@ bool LocalNotificationsManager::ReadFile(const std::string& path, std::vector<No
   if (auto it = doc.find("channels"); it != doc.end() && it->is_array())
     for (const auto& c : *it) {
       if (!c.is_object()) continue;
-      channels.push_back({text(c, "id"), text(c, "name"), text(c, "description"), flag(c, "shows_badge", true),
-                          flag(c, "lights", false), flag(c, "vibration", true), ImportanceFrom(text(c, "importance")),
-                          flag(c, "sound", true)});
+      channels.push_back({text(c, "id"), text(c, "name"), text(c, "description"),
+                          flag(c, "shows_badge", true), flag(c, "lights", false), flag(c, "vibration", true),
+                          ImportanceFrom(text(c, "importance")), flag(c, "sound", true)});
     }
   auto list = doc.find("notifications");
   if (list == doc.end() || !list->is_array()) {
@@ -218,7 +231,8 @@ bool LocalNotificationsManager::ReadFile(const std::string& path, std::vector<No
     p.notification.deliveryTime = *when;
     p.notification.smallIcon = text(e, "small_icon");
     p.notification.largeIcon = text(e, "large_icon");
-    if (auto b = e.find("badge"); b != e.end() && b->is_number_integer()) p.notification.badgeNumber = b->get<int>();
+    if (auto b = e.find("badge"); b != e.end() && b->is_number_integer())
+      p.notification.badgeNumber = b->get<int>();
     p.reschedule = flag(e, "reschedule", false);
     p.state = *state;
     notifications.push_back(std::move(p));

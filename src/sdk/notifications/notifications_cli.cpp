@@ -41,8 +41,9 @@ int NotificationsCommand(int argc, const char* const* argv, std::ostream& out, s
   for (const auto& p : list) {
     const auto& n = p.notification;
     // The file is written when the game changes it; a reminder whose time has come since is shown.
-    NotificationState state =
-        p.state == NotificationState::Scheduled && n.deliveryTime <= now ? NotificationState::Delivered : p.state;
+    NotificationState state = p.state == NotificationState::Scheduled && n.deliveryTime <= now
+                                  ? NotificationState::Delivered
+                                  : p.state;
     out << n.id << "  " << NotificationStateName(state) << "  " << n.deliveryTime.ToText() << "  [" << n.group
         << "]  " << n.title << " | " << n.body << "\n";
   }

@@ -17,7 +17,8 @@ struct TestAdNetworkTest : test::StudioTest {
     auto& on = TestAdNetwork::On();
     on.SdkInitialized.Add([this] { heard.push_back("init"); });
     on.InterstitialLoaded.Add([this](const std::string&) { heard.push_back("i.loaded"); });
-    on.InterstitialLoadFailed.Add([this](const std::string&, int c) { heard.push_back("i.failed " + std::to_string(c)); });
+    on.InterstitialLoadFailed.Add(
+        [this](const std::string&, int c) { heard.push_back("i.failed " + std::to_string(c)); });
     on.InterstitialDisplayed.Add([this](const std::string&) { heard.push_back("i.displayed"); });
     on.InterstitialDisplayFailed.Add(
         [this](const std::string&, int c) { heard.push_back("i.display_failed " + std::to_string(c)); });

@@ -50,7 +50,8 @@ TEST_F(NativeBridgeTest, MailOpensAPercentEncodedMailtoAddress) {
   EXPECT_TRUE(Mail::SendMail("support@example.com", "Zarn Ball: 5 stars & more", "Line 1\nä 100%?"));
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0],
-            "mailto:support@example.com?subject=Zarn%20Ball%3A%205%20stars%20%26%20more&body=Line%201%0A%C3%A4%20100%25%3F");
+            "mailto:support@example.com?subject=Zarn%20Ball%3A%205%20stars%20%26%20more&body=Line%201%0A%C3%"
+            "A4%20100%25%3F");
 }
 
 TEST_F(NativeBridgeTest, TheUrlOpenerAcceptsOnlyWebMailAndStoreLinks) {
@@ -59,10 +60,18 @@ TEST_F(NativeBridgeTest, TheUrlOpenerAcceptsOnlyWebMailAndStoreLinks) {
     bool allowed;
   };
   const Case cases[] = {
-      {"https://example.com/privacy", true}, {"HTTP://example.com", true},  {"mailto:a@b.c", true},
-      {"market://details?id=x", true},       {"file:///etc/passwd", false}, {"javascript:alert(1)", false},
-      {"https:example.com", false},          {"http://a b", false},         {"example.com", false},
-      {"", false},                            {"intent://x", false},         {"mailto:", false},
+      {"https://example.com/privacy", true},
+      {"HTTP://example.com", true},
+      {"mailto:a@b.c", true},
+      {"market://details?id=x", true},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"https:example.com", false},
+      {"http://a b", false},
+      {"example.com", false},
+      {"", false},
+      {"intent://x", false},
+      {"mailto:", false},
   };
   for (const auto& c : cases) {
     LogCapture log;

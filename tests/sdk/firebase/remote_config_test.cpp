@@ -49,7 +49,8 @@ TEST_F(RemoteConfigTest, DefaultsUntilAFetchIsActivated) {
 
 TEST_F(RemoteConfigTest, AFailedFetchKeepsTheValuesAndSaysWhy) {
   RemoteConfig::SetDefaults({{"ab", "[]"}});
-  for (std::string source : {(folder.path / "absent.json").string(), Write("bad.json", "[1,2]"), std::string()}) {
+  for (std::string source :
+       {(folder.path / "absent.json").string(), Write("bad.json", "[1,2]"), std::string()}) {
     RemoteConfig::SetSource(source);
     LogCapture log;
     EXPECT_FALSE(FetchAndActivate()) << source;
