@@ -76,14 +76,15 @@ TweenManager::TweenManager(Engine& engine) : _engine(&engine) {
 TweenManager::~TweenManager() = default;
 
 void TweenManager::OnShutdown() {
-  // Scenes are gone: drop every tween without calling anything.
+  // Scenes are gone: drop every tween without calling anything. Unhook first, so code run by a
+  // dying callback's captures finds no manager.
+  _engine = nullptr;
   _slots.clear();
   _free.clear();
   _active.clear();
   _released.clear();
   _activeCount = 0;
   _holes = 0;
-  _engine = nullptr;
 }
 
 Tween TweenManager::Create(TweenProp prop) {
