@@ -7,6 +7,7 @@
 //   --width W --height H          frame size in pixels
 //   --stats                       start with the stats overlay shown (F3 toggles it)
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "engine/input/input.h"
 #include "engine/log/log.h"
 #include "engine/render/render_system.h"
+#include "engine/ui/ui_renderer.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/sdl2/sdl_platform.h"
 
@@ -65,6 +67,27 @@ Args Parse(int argc, char** argv) {
   return a;
 }
 
+// The UI canvas's draw list goes to the renderer as its screen pass. The vertex layouts match, so
+// vertices pass through as bytes for the GPU; the few batches are copied.
+static_assert(sizeof(zarn::UiVertex) == sizeof(zarn::ScreenVertex) &&
+              offsetof(zarn::UiVertex, u) == offsetof(zarn::ScreenVertex, u) &&
+              offsetof(zarn::UiVertex, color) == offsetof(zarn::ScreenVertex, color));
+
+class UiPass {
+ public:
+  zarn::ScreenGeometry operator()() {
+    zarn::UiRenderer::Build(_list);
+    _batches.clear();
+    for (const zarn::UiBatch& b : _list.batches) _batches.push_back({b.texture, b.firstIndex, b.indexCount});
+    return {reinterpret_cast<const zarn::ScreenVertex*>(_list.vertices.data()), _list.vertices.size(),
+            _list.indices.data(), _list.indices.size(), _batches.data(), _batches.size()};
+  }
+
+ private:
+  zarn::UiDrawList _list;
+  std::vector<zarn::ScreenBatch> _batches;
+};
+
 bool LoadScene(const std::string& name) {
   zarn::Scene* scene = zarn::SceneManager::LoadScene(name);
   if (!scene) return false;
@@ -85,6 +108,7 @@ int RunHeadless(const Args& a) {
   platform.Open(options);
   render.SetDevice(platform.Device());
   render.SetOverlayVisible(a.stats);
+  render.SetScreenPass(UiPass());
   if (!LoadScene(a.scene)) return 1;
   int frames = a.frames > 0 ? a.frames : 60;
   for (int f = 1; f <= frames && !engine.QuitRequested(); ++f) {
@@ -112,6 +136,7 @@ int RunWindow(const Args& a) {
   }
   render.SetDevice(platform.Device());
   render.SetOverlayVisible(a.stats);
+  render.SetScreenPass(UiPass());
   if (!LoadScene(a.scene)) return 1;
   double last = zarn::SdlPlatform::Seconds();
   for (int f = 1; a.frames <= 0 || f <= a.frames; ++f) {

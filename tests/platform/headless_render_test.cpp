@@ -114,6 +114,24 @@ TEST_F(HeadlessRenderTest, HoleShowsWhatIsBelowGroundOnlyInsideItsOpening) {
   ExpectNear(Pixel({0, 0, 2}), {0.2f, 0.8f, 0.2f});
 }
 
+TEST_F(HeadlessRenderTest, ScreenPassDrawsOverTheSceneWithVertexColourAndBlending) {
+  camera = MakeCamera({0, 0, 0}, {0, 0, 0}, {0, 0, 1, 1});
+  // Left half: opaque red; right half: half-transparent white over the blue background.
+  std::vector<ScreenVertex> v = {{0, 0, 0, 0, {255, 0, 0, 255}},        {32, 0, 1, 0, {255, 0, 0, 255}},
+                                 {32, 64, 1, 1, {255, 0, 0, 255}},      {0, 64, 0, 1, {255, 0, 0, 255}},
+                                 {32, 0, 0, 0, {255, 255, 255, 128}},   {64, 0, 1, 0, {255, 255, 255, 128}},
+                                 {64, 64, 1, 1, {255, 255, 255, 128}},  {32, 64, 0, 1, {255, 255, 255, 128}}};
+  std::vector<uint32_t> idx = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+  std::vector<ScreenBatch> batches = {{nullptr, 0, 6}, {nullptr, 6, 6}};
+  render.SetScreenPass([&] {
+    return ScreenGeometry{v.data(), v.size(), idx.data(), idx.size(), batches.data(), batches.size()};
+  });
+  Render();
+  ExpectNear(Pixel(10, 30), {1, 0, 0});
+  ExpectNear(Pixel(50, 30), {0.5f, 0.5f, 1}, 3);
+  EXPECT_EQ(render.Stats().drawCalls, 2);
+}
+
 TEST_F(HeadlessRenderTest, ScreenshotFileHoldsTheRenderedFrame) {
   camera = MakeCamera({0, 0, 0}, {0, 0, 0}, {1, 0.5f, 0, 1});
   std::string path = ::testing::TempDir() + "/headless_shot.png";

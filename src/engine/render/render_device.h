@@ -14,6 +14,7 @@ namespace zarn {
 
 class Mesh;
 class Material;
+class Texture;
 
 /// Per-instance data: the model matrix (column-major) and a colour multiplied with the material's.
 struct InstanceData {
@@ -42,6 +43,27 @@ struct ViewData {
   Color ambient{0.4f, 0.4f, 0.45f, 1};
 };
 
+/// Screen-space triangles drawn over the scene (the UI canvas): positions in pixels with the origin
+/// bottom-left, colour = texture x vertex colour, straight-alpha blending, no depth, no culling.
+struct ScreenVertex {
+  float x, y;
+  float u, v;
+  Color32 color;
+};
+struct ScreenBatch {
+  const Texture* texture;  // null: plain white
+  uint32_t firstIndex;
+  uint32_t indexCount;
+};
+struct ScreenGeometry {
+  const ScreenVertex* vertices = nullptr;
+  size_t vertexCount = 0;
+  const uint32_t* indices = nullptr;
+  size_t indexCount = 0;
+  const ScreenBatch* batches = nullptr;
+  size_t batchCount = 0;
+};
+
 class RenderDevice {
  public:
   virtual ~RenderDevice() = default;
@@ -50,6 +72,8 @@ class RenderDevice {
   virtual void BeginView(const ViewData& view) = 0;
   virtual void SetInstances(const InstanceData* instances, size_t count) = 0;
   virtual void Draw(const DrawBatch& batch) = 0;
+  /// Draws screen-space geometry over what the views drew, in batch order.
+  virtual void DrawScreen(const ScreenGeometry& /*geometry*/, int /*width*/, int /*height*/) {}
   /// Finishes the frame (shows it in the window, if there is one).
   virtual void EndFrame() = 0;
   /// The last finished frame, RGBA8, rows bottom-up, alpha forced to 255. False when there is none.

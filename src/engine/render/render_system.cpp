@@ -110,6 +110,14 @@ void RenderSystem::RenderFrame() {
     _device->BeginView(clear);
   }
   for (Camera* c : _cameras) RenderCamera(*c, w, h);
+  if (_screenPass) {
+    ScreenGeometry g = _screenPass();
+    if (g.batchCount) {
+      _device->DrawScreen(g, w, h);
+      _stats.drawCalls += static_cast<int>(g.batchCount);
+      _stats.triangles += static_cast<int>(g.indexCount / 3);
+    }
+  }
   if (_overlayVisible) DrawOverlay(w, h);
   _device->EndFrame();
   _stats.submitMs = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count();

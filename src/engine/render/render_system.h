@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,10 @@ class RenderSystem : public EngineSystem {
   /// The last rendered frame, RGBA8 rows bottom-up; false without a drawing device.
   bool CaptureFrame(std::vector<uint8_t>& rgba, int& width, int& height);
 
+  /// Screen-space geometry drawn after every camera and before the stats overlay (the UI canvas
+  /// installs one); called once per rendered frame. Each batch is one draw call.
+  void SetScreenPass(std::function<ScreenGeometry()> pass) { _screenPass = std::move(pass); }
+
   /// Where the live-bodies figure comes from (the physics module installs one).
   static void SetLiveBodiesCounter(int (*counter)());
 
@@ -68,6 +73,7 @@ class RenderSystem : public EngineSystem {
   std::vector<InstanceData> _sorted;
   std::vector<DrawBatch> _batches;
   std::vector<Camera*> _cameras;
+  std::function<ScreenGeometry()> _screenPass;
   std::string _screenshotPath;
   std::vector<uint8_t> _capture;
   bool _overlayVisible = false;

@@ -70,6 +70,7 @@ namespace zarn::gl {
   X(PFNGLTEXIMAGE2DPROC, TexImage2D)                                    \
   X(PFNGLTEXPARAMETERIPROC, TexParameteri)                              \
   X(PFNGLUNIFORM1IPROC, Uniform1i)                                      \
+  X(PFNGLUNIFORM2FPROC, Uniform2f)                                      \
   X(PFNGLUNIFORM3FVPROC, Uniform3fv)                                    \
   X(PFNGLUNIFORM4FPROC, Uniform4f)                                      \
   X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)                        \

@@ -24,6 +24,10 @@ GlRenderDevice::~GlRenderDevice() {
   if (_fbo) _gl.DeleteFramebuffers(1, &_fbo);
   if (_colorRb) _gl.DeleteRenderbuffers(1, &_colorRb);
   if (_depthRb) _gl.DeleteRenderbuffers(1, &_depthRb);
+  if (_screenVao) _gl.DeleteVertexArrays(1, &_screenVao);
+  if (_screenVbo) _gl.DeleteBuffers(1, &_screenVbo);
+  if (_screenIbo) _gl.DeleteBuffers(1, &_screenIbo);
+  if (_screen.id) _gl.DeleteProgram(_screen.id);
   if (_lit.id) _gl.DeleteProgram(_lit.id);
   if (_unlit.id) _gl.DeleteProgram(_unlit.id);
 }
@@ -80,7 +84,10 @@ bool GlRenderDevice::Compile(Program& p, const char* vertName, const char* fragN
 }
 
 bool GlRenderDevice::Init() {
-  if (!Compile(_lit, "lit.vert", "lit.frag") || !Compile(_unlit, "unlit.vert", "unlit.frag")) return false;
+  if (!Compile(_lit, "lit.vert", "lit.frag") || !Compile(_unlit, "unlit.vert", "unlit.frag") ||
+      !Compile(_screen, "screen.vert", "screen.frag"))
+    return false;
+  _screenSize = _gl.GetUniformLocation(_screen.id, "u_screenSize");
   _gl.GenBuffers(1, &_instanceVbo);
   // Our meshes wind front faces so that Cross(b - a, c - a) points out; in this left-handed view
   // space that shows up clockwise on screen.
@@ -285,6 +292,53 @@ void GlRenderDevice::Draw(const DrawBatch& b) {
   _gl.DrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
                             reinterpret_cast<const void*>(static_cast<size_t>(sm.firstIndex) * sizeof(uint32_t)),
                             static_cast<GLsizei>(b.instanceCount));
+}
+
+void GlRenderDevice::DrawScreen(const ScreenGeometry& g, int width, int height) {
+  if (!g.vertexCount || !g.indexCount) return;
+  if (!_screenVao) {
+    _gl.GenVertexArrays(1, &_screenVao);
+    _gl.GenBuffers(1, &_screenVbo);
+    _gl.GenBuffers(1, &_screenIbo);
+    _gl.BindVertexArray(_screenVao);
+    _gl.BindBuffer(GL_ARRAY_BUFFER, _screenVbo);
+    _gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, _screenIbo);
+    _gl.EnableVertexAttribArray(0);
+    _gl.EnableVertexAttribArray(1);
+    _gl.EnableVertexAttribArray(2);
+    _gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ScreenVertex), reinterpret_cast<const void*>(offsetof(ScreenVertex, x)));
+    _gl.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ScreenVertex), reinterpret_cast<const void*>(offsetof(ScreenVertex, u)));
+    _gl.VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ScreenVertex), reinterpret_cast<const void*>(offsetof(ScreenVertex, color)));
+  }
+  _gl.BindVertexArray(_screenVao);
+  auto upload = [&](GLenum target, size_t bytes, const void* data, size_t& capacity) {
+    if (bytes > capacity) capacity = std::max(bytes, capacity * 2);
+    _gl.BufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+    _gl.BufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
+  };
+  _gl.BindBuffer(GL_ARRAY_BUFFER, _screenVbo);
+  upload(GL_ARRAY_BUFFER, g.vertexCount * sizeof(ScreenVertex), g.vertices, _screenVboCapacity);
+  upload(GL_ELEMENT_ARRAY_BUFFER, g.indexCount * sizeof(uint32_t), g.indices, _screenIboCapacity);
+  _gl.UseProgram(_screen.id);
+  _gl.Uniform1i(_screen.texture, 0);
+  float size[2] = {static_cast<float>(width), static_cast<float>(height)};
+  _gl.Viewport(0, 0, width, height);
+  _gl.Disable(GL_DEPTH_TEST);
+  _gl.Disable(GL_CULL_FACE);
+  _gl.Disable(GL_STENCIL_TEST);
+  _gl.DepthMask(GL_FALSE);
+  _gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  _gl.Enable(GL_BLEND);
+  _gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  _gl.Uniform2f(_screenSize, size[0], size[1]);
+  _gl.ActiveTexture(GL_TEXTURE0);
+  for (size_t i = 0; i < g.batchCount; ++i) {
+    const ScreenBatch& b = g.batches[i];
+    _gl.BindTexture(GL_TEXTURE_2D, TextureFor(b.texture ? *b.texture : *Texture::White()));
+    _gl.DrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
+                              reinterpret_cast<const void*>(static_cast<size_t>(b.firstIndex) * sizeof(uint32_t)), 1);
+  }
+  _gl.BindVertexArray(0);
 }
 
 void GlRenderDevice::EndFrame() {

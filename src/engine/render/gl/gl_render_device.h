@@ -28,6 +28,7 @@ class GlRenderDevice final : public RenderDevice {
   void BeginView(const ViewData& view) override;
   void SetInstances(const InstanceData* instances, size_t count) override;
   void Draw(const DrawBatch& batch) override;
+  void DrawScreen(const ScreenGeometry& geometry, int width, int height) override;
   void EndFrame() override;
   bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) override;
 
@@ -56,7 +57,10 @@ class GlRenderDevice final : public RenderDevice {
   const gl::Api& _gl;
   ShaderDialect _dialect;
   bool _present;
-  Program _lit, _unlit;
+  Program _lit, _unlit, _screen;
+  GLint _screenSize = -1;
+  GLuint _screenVao = 0, _screenVbo = 0, _screenIbo = 0;
+  size_t _screenVboCapacity = 0, _screenIboCapacity = 0;
   GLuint _fbo = 0, _colorRb = 0, _depthRb = 0;
   int _width = 0, _height = 0;
   bool _hasFrame = false;
