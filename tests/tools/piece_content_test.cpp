@@ -117,8 +117,10 @@ struct FolderCase {
 };
 
 TEST_F(PieceContent, LevelPiecesArePlayable) {
-  const FolderCase cases[] = {{"LevelPieces/Easy", 8, true},  {"LevelPieces/Medium", 8, true},
-                              {"LevelPieces/Hard", 8, true},  {"LevelPieces/Extra", 3, true},
+  const FolderCase cases[] = {{"LevelPieces/Easy", 8, true},
+                              {"LevelPieces/Medium", 8, true},
+                              {"LevelPieces/Hard", 8, true},
+                              {"LevelPieces/Extra", 3, true},
                               {"LevelPieces/Bonus", 6, false}};
   std::vector<double> meanBits;
   for (const FolderCase& c : cases) {
@@ -148,7 +150,8 @@ TEST_F(PieceContent, LevelPiecesArePlayable) {
         if (bit->gem) {
           ++gems;
           // An empty MatName would give the gem the level's piece colour.
-          EXPECT_FALSE(bp.MatName.empty() || bp.MatName.starts_with("PieceColor")) << "a gem must keep its own material";
+          EXPECT_FALSE(bp.MatName.empty() || bp.MatName.starts_with("PieceColor"))
+              << "a gem must keep its own material";
         }
       }
       EXPECT_NEAR(lowest, 0, 1e-3f) << "the piece stands on the ground";
@@ -188,7 +191,8 @@ TEST_F(PieceContent, DigitPiecesDrawTenDistinctDigitsThatFitTheirSlot) {
     layouts.push_back(cells);
   }
   for (size_t i = 0; i < layouts.size(); ++i)
-    for (size_t j = i + 1; j < layouts.size(); ++j) EXPECT_NE(layouts[i], layouts[j]) << digits[i]->Name() << " and " << digits[j]->Name();
+    for (size_t j = i + 1; j < layouts.size(); ++j)
+      EXPECT_NE(layouts[i], layouts[j]) << digits[i]->Name() << " and " << digits[j]->Name();
 }
 
 // Laid out by the piece itself on a ground slab and woken, no bit may push another out of place.
@@ -196,8 +200,8 @@ TEST_F(PieceContent, BitsOfEveryPieceStayWhereTheyAreLaid) {
   Node* ground = _engine.CreateNode("ground");
   ground->SetPosition({0, -0.1f, 0});
   ground->AddComponent<BoxCollider>()->SetSize({4, 0.2f, 8});
-  for (const char* folder : {"LevelPieces/Easy", "LevelPieces/Medium", "LevelPieces/Hard", "LevelPieces/Extra",
-                             "LevelPieces/Bonus", "LevelNoPieces"}) {
+  for (const char* folder : {"LevelPieces/Easy", "LevelPieces/Medium", "LevelPieces/Hard",
+                             "LevelPieces/Extra", "LevelPieces/Bonus", "LevelNoPieces"}) {
     for (const auto& t : LoadFolder(folder)) {
       SCOPED_TRACE(std::string(folder) + "/" + t->Name());
       Node* root = Instantiate(*t);
@@ -214,7 +218,8 @@ TEST_F(PieceContent, BitsOfEveryPieceStayWhereTheyAreLaid) {
       }
       for (int i = 0; i < 25; ++i) _engine.Tick(0.02);
       float worst = 0;
-      for (size_t i = 0; i < bodies.size(); ++i) worst = std::max(worst, Distance(bodies[i]->GetNode().Position(), laid[i]));
+      for (size_t i = 0; i < bodies.size(); ++i)
+        worst = std::max(worst, Distance(bodies[i]->GetNode().Position(), laid[i]));
       EXPECT_LT(worst, 0.005f) << "a bit moved " << worst;
       _engine.DestroyImmediate(root);
     }
