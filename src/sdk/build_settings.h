@@ -33,7 +33,7 @@ inline constexpr std::string_view kAppVersion = "1.0.0";
 #define ZARN_REMOTE_CONFIG_SOURCE ""
 #endif
 /// Where remote configuration is fetched from: a file path or an http:// address; empty: nowhere
-/// (every fetch fails and the bundled defaults stay in force). Set with -DZARN_REMOTE_CONFIG_SOURCE.
+/// (every fetch fails and the bundled defaults stay in force). CMake: -DZARN_REMOTE_CONFIG_SOURCE=...
 inline constexpr std::string_view kRemoteConfigSource = ZARN_REMOTE_CONFIG_SOURCE;
 
 namespace detail {
