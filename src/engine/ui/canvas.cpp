@@ -82,21 +82,32 @@ void Canvas::LayoutChildren(Node& node, Vec2 size, Vec2 pivot) {
   }
 }
 
+namespace {
+void Unregister(Canvas* c) {
+  auto& r = Registry();
+  r.erase(std::remove(r.begin(), r.end(), c), r.end());
+}
+}  // namespace
+
 void Canvas::OnEnable() {
+  Unregister(this);
   auto& r = Registry();
   r.push_back(this);
   std::stable_sort(r.begin(), r.end(),
                    [](Canvas* a, Canvas* b) { return a->SortingOrder < b->SortingOrder; });
 }
 
-Canvas::~Canvas() { OnDisable(); }
+Canvas::~Canvas() { Unregister(this); }
 
-void Canvas::OnDisable() {
+void Canvas::OnDisable() { Unregister(this); }
+
+const std::vector<Canvas*>& Canvas::All() {
+  // Orders can change after a canvas was enabled.
   auto& r = Registry();
-  r.erase(std::remove(r.begin(), r.end(), this), r.end());
+  auto byOrder = [](Canvas* a, Canvas* b) { return a->SortingOrder < b->SortingOrder; };
+  if (!std::is_sorted(r.begin(), r.end(), byOrder)) std::stable_sort(r.begin(), r.end(), byOrder);
+  return r;
 }
-
-const std::vector<Canvas*>& Canvas::All() { return Registry(); }
 
 Canvas* Canvas::Of(const Node& node) {
   if (auto* rt = node.GetComponent<RectTransform>()) return rt->GetCanvas();

@@ -39,15 +39,19 @@ template DragHandler* FindUiHandler<DragHandler>(Node*, Node**);
 
 EventSystem* EventSystem::Current() { return Systems().empty() ? nullptr : Systems().back(); }
 
+namespace {
+void Unregister(EventSystem* es) {
+  auto& s = Systems();
+  s.erase(std::remove(s.begin(), s.end(), es), s.end());
+}
+}  // namespace
+
 void EventSystem::OnEnable() {
-  OnDisable();
+  Unregister(this);
   Systems().push_back(this);
 }
-void EventSystem::OnDisable() {
-  auto& s = Systems();
-  s.erase(std::remove(s.begin(), s.end(), this), s.end());
-}
-EventSystem::~EventSystem() { OnDisable(); }
+void EventSystem::OnDisable() { Unregister(this); }
+EventSystem::~EventSystem() { Unregister(this); }
 
 void EventSystem::VisitFields(FieldVisitor& v) { Visit(v, "DragThreshold", DragThreshold); }
 
