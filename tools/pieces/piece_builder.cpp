@@ -39,6 +39,7 @@ class Fields {
   [[noreturn]] void Fail(const std::string& why) const { throw BuildError(_where + ": " + why); }
   bool Has(const char* key) const { return _j.contains(key); }
   const Json& Raw(const char* key) {
+    if (!Has(key)) Fail(std::string("missing \"") + key + "\"");
     _used.insert(key);
     return _j.at(key);
   }
@@ -88,7 +89,6 @@ class Fields {
     for (auto it = _j.begin(); it != _j.end(); ++it)
       if (!_used.contains(it.key())) Fail("unknown key \"" + it.key() + "\"");
   }
-  const std::string& Where() const { return _where; }
 
  private:
   const Json& _j;
