@@ -24,11 +24,12 @@ const RectTransform::Parts& RectTransform::GetParts() const {
   const Node& n = GetNode();
   size_t count = n.ComponentCount();
   bool same = count == _seenCount && count <= 8;
-  for (size_t i = 0; same && i < count; ++i) same = n.ComponentAt(i) == _seen[i];
+  auto id = [](const Component* c) { return (static_cast<uint64_t>(c->Slot()) << 32) | c->Generation(); };
+  for (size_t i = 0; same && i < count; ++i) same = id(n.ComponentAt(i)) == _seen[i];
   if (same) return _parts;
   _parts = Parts{};
   _seenCount = count;
-  for (size_t i = 0; i < count && i < 8; ++i) _seen[i] = n.ComponentAt(i);
+  for (size_t i = 0; i < count && i < 8; ++i) _seen[i] = id(n.ComponentAt(i));
   n.ForEachComponent([&](Component& c) {
     if (auto* g = dynamic_cast<Graphic*>(&c)) {
       if (_parts.graphicCount < 4) _parts.graphics[_parts.graphicCount++] = g;

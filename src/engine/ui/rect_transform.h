@@ -6,6 +6,8 @@
 // anchored position at the next pass. Local units are canvas units, y up.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
@@ -101,7 +103,7 @@ class RectTransform : public Component {
   mutable bool _hasWritten = false;
   // Caches; checked against the node on every use.
   mutable Parts _parts;
-  mutable const Component* _seen[8] = {};
+  mutable uint64_t _seen[8] = {};  // slot and generation: a reused address is not the same component
   mutable size_t _seenCount = ~size_t{0};
   mutable const Node* _parentNode = nullptr;
   mutable Ref<RectTransform> _parentRect;

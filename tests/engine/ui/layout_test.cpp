@@ -100,6 +100,22 @@ TEST_F(UiFixture, SiblingOrderIsDrawOrder) {
   EXPECT_EQ(firstColor().b, 255);
 }
 
+TEST_F(UiFixture, AGraphicReplacedOnItsNodeIsWhatDraws) {
+  Image* a = AddImage(root, "a", {});
+  a->SetColor({1, 0, 0, 1});
+  UiDrawList list;
+  UiRenderer::BuildCanvas(*root, list);  // the node's UI parts are cached from here on
+  Node& n = a->GetNode();
+  engine.Destroy(a);
+  engine.Tick(0.016);
+  n.AddComponent<Image>()->SetColor({0, 1, 0, 1});
+  list.Clear();
+  UiRenderer::BuildCanvas(*root, list);
+  ASSERT_EQ(list.QuadCount(), 1u);
+  EXPECT_EQ(list.vertices[0].color.g, 255);
+  EXPECT_EQ(list.vertices[0].color.r, 0);
+}
+
 TEST_F(UiFixture, GridPlacesCellsRowByRowInsideThePadding) {
   RectTransform* panel = test::AddRect(engine, root, "grid", {{0, 1}, {0, 1}, {0, 1}, {0, 0}, {400, 400}});
   auto* grid = panel->GetNode().AddComponent<GridLayout>();
