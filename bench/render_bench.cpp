@@ -53,11 +53,15 @@ void BM_RenderSubmitCubes(benchmark::State& state) {
   }
   state.counters["drawCalls"] = render.Stats().drawCalls;
   state.counters["instances"] = render.Stats().instances;
-  state.counters["allocsPerFrame"] =
-      static_cast<double>(bench::AllocationCount() - before) / static_cast<double>(std::max<int64_t>(frames, 1));
+  state.counters["allocsPerFrame"] = static_cast<double>(bench::AllocationCount() - before) /
+                                     static_cast<double>(std::max<int64_t>(frames, 1));
   Log::SetStderrEnabled(true);
 }
-BENCHMARK(BM_RenderSubmitCubes)->Args({5000, 4})->Args({5000, 1})->Args({1000, 4})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderSubmitCubes)
+    ->Args({5000, 4})
+    ->Args({5000, 1})
+    ->Args({1000, 4})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_ParticlesSimulateAndCollect(benchmark::State& state) {
   Log::SetStderrEnabled(false);
@@ -80,8 +84,8 @@ void BM_ParticlesSimulateAndCollect(benchmark::State& state) {
     ++frames;
   }
   state.counters["particles"] = p->ParticleCount();
-  state.counters["allocsPerFrame"] =
-      static_cast<double>(bench::AllocationCount() - before) / static_cast<double>(std::max<int64_t>(frames, 1));
+  state.counters["allocsPerFrame"] = static_cast<double>(bench::AllocationCount() - before) /
+                                     static_cast<double>(std::max<int64_t>(frames, 1));
   Log::SetStderrEnabled(true);
 }
 BENCHMARK(BM_ParticlesSimulateAndCollect)->Arg(1000)->Unit(benchmark::kMicrosecond);

@@ -48,13 +48,20 @@ Args Parse(int argc, char** argv) {
       }
       return argv[++i];
     };
-    if (s == "--headless") a.headless = true;
-    else if (s == "--scene") a.scene = next();
-    else if (s == "--frames") a.frames = std::atoi(next());
-    else if (s == "--screenshot") a.screenshot = next();
-    else if (s == "--width") a.width = std::atoi(next());
-    else if (s == "--height") a.height = std::atoi(next());
-    else if (s == "--stats") a.stats = true;
+    if (s == "--headless")
+      a.headless = true;
+    else if (s == "--scene")
+      a.scene = next();
+    else if (s == "--frames")
+      a.frames = std::atoi(next());
+    else if (s == "--screenshot")
+      a.screenshot = next();
+    else if (s == "--width")
+      a.width = std::atoi(next());
+    else if (s == "--height")
+      a.height = std::atoi(next());
+    else if (s == "--stats")
+      a.stats = true;
     else {
       std::fprintf(stderr, "zarnball: unknown argument %s\n", s.c_str());
       a.ok = false;
@@ -79,8 +86,12 @@ class UiPass {
     zarn::UiRenderer::Build(_list);
     _batches.clear();
     for (const zarn::UiBatch& b : _list.batches) _batches.push_back({b.texture, b.firstIndex, b.indexCount});
-    return {reinterpret_cast<const zarn::ScreenVertex*>(_list.vertices.data()), _list.vertices.size(),
-            _list.indices.data(), _list.indices.size(), _batches.data(), _batches.size()};
+    return {reinterpret_cast<const zarn::ScreenVertex*>(_list.vertices.data()),
+            _list.vertices.size(),
+            _list.indices.data(),
+            _list.indices.size(),
+            _batches.data(),
+            _batches.size()};
   }
 
  private:
@@ -116,9 +127,10 @@ int RunHeadless(const Args& a) {
     zarn::HeadlessPlatform::Step(engine, 1.0 / 60);
   }
   const zarn::RenderStats& st = render.Stats();
-  std::printf("zarnball: headless, %d frames of %s, %d draw calls, %d instances, %d triangles%s\n", frames,
-              a.scene.c_str(), st.drawCalls, st.instances, st.triangles,
-              a.screenshot.empty() ? "" : (platform.Renders() ? ", screenshot written" : ", no screenshot (no GL)"));
+  std::printf(
+      "zarnball: headless, %d frames of %s, %d draw calls, %d instances, %d triangles%s\n", frames,
+      a.scene.c_str(), st.drawCalls, st.instances, st.triangles,
+      a.screenshot.empty() ? "" : (platform.Renders() ? ", screenshot written" : ", no screenshot (no GL)"));
   return !a.screenshot.empty() && !platform.Renders() ? 1 : 0;
 }
 

@@ -82,7 +82,8 @@ TEST_F(HeadlessRenderTest, BackgroundLitSurfaceAndBlendedSpriteHaveTheExpectedCo
   camera = MakeCamera({0, 0, 0}, {0, 0, 0}, {0.1f, 0.2f, 0.6f, 1});
   Node* sun = engine.CreateNode("Sun");  // travels along +Z, straight into the cube's front face
   sun->AddComponent<Light>()->SetIntensity(0.5f);
-  Solid(BuiltinMesh::Cube, {-1.2f, 0, 6}, 1.5f, std::make_shared<Material>("Red", Color{0.8f, 0.2f, 0.2f, 1}));
+  Solid(BuiltinMesh::Cube, {-1.2f, 0, 6}, 1.5f,
+        std::make_shared<Material>("Red", Color{0.8f, 0.2f, 0.2f, 1}));
   Node* s = engine.CreateNode("Sprite");
   s->SetPosition({1.2f, 0, 6});
   auto* sprite = s->AddComponent<SpriteRenderer>();
@@ -117,10 +118,10 @@ TEST_F(HeadlessRenderTest, HoleShowsWhatIsBelowGroundOnlyInsideItsOpening) {
 TEST_F(HeadlessRenderTest, ScreenPassDrawsOverTheSceneWithVertexColourAndBlending) {
   camera = MakeCamera({0, 0, 0}, {0, 0, 0}, {0, 0, 1, 1});
   // Left half: opaque red; right half: half-transparent white over the blue background.
-  std::vector<ScreenVertex> v = {{0, 0, 0, 0, {255, 0, 0, 255}},        {32, 0, 1, 0, {255, 0, 0, 255}},
-                                 {32, 64, 1, 1, {255, 0, 0, 255}},      {0, 64, 0, 1, {255, 0, 0, 255}},
-                                 {32, 0, 0, 0, {255, 255, 255, 128}},   {64, 0, 1, 0, {255, 255, 255, 128}},
-                                 {64, 64, 1, 1, {255, 255, 255, 128}},  {32, 64, 0, 1, {255, 255, 255, 128}}};
+  std::vector<ScreenVertex> v = {{0, 0, 0, 0, {255, 0, 0, 255}},       {32, 0, 1, 0, {255, 0, 0, 255}},
+                                 {32, 64, 1, 1, {255, 0, 0, 255}},     {0, 64, 0, 1, {255, 0, 0, 255}},
+                                 {32, 0, 0, 0, {255, 255, 255, 128}},  {64, 0, 1, 0, {255, 255, 255, 128}},
+                                 {64, 64, 1, 1, {255, 255, 255, 128}}, {32, 64, 0, 1, {255, 255, 255, 128}}};
   std::vector<uint32_t> idx = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
   std::vector<ScreenBatch> batches = {{nullptr, 0, 6}, {nullptr, 6, 6}};
   render.SetScreenPass([&] {

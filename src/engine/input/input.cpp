@@ -117,7 +117,8 @@ void InputSystem::Apply(float dt) {
           t->changedThisFrame = true;
         }
         break;
-      case EventType::Key: break;
+      case EventType::Key:
+        break;
     }
   }
   _pending.swap(_deferred);
@@ -137,9 +138,15 @@ Touch Input::GetTouch(int i) {
   if (!gCurrent || i < 0 || i >= TouchCount()) return {};
   return gCurrent->_touches[i].touch;
 }
-bool Input::GetKey(KeyCode k) { return gCurrent && k < KeyCode::Count && gCurrent->_held[static_cast<size_t>(k)]; }
-bool Input::GetKeyDown(KeyCode k) { return gCurrent && k < KeyCode::Count && gCurrent->_down[static_cast<size_t>(k)]; }
-bool Input::GetKeyUp(KeyCode k) { return gCurrent && k < KeyCode::Count && gCurrent->_up[static_cast<size_t>(k)]; }
+bool Input::GetKey(KeyCode k) {
+  return gCurrent && k < KeyCode::Count && gCurrent->_held[static_cast<size_t>(k)];
+}
+bool Input::GetKeyDown(KeyCode k) {
+  return gCurrent && k < KeyCode::Count && gCurrent->_down[static_cast<size_t>(k)];
+}
+bool Input::GetKeyUp(KeyCode k) {
+  return gCurrent && k < KeyCode::Count && gCurrent->_up[static_cast<size_t>(k)];
+}
 Vec2 Input::MousePosition() { return gCurrent ? gCurrent->_mouse : Vec2{}; }
 bool Input::GetMouseButton(int b) { return b == 0 && gCurrent && gCurrent->_mouseHeld; }
 bool Input::GetMouseButtonDown(int b) { return b == 0 && gCurrent && gCurrent->_mouseDown; }

@@ -20,18 +20,77 @@ struct Touch {
   int fingerId = 0;
   TouchPhase phase = TouchPhase::Began;
   Vec2 position;
-  Vec2 deltaPosition;  ///< movement since the last frame, pixels
+  Vec2 deltaPosition;   ///< movement since the last frame, pixels
   float deltaTime = 0;  ///< seconds since the touch last changed
 };
 
 enum class KeyCode : uint16_t {
   None = 0,
-  A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-  Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
-  Escape, Return, Space, Backspace, Tab, Delete, BackQuote,
-  LeftArrow, RightArrow, UpArrow, DownArrow,
-  LeftShift, RightShift, LeftControl, RightControl, LeftAlt, RightAlt,
+  A,
+  B,
+  C,
+  D,
+  E,
+  F,
+  G,
+  H,
+  I,
+  J,
+  K,
+  L,
+  M,
+  N,
+  O,
+  P,
+  Q,
+  R,
+  S,
+  T,
+  U,
+  V,
+  W,
+  X,
+  Y,
+  Z,
+  Alpha0,
+  Alpha1,
+  Alpha2,
+  Alpha3,
+  Alpha4,
+  Alpha5,
+  Alpha6,
+  Alpha7,
+  Alpha8,
+  Alpha9,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
+  Escape,
+  Return,
+  Space,
+  Backspace,
+  Tab,
+  Delete,
+  BackQuote,
+  LeftArrow,
+  RightArrow,
+  UpArrow,
+  DownArrow,
+  LeftShift,
+  RightShift,
+  LeftControl,
+  RightControl,
+  LeftAlt,
+  RightAlt,
   Count
 };
 
@@ -39,7 +98,7 @@ enum class KeyCode : uint16_t {
 class Input {
  public:
   static int TouchCount();
-  static Touch GetTouch(int index);  ///< index in [0, TouchCount()), in order of arrival
+  static Touch GetTouch(int index);     ///< index in [0, TouchCount()), in order of arrival
   static bool GetKey(KeyCode key);      ///< held
   static bool GetKeyDown(KeyCode key);  ///< went down this frame
   static bool GetKeyUp(KeyCode key);    ///< went up this frame

@@ -97,7 +97,8 @@ std::string_view Animation::CurrentClip() const {
 void Animation::SetSpeed(std::string_view name, float speed) {
   int i = Find(name);
   if (i < 0) {
-    Log::Error("Animation", GetNode().Name() + ": no clip named '" + std::string(name) + "' to set the speed of");
+    Log::Error("Animation",
+               GetNode().Name() + ": no clip named '" + std::string(name) + "' to set the speed of");
     return;
   }
   _speeds.resize(_clips.size(), 1.0f);
@@ -114,8 +115,8 @@ void Animation::Bind() {
   for (const AnimTrack& t : _clips[_current]->tracks) {
     Node* n = t.path.empty() ? &GetNode() : GetNode().Find(t.path);
     if (!n) {
-      Log::Error("Animation", GetNode().Name() + ": clip '" + _clips[_current]->name + "' names a missing node '" +
-                                  t.path + "'");
+      Log::Error("Animation", GetNode().Name() + ": clip '" + _clips[_current]->name +
+                                  "' names a missing node '" + t.path + "'");
       continue;
     }
     _bindings.push_back({n, &t});
@@ -140,14 +141,18 @@ void Animation::Sample() {
   float len = clip.Length(), t = _time;
   if (len > 0) {
     switch (clip.wrap) {
-      case AnimWrap::Loop: t = t - std::floor(t / len) * len; break;
+      case AnimWrap::Loop:
+        t = t - std::floor(t / len) * len;
+        break;
       case AnimWrap::PingPong: {
         float u = t - std::floor(t / (2 * len)) * 2 * len;
         t = u > len ? 2 * len - u : u;
         break;
       }
       case AnimWrap::Once:
-      case AnimWrap::ClampForever: t = std::clamp(t, 0.0f, len); break;
+      case AnimWrap::ClampForever:
+        t = std::clamp(t, 0.0f, len);
+        break;
     }
   }
   for (const Binding& b : _bindings) {
@@ -155,12 +160,20 @@ void Animation::Sample() {
     if (!n) continue;
     Vec4 v = b.track->Sample(t);
     switch (b.track->property) {
-      case AnimProperty::Position: n->SetLocalPosition({v.x, v.y, v.z}); break;
-      case AnimProperty::Rotation: n->SetLocalRotation(Quat::Euler({v.x, v.y, v.z})); break;
-      case AnimProperty::Scale: n->SetLocalScale({v.x, v.y, v.z}); break;
+      case AnimProperty::Position:
+        n->SetLocalPosition({v.x, v.y, v.z});
+        break;
+      case AnimProperty::Rotation:
+        n->SetLocalRotation(Quat::Euler({v.x, v.y, v.z}));
+        break;
+      case AnimProperty::Scale:
+        n->SetLocalScale({v.x, v.y, v.z});
+        break;
       case AnimProperty::Color:
-        if (auto* s = n->GetComponent<SpriteRenderer>()) s->SetColor({v.x, v.y, v.z, v.w});
-        else if (auto* m = n->GetComponent<MeshRenderer>()) m->SetTint({v.x, v.y, v.z, v.w});
+        if (auto* s = n->GetComponent<SpriteRenderer>())
+          s->SetColor({v.x, v.y, v.z, v.w});
+        else if (auto* m = n->GetComponent<MeshRenderer>())
+          m->SetTint({v.x, v.y, v.z, v.w});
         break;
     }
   }

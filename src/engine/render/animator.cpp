@@ -35,8 +35,10 @@ void Animator::OnDisable() {
 
 void Animator::Start() {
   if (_current < 0) {
-    if (!_defaultState.empty()) Play(_defaultState);
-    else if (!_states.empty()) Play(_states[0].name);
+    if (!_defaultState.empty())
+      Play(_defaultState);
+    else if (!_states.empty())
+      Play(_states[0].name);
   }
 }
 

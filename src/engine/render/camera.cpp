@@ -50,7 +50,9 @@ void Camera::SetClipPlanes(float nearZ, float farZ) {
   _far = std::max(farZ, _near + 0.01f);
 }
 
-float Camera::Aspect() const { return static_cast<float>(Screen::Width()) / static_cast<float>(Screen::Height()); }
+float Camera::Aspect() const {
+  return static_cast<float>(Screen::Width()) / static_cast<float>(Screen::Height());
+}
 
 Mat4 Camera::ViewMatrix() const {
   // Inverse of the node's rotation and position; scale does not belong in a view.
@@ -64,7 +66,8 @@ Mat4 Camera::ProjectionMatrix() const { return Mat4::Perspective(_fieldOfView, A
 Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
   Vec4 clip = ViewProjection() * Vec4{world.x, world.y, world.z, 1};
   float w = clip.w != 0 ? clip.w : 1e-6f;
-  return {(clip.x / w * 0.5f + 0.5f) * Screen::Width(), (clip.y / w * 0.5f + 0.5f) * Screen::Height(), clip.w};
+  return {(clip.x / w * 0.5f + 0.5f) * Screen::Width(), (clip.y / w * 0.5f + 0.5f) * Screen::Height(),
+          clip.w};
 }
 
 Vec3 Camera::ScreenToWorldPoint(Vec3 screen) const {

@@ -70,7 +70,8 @@ std::shared_ptr<Material> Material::FromJson(std::string_view text, std::string_
   if (auto c = j.find("Color"); c != j.end()) {
     if (c->is_array() && (c->size() == 3 || c->size() == 4) &&
         std::all_of(c->begin(), c->end(), [](auto& e) { return e.is_number(); }))
-      m->_color = {(*c)[0].get<float>(), (*c)[1].get<float>(), (*c)[2].get<float>(), c->size() == 4 ? (*c)[3].get<float>() : 1.0f};
+      m->_color = {(*c)[0].get<float>(), (*c)[1].get<float>(), (*c)[2].get<float>(),
+                   c->size() == 4 ? (*c)[3].get<float>() : 1.0f};
     else
       Log::Error("Material", std::string(source) + ": Color must be [r, g, b] or [r, g, b, a]");
   }
@@ -78,15 +79,18 @@ std::shared_ptr<Material> Material::FromJson(std::string_view text, std::string_
     if (t->is_string() && loadTexture) m->_mainTexture = loadTexture(t->get<std::string>());
     if (!m->_mainTexture) Log::Error("Material", std::string(source) + ": cannot load texture " + t->dump());
   }
-  static const std::pair<const char*, ShaderKind> shaders[] = {{"Lit", ShaderKind::Lit}, {"Unlit", ShaderKind::Unlit}};
+  static const std::pair<const char*, ShaderKind> shaders[] = {{"Lit", ShaderKind::Lit},
+                                                               {"Unlit", ShaderKind::Unlit}};
   static const std::pair<const char*, RenderQueue> queues[] = {{"HoleMask", RenderQueue::HoleMask},
                                                                {"Opaque", RenderQueue::Opaque},
                                                                {"Transparent", RenderQueue::Transparent},
                                                                {"Overlay", RenderQueue::Overlay}};
   static const std::pair<const char*, StencilMode> stencils[] = {
       {"None", StencilMode::None}, {"Mask", StencilMode::Mask}, {"CutByHole", StencilMode::CutByHole}};
-  static const std::pair<const char*, CullMode> culls[] = {{"Back", CullMode::Back}, {"Front", CullMode::Front}, {"Off", CullMode::Off}};
-  static const std::pair<const char*, BlendMode> blends[] = {{"Alpha", BlendMode::Alpha}, {"Additive", BlendMode::Additive}};
+  static const std::pair<const char*, CullMode> culls[] = {
+      {"Back", CullMode::Back}, {"Front", CullMode::Front}, {"Off", CullMode::Off}};
+  static const std::pair<const char*, BlendMode> blends[] = {{"Alpha", BlendMode::Alpha},
+                                                             {"Additive", BlendMode::Additive}};
   ParseEnum(j, "Shader", shaders, m->_shader, source);
   RenderQueue q{};
   if (ParseEnum(j, "Queue", queues, q, source)) {
@@ -98,8 +102,10 @@ std::shared_ptr<Material> Material::FromJson(std::string_view text, std::string_
   ParseEnum(j, "Cull", culls, m->_cull, source);
   ParseEnum(j, "Blend", blends, m->_blend, source);
   if (auto z = j.find("ZWrite"); z != j.end()) {
-    if (z->is_boolean()) m->_zWrite = z->get<bool>();
-    else Log::Error("Material", std::string(source) + ": ZWrite must be true or false");
+    if (z->is_boolean())
+      m->_zWrite = z->get<bool>();
+    else
+      Log::Error("Material", std::string(source) + ": ZWrite must be true or false");
   }
   return m;
 }

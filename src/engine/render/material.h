@@ -36,8 +36,9 @@ class Material : public Asset {
   /// "Queue": "Opaque"|"Transparent"|"HoleMask"|"Overlay", "Stencil": "None"|"Mask"|"CutByHole",
   /// "Cull": "Back"|"Front"|"Off", "Blend": "Alpha"|"Additive", "ZWrite"}. `loadTexture` resolves
   /// the texture path. Unknown values are logged with `source` and left at their defaults.
-  static std::shared_ptr<Material> FromJson(std::string_view text, std::string_view source,
-                                            std::shared_ptr<Texture> (*loadTexture)(const std::string&) = nullptr);
+  static std::shared_ptr<Material> FromJson(
+      std::string_view text, std::string_view source,
+      std::shared_ptr<Texture> (*loadTexture)(const std::string&) = nullptr);
 
   std::shared_ptr<Material> Clone() const;
 

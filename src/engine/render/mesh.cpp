@@ -91,7 +91,8 @@ std::shared_ptr<Mesh> MakeCapsule() {
       for (int s = 0; s <= slices; ++s) {
         float theta = 2 * kPi * static_cast<float>(s) / slices;
         Vec3 n{std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta)};
-        b.Add(n * 0.5f + Vec3{0, half ? -0.5f : 0.5f, 0}, n, {static_cast<float>(s) / slices, 1 - static_cast<float>(r) / rows});
+        b.Add(n * 0.5f + Vec3{0, half ? -0.5f : 0.5f, 0}, n,
+              {static_cast<float>(s) / slices, 1 - static_cast<float>(r) / rows});
       }
     }
   int totalRows = rows + 1;  // rows + 2 rows of vertices, rows + 1 bands
@@ -156,7 +157,8 @@ std::shared_ptr<Mesh> MakeQuad() {
   return b.Build("Quad");
 }
 
-constexpr std::array<const char*, 7> kBuiltinNames = {"Cube", "Sphere", "Cylinder", "Capsule", "Plane", "Disc", "Quad"};
+constexpr std::array<const char*, 7> kBuiltinNames = {"Cube",  "Sphere", "Cylinder", "Capsule",
+                                                      "Plane", "Disc",   "Quad"};
 
 bool ParseFloat(std::string_view s, float& out) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -186,13 +188,27 @@ std::shared_ptr<Mesh> Mesh::Builtin(BuiltinMesh kind) {
   auto& slot = cache[static_cast<int>(kind)];
   if (!slot) {
     switch (kind) {
-      case BuiltinMesh::Cube: slot = MakeCube(); break;
-      case BuiltinMesh::Sphere: slot = MakeSphere(); break;
-      case BuiltinMesh::Cylinder: slot = MakeCylinder(); break;
-      case BuiltinMesh::Capsule: slot = MakeCapsule(); break;
-      case BuiltinMesh::Plane: slot = MakePlane(); break;
-      case BuiltinMesh::Disc: slot = MakeDisc(); break;
-      case BuiltinMesh::Quad: slot = MakeQuad(); break;
+      case BuiltinMesh::Cube:
+        slot = MakeCube();
+        break;
+      case BuiltinMesh::Sphere:
+        slot = MakeSphere();
+        break;
+      case BuiltinMesh::Cylinder:
+        slot = MakeCylinder();
+        break;
+      case BuiltinMesh::Capsule:
+        slot = MakeCapsule();
+        break;
+      case BuiltinMesh::Plane:
+        slot = MakePlane();
+        break;
+      case BuiltinMesh::Disc:
+        slot = MakeDisc();
+        break;
+      case BuiltinMesh::Quad:
+        slot = MakeQuad();
+        break;
     }
   }
   return slot;
@@ -204,7 +220,8 @@ std::shared_ptr<Mesh> Mesh::BuiltinByName(std::string_view name) {
   return nullptr;
 }
 
-void Mesh::SetData(std::vector<Vertex> vertices, std::vector<uint32_t> indices, std::vector<SubMesh> subMeshes) {
+void Mesh::SetData(std::vector<Vertex> vertices, std::vector<uint32_t> indices,
+                   std::vector<SubMesh> subMeshes) {
   _vertices = std::move(vertices);
   _indices = std::move(indices);
   _subMeshes = std::move(subMeshes);
@@ -291,17 +308,21 @@ std::shared_ptr<Mesh> Mesh::FromObj(std::string_view text, std::string_view sour
           p = slash == std::string_view::npos ? std::string_view{} : p.substr(slash + 1);
         }
         auto resolve = [](int i, size_t n) { return i < 0 ? static_cast<int>(n) + i : i - 1; };
-        int pi = resolve(idx[0], positions.size()), ti = resolve(idx[1], uvs.size()), ni = resolve(idx[2], normals.size());
+        int pi = resolve(idx[0], positions.size()), ti = resolve(idx[1], uvs.size()),
+            ni = resolve(idx[2], normals.size());
         if (pi < 0 || pi >= static_cast<int>(positions.size())) {
-          Log::Error("Mesh", std::string(source) + ":" + std::to_string(lineNo) + ": vertex index out of range");
+          Log::Error("Mesh",
+                     std::string(source) + ":" + std::to_string(lineNo) + ": vertex index out of range");
           face.clear();
           break;
         }
         Vertex v;
         v.position = positions[pi];
         if (idx[1] != 0 && ti >= 0 && ti < static_cast<int>(uvs.size())) v.uv = uvs[ti];
-        if (idx[2] != 0 && ni >= 0 && ni < static_cast<int>(normals.size())) v.normal = normals[ni];
-        else missingNormals = true;
+        if (idx[2] != 0 && ni >= 0 && ni < static_cast<int>(normals.size()))
+          v.normal = normals[ni];
+        else
+          missingNormals = true;
         vertices.push_back(v);
         face.push_back(static_cast<uint32_t>(vertices.size() - 1));
       }
@@ -346,7 +367,8 @@ std::shared_ptr<Mesh> Mesh::FromJson(std::string_view text, std::string_view sou
     return true;
   };
   std::vector<float> p, n, t;
-  if (!floats("Positions", p) || !floats("Normals", n) || !floats("Uvs", t)) return fail("arrays must hold numbers");
+  if (!floats("Positions", p) || !floats("Normals", n) || !floats("Uvs", t))
+    return fail("arrays must hold numbers");
   if (p.empty() || p.size() % 3) return fail("Positions must hold x, y, z triples");
   size_t count = p.size() / 3;
   if (!n.empty() && n.size() != count * 3) return fail("Normals must match Positions");
@@ -359,7 +381,8 @@ std::shared_ptr<Mesh> Mesh::FromJson(std::string_view text, std::string_view sou
   }
   std::vector<uint32_t> indices;
   auto idx = j.find("Indices");
-  if (idx == j.end() || !idx->is_array() || idx->empty() || idx->size() % 3) return fail("Indices must hold triangles");
+  if (idx == j.end() || !idx->is_array() || idx->empty() || idx->size() % 3)
+    return fail("Indices must hold triangles");
   for (auto& e : *idx) {
     if (!e.is_number_unsigned() || e.get<uint64_t>() >= count) return fail("index out of range");
     indices.push_back(e.get<uint32_t>());
@@ -371,7 +394,8 @@ std::shared_ptr<Mesh> Mesh::FromJson(std::string_view text, std::string_view sou
       if (!e.is_array() || e.size() != 2 || !e[0].is_number_unsigned() || !e[1].is_number_unsigned())
         return fail("SubMeshes must be an array of [first, count]");
       SubMesh sm{e[0].get<uint32_t>(), e[1].get<uint32_t>()};
-      if (sm.firstIndex + sm.indexCount > indices.size() || sm.indexCount % 3) return fail("sub-mesh outside Indices");
+      if (sm.firstIndex + sm.indexCount > indices.size() || sm.indexCount % 3)
+        return fail("sub-mesh outside Indices");
       subs.push_back(sm);
     }
   }

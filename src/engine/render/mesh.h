@@ -50,7 +50,8 @@ class Mesh : public Asset {
   const std::vector<uint32_t>& Indices() const { return _indices; }
   const std::vector<SubMesh>& SubMeshes() const { return _subMeshes; }
   /// Replaces the geometry; with no sub-meshes given, one covering every index.
-  void SetData(std::vector<Vertex> vertices, std::vector<uint32_t> indices, std::vector<SubMesh> subMeshes = {});
+  void SetData(std::vector<Vertex> vertices, std::vector<uint32_t> indices,
+               std::vector<SubMesh> subMeshes = {});
   /// Recomputes smooth normals from the triangles.
   void RecalculateNormals();
 

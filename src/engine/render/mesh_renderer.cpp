@@ -19,9 +19,12 @@ void MeshRenderer::Collect(RenderCollector& out, const CameraView& view) {
   Node& node = GetNode();
   if (view.camera && !(view.camera->CullingMask() & (1u << node.Layer()))) return;
   const Mat4& world = node.LocalToWorld();
-  auto col2 = [&](int c) { return world.m[c][0] * world.m[c][0] + world.m[c][1] * world.m[c][1] + world.m[c][2] * world.m[c][2]; };
+  auto col2 = [&](int c) {
+    return world.m[c][0] * world.m[c][0] + world.m[c][1] * world.m[c][1] + world.m[c][2] * world.m[c][2];
+  };
   float maxScale = std::sqrt(std::max({col2(0), col2(1), col2(2)}));
-  if (!view.frustum.IntersectsSphere(world.MultiplyPoint(_mesh->BoundsCenter()), _mesh->BoundsRadius() * maxScale))
+  if (!view.frustum.IntersectsSphere(world.MultiplyPoint(_mesh->BoundsCenter()),
+                                     _mesh->BoundsRadius() * maxScale))
     return;
   const auto& subs = _mesh->SubMeshes();
   for (uint32_t i = 0; i < subs.size(); ++i) {

@@ -162,7 +162,9 @@ void ParticleSystem::EmitOne(const Mat4& world) {
       pos = dir * (radius * std::sqrt(RandomValue()));
       break;
     }
-    case EmitShape::Point: dir = Vec3::Forward(); break;
+    case EmitShape::Point:
+      dir = Vec3::Forward();
+      break;
   }
   Particle p;
   p.velocity = dir * Range(startSpeed);
@@ -224,8 +226,10 @@ void ParticleSystem::Simulate(float dt) {
     _time = end;
     remaining -= step;
     if (_time >= duration) {
-      if (looping) StartCycle();
-      else _emitting = false;
+      if (looping)
+        StartCycle();
+      else
+        _emitting = false;
     }
   }
 }
@@ -234,7 +238,8 @@ void ParticleSystem::Collect(RenderCollector& out, const CameraView& view) {
   if (_particles.empty()) return;
   Node& node = GetNode();
   if (view.camera && !(view.camera->CullingMask() & (1u << node.Layer()))) return;
-  const Material* m = !_materials.empty() && _materials[0] ? _materials[0].get() : DefaultParticleMaterial().get();
+  const Material* m =
+      !_materials.empty() && _materials[0] ? _materials[0].get() : DefaultParticleMaterial().get();
   const Mesh* quad = Mesh::Builtin(BuiltinMesh::Quad).get();
   const Mesh* drawn = renderMode == ParticleRenderMode::Mesh && mesh ? mesh.get() : quad;
   bool local = simulationSpace == SimulationSpace::Local;
@@ -251,9 +256,15 @@ void ParticleSystem::Collect(RenderCollector& out, const CameraView& view) {
     Vec3 pos = local ? world.MultiplyPoint(p.position) : p.position;
     Quat rot;
     switch (renderMode) {
-      case ParticleRenderMode::Billboard: rot = view.rotation * Quat::AngleAxis(p.rotation, {0, 0, 1}); break;
-      case ParticleRenderMode::Horizontal: rot = Quat::Euler({90, p.rotation, 0}); break;
-      case ParticleRenderMode::Mesh: rot = Quat::Euler({p.rotation, p.rotation * 0.7f, 0}); break;
+      case ParticleRenderMode::Billboard:
+        rot = view.rotation * Quat::AngleAxis(p.rotation, {0, 0, 1});
+        break;
+      case ParticleRenderMode::Horizontal:
+        rot = Quat::Euler({90, p.rotation, 0});
+        break;
+      case ParticleRenderMode::Mesh:
+        rot = Quat::Euler({p.rotation, p.rotation * 0.7f, 0});
+        break;
     }
     out.Add(drawn, 0, m, Mat4::TRS(pos, rot, {size, size, size}), c);
   }

@@ -136,9 +136,9 @@ class ParticleSystem : public Renderer {
   void ForSelfAndChildren(bool withChildren, F&& f);
 
   std::vector<Particle> _particles;
-  float _time = 0;        // into the current cycle, after the start delay
+  float _time = 0;  // into the current cycle, after the start delay
   float _delayLeft = 0;
-  float _emitCarry = 0;   // fractional particles owed by the rate
+  float _emitCarry = 0;  // fractional particles owed by the rate
   size_t _nextBurst = 0;
   bool _playing = false;
   bool _emitting = false;

@@ -18,24 +18,25 @@ bool RegisterLoaders() {
   Resources::RegisterLoader<Texture>({".png", ".jpg"}, [](const AssetSource& s) {
     return Texture::FromImageBytes(s.bytes.data(), s.bytes.size(), s.fileName);
   });
-  Resources::RegisterLoader<Material>({".json"}, [](const AssetSource& s) {
-    return Material::FromJson(s.bytes, s.fileName, &LoadTexture);
-  });
+  Resources::RegisterLoader<Material>(
+      {".json"}, [](const AssetSource& s) { return Material::FromJson(s.bytes, s.fileName, &LoadTexture); });
   Resources::RegisterLoader<Mesh>({".obj", ".json"}, [](const AssetSource& s) {
-    return s.fileName.ends_with(".obj") ? Mesh::FromObj(s.bytes, s.fileName) : Mesh::FromJson(s.bytes, s.fileName);
+    return s.fileName.ends_with(".obj") ? Mesh::FromObj(s.bytes, s.fileName)
+                                        : Mesh::FromJson(s.bytes, s.fileName);
   });
   Resources::RegisterLoader<AudioClip>({".ogg", ".wav"}, [](const AssetSource& s) {
     return Audio::ClipFromBytes(std::vector<uint8_t>(s.bytes.begin(), s.bytes.end()), s.fileName);
   });
-  Resources::RegisterLoader<AnimationClip>({".json"}, [](const AssetSource& s) -> std::shared_ptr<AnimationClip> {
-    auto clip = std::make_shared<AnimationClip>();
-    if (!FromJson(s.bytes, *clip, s.fileName)) return nullptr;
-    if (clip->name.empty()) {
-      std::string_view stem = s.resourcePath.substr(s.resourcePath.find_last_of('/') + 1);
-      clip->name = std::string(stem);
-    }
-    return clip;
-  });
+  Resources::RegisterLoader<AnimationClip>(
+      {".json"}, [](const AssetSource& s) -> std::shared_ptr<AnimationClip> {
+        auto clip = std::make_shared<AnimationClip>();
+        if (!FromJson(s.bytes, *clip, s.fileName)) return nullptr;
+        if (clip->name.empty()) {
+          std::string_view stem = s.resourcePath.substr(s.resourcePath.find_last_of('/') + 1);
+          clip->name = std::string(stem);
+        }
+        return clip;
+      });
   return true;
 }
 

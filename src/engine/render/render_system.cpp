@@ -120,7 +120,8 @@ void RenderSystem::RenderFrame() {
   }
   if (_overlayVisible) DrawOverlay(w, h);
   _device->EndFrame();
-  _stats.submitMs = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count();
+  _stats.submitMs =
+      std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count();
 
   if (!_screenshotPath.empty()) {
     std::string path = std::move(_screenshotPath);
@@ -141,7 +142,8 @@ bool RenderSystem::CaptureFrame(std::vector<uint8_t>& rgba, int& width, int& hei
 void RenderSystem::RenderCamera(Camera& camera, int width, int height) {
   Node& node = camera.GetNode();
   Mat4 viewProjection = camera.ViewProjection();
-  CameraView view{&camera, node.Position(), node.Forward(), node.Rotation(), Frustum::FromMatrix(viewProjection)};
+  CameraView view{&camera, node.Position(), node.Forward(), node.Rotation(),
+                  Frustum::FromMatrix(viewProjection)};
   _collector.Reset(view);
   for (Renderer* r : Renderer::All()) r->Collect(_collector, view);
 

@@ -17,14 +17,14 @@ namespace zarn {
 
 /// Figures of the last rendered frame, for the overlay, benchmarks and reports.
 struct RenderStats {
-  float frameMs = 0;        // smoothed engine frame time
-  float fps = 0;            // from frameMs
-  float submitMs = 0;       // CPU time spent collecting, sorting and submitting the last frame
+  float frameMs = 0;   // smoothed engine frame time
+  float fps = 0;       // from frameMs
+  float submitMs = 0;  // CPU time spent collecting, sorting and submitting the last frame
   int drawCalls = 0;
   int instances = 0;
   int triangles = 0;
   int cameras = 0;
-  int liveBodies = 0;       // from the counter the physics module installs, 0 without one
+  int liveBodies = 0;  // from the counter the physics module installs, 0 without one
 };
 
 class RenderSystem : public EngineSystem {

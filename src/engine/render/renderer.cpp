@@ -20,7 +20,8 @@ Vec4 Add(Vec4 a, Vec4 b, float s) { return {a.x + b.x * s, a.y + b.y * s, a.z + 
 Frustum Frustum::FromMatrix(const Mat4& vp) {
   Frustum f;
   Vec4 r0 = Row(vp, 0), r1 = Row(vp, 1), r2 = Row(vp, 2), r3 = Row(vp, 3);
-  Vec4 p[6] = {Add(r3, r0, 1), Add(r3, r0, -1), Add(r3, r1, 1), Add(r3, r1, -1), Add(r3, r2, 1), Add(r3, r2, -1)};
+  Vec4 p[6] = {Add(r3, r0, 1),  Add(r3, r0, -1), Add(r3, r1, 1),
+               Add(r3, r1, -1), Add(r3, r2, 1),  Add(r3, r2, -1)};
   for (int i = 0; i < 6; ++i) {
     float len = std::sqrt(p[i].x * p[i].x + p[i].y * p[i].y + p[i].z * p[i].z);
     f.planes[i] = len > 0 ? Vec4{p[i].x / len, p[i].y / len, p[i].z / len, p[i].w / len} : p[i];
@@ -42,7 +43,8 @@ void RenderCollector::Reset(const CameraView& view) {
   _sequence = 0;
 }
 
-void RenderCollector::Add(const Mesh* mesh, uint32_t subMesh, const Material* material, const Mat4& model, Color tint) {
+void RenderCollector::Add(const Mesh* mesh, uint32_t subMesh, const Material* material, const Mat4& model,
+                          Color tint) {
   if (!mesh || !material || subMesh >= mesh->SubMeshes().size()) return;
   uint64_t queue = static_cast<uint64_t>(std::clamp(material->Queue(), 0, 0xFFFF)) << 48;
   uint64_t key;

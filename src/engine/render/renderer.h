@@ -38,7 +38,8 @@ class RenderCollector {
  public:
   void Reset(const CameraView& view);
   /// One instance of `mesh`'s sub-mesh drawn with `material`.
-  void Add(const Mesh* mesh, uint32_t subMesh, const Material* material, const Mat4& model, Color tint = Color::White());
+  void Add(const Mesh* mesh, uint32_t subMesh, const Material* material, const Mat4& model,
+           Color tint = Color::White());
   /// Sorts and merges; fills `sortedInstances` and `batches` (reused buffers, no allocation once warm).
   void Build(std::vector<InstanceData>& sortedInstances, std::vector<DrawBatch>& batches);
   size_t Count() const { return _items.size(); }

@@ -31,8 +31,8 @@ std::shared_ptr<Texture> Texture::White() {
 std::shared_ptr<Texture> Texture::FromImageBytes(const void* data, size_t size, std::string_view source) {
   int w = 0, h = 0, channels = 0;
   stbi_set_flip_vertically_on_load_thread(1);
-  unsigned char* px = stbi_load_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), &w, &h,
-                                            &channels, 4);
+  unsigned char* px =
+      stbi_load_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), &w, &h, &channels, 4);
   if (!px) {
     Log::Error("Texture", std::string(source) + ": cannot decode image (" + stbi_failure_reason() + ")");
     return nullptr;
@@ -52,7 +52,8 @@ Color32 Texture::GetPixel(int x, int y) const {
 
 void Texture::SetPixels(int width, int height, std::vector<uint8_t> rgba) {
   if (width <= 0 || height <= 0 || rgba.size() != static_cast<size_t>(width) * height * 4) {
-    Log::Error("Texture", "SetPixels: size does not match " + std::to_string(width) + "x" + std::to_string(height));
+    Log::Error("Texture",
+               "SetPixels: size does not match " + std::to_string(width) + "x" + std::to_string(height));
     width = height = 1;
     rgba = {255, 0, 255, 255};
   }

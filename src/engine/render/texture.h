@@ -33,9 +33,15 @@ class Texture : public Asset {
   void SetPixels(int width, int height, std::vector<uint8_t> rgba);
 
   TextureFilter Filter() const { return _filter; }
-  void SetFilter(TextureFilter f) { _filter = f; ++_version; }
+  void SetFilter(TextureFilter f) {
+    _filter = f;
+    ++_version;
+  }
   TextureWrap Wrap() const { return _wrap; }
-  void SetWrap(TextureWrap w) { _wrap = w; ++_version; }
+  void SetWrap(TextureWrap w) {
+    _wrap = w;
+    ++_version;
+  }
   uint32_t Id() const { return _id; }
   uint32_t Version() const { return _version; }
 

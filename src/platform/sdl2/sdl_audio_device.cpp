@@ -75,7 +75,8 @@ void SdlAudioDevice::Unload(int handle) {
 }
 
 VoiceId SdlAudioDevice::Play(const AudioClip& clip, float volume, bool loop) {
-  if (clip.handle <= 0 || clip.handle > static_cast<int>(_chunks.size()) || !_chunks[clip.handle - 1]) return 0;
+  if (clip.handle <= 0 || clip.handle > static_cast<int>(_chunks.size()) || !_chunks[clip.handle - 1])
+    return 0;
   int ch = Mix_PlayChannel(-1, _chunks[clip.handle - 1], loop ? -1 : 0);
   if (ch < 0 || ch >= kChannels) return 0;  // every channel busy: the sound is dropped
   Mix_Volume(ch, static_cast<int>(volume * MIX_MAX_VOLUME + 0.5f));
@@ -104,8 +105,10 @@ bool SdlAudioDevice::IsPlaying(VoiceId v) const {
 }
 
 void SdlAudioDevice::SetPaused(bool paused) {
-  if (paused) Mix_Pause(-1);
-  else Mix_Resume(-1);
+  if (paused)
+    Mix_Pause(-1);
+  else
+    Mix_Resume(-1);
 }
 
 }  // namespace zarn

@@ -22,27 +22,47 @@ namespace {
 
 KeyCode MapKey(SDL_Keycode k) {
   if (k >= SDLK_a && k <= SDLK_z) return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (k - SDLK_a));
-  if (k >= SDLK_0 && k <= SDLK_9) return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + (k - SDLK_0));
-  if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (k - SDLK_F1));
+  if (k >= SDLK_0 && k <= SDLK_9)
+    return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + (k - SDLK_0));
+  if (k >= SDLK_F1 && k <= SDLK_F12)
+    return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (k - SDLK_F1));
   switch (k) {
-    case SDLK_ESCAPE: return KeyCode::Escape;
-    case SDLK_RETURN: return KeyCode::Return;
-    case SDLK_SPACE: return KeyCode::Space;
-    case SDLK_BACKSPACE: return KeyCode::Backspace;
-    case SDLK_TAB: return KeyCode::Tab;
-    case SDLK_DELETE: return KeyCode::Delete;
-    case SDLK_BACKQUOTE: return KeyCode::BackQuote;
-    case SDLK_LEFT: return KeyCode::LeftArrow;
-    case SDLK_RIGHT: return KeyCode::RightArrow;
-    case SDLK_UP: return KeyCode::UpArrow;
-    case SDLK_DOWN: return KeyCode::DownArrow;
-    case SDLK_LSHIFT: return KeyCode::LeftShift;
-    case SDLK_RSHIFT: return KeyCode::RightShift;
-    case SDLK_LCTRL: return KeyCode::LeftControl;
-    case SDLK_RCTRL: return KeyCode::RightControl;
-    case SDLK_LALT: return KeyCode::LeftAlt;
-    case SDLK_RALT: return KeyCode::RightAlt;
-    default: return KeyCode::None;
+    case SDLK_ESCAPE:
+      return KeyCode::Escape;
+    case SDLK_RETURN:
+      return KeyCode::Return;
+    case SDLK_SPACE:
+      return KeyCode::Space;
+    case SDLK_BACKSPACE:
+      return KeyCode::Backspace;
+    case SDLK_TAB:
+      return KeyCode::Tab;
+    case SDLK_DELETE:
+      return KeyCode::Delete;
+    case SDLK_BACKQUOTE:
+      return KeyCode::BackQuote;
+    case SDLK_LEFT:
+      return KeyCode::LeftArrow;
+    case SDLK_RIGHT:
+      return KeyCode::RightArrow;
+    case SDLK_UP:
+      return KeyCode::UpArrow;
+    case SDLK_DOWN:
+      return KeyCode::DownArrow;
+    case SDLK_LSHIFT:
+      return KeyCode::LeftShift;
+    case SDLK_RSHIFT:
+      return KeyCode::RightShift;
+    case SDLK_LCTRL:
+      return KeyCode::LeftControl;
+    case SDLK_RCTRL:
+      return KeyCode::RightControl;
+    case SDLK_LALT:
+      return KeyCode::LeftAlt;
+    case SDLK_RALT:
+      return KeyCode::RightAlt;
+    default:
+      return KeyCode::None;
   }
 }
 
@@ -55,7 +75,8 @@ void PinLoadedLibraries() {
 #if defined(__SANITIZE_ADDRESS__)
   dl_iterate_phdr(
       [](dl_phdr_info* info, size_t, void*) {
-        if (info->dlpi_name && info->dlpi_name[0]) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        if (info->dlpi_name && info->dlpi_name[0])
+          dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
         return 0;
       },
       nullptr);
@@ -81,7 +102,8 @@ bool SdlPlatform::DisplayAvailable(std::string& why) {
 
 bool SdlPlatform::CreateContext(const SdlPlatformOptions& o, bool es) {
   SDL_GL_ResetAttributes();
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                      es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -90,7 +112,8 @@ bool SdlPlatform::CreateContext(const SdlPlatformOptions& o, bool es) {
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                  (o.offscreen ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
-  _window = SDL_CreateWindow(o.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
+  _window =
+      SDL_CreateWindow(o.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
   if (!_window) return false;
   _context = SDL_GL_CreateContext(_window);
   if (!_context) {
@@ -116,7 +139,8 @@ bool SdlPlatform::Open(const SdlPlatformOptions& o) {
     std::string why = SDL_GetError();
     es = true;
     if (!CreateContext(o, true)) {
-      Log::Error("Platform", "no OpenGL 3.3 core (" + why + ") or OpenGL ES 3.0 (" + SDL_GetError() + ") context");
+      Log::Error("Platform",
+                 "no OpenGL 3.3 core (" + why + ") or OpenGL ES 3.0 (" + SDL_GetError() + ") context");
       Close();
       return false;
     }
@@ -131,7 +155,8 @@ bool SdlPlatform::Open(const SdlPlatformOptions& o) {
   Log::Info("Render", std::string("GL ") + reinterpret_cast<const char*>(_gl.GetString(GL_VERSION)) + " on " +
                           reinterpret_cast<const char*>(_gl.GetString(GL_RENDERER)) + " (" +
                           SDL_GetCurrentVideoDriver() + ")");
-  _device = std::make_unique<GlRenderDevice>(_gl, es ? ShaderDialect::Es300 : ShaderDialect::Desktop330, !o.offscreen);
+  _device = std::make_unique<GlRenderDevice>(_gl, es ? ShaderDialect::Es300 : ShaderDialect::Desktop330,
+                                             !o.offscreen);
   if (!_device->Init()) {
     Close();
     return false;
@@ -164,7 +189,8 @@ void SdlPlatform::Close() {
 RenderDevice* SdlPlatform::Device() const { return _device.get(); }
 
 double SdlPlatform::Seconds() {
-  return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
+  return static_cast<double>(SDL_GetPerformanceCounter()) /
+         static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
 void SdlPlatform::UpdateScreenSize() {
@@ -195,16 +221,26 @@ bool SdlPlatform::PumpEvents(Engine& engine, InputSystem* input) {
     float sx = static_cast<float>(Screen::Width()) / winW, sy = static_cast<float>(Screen::Height()) / winH;
     return Vec2{x * sx, Screen::Height() - y * sy};
   };
-  auto fingerPixels = [&](float nx, float ny) { return Vec2{nx * Screen::Width(), (1 - ny) * Screen::Height()}; };
+  auto fingerPixels = [&](float nx, float ny) {
+    return Vec2{nx * Screen::Width(), (1 - ny) * Screen::Height()};
+  };
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
-      case SDL_QUIT: running = false; break;
+      case SDL_QUIT:
+        running = false;
+        break;
       case SDL_WINDOWEVENT:
         switch (e.window.event) {
-          case SDL_WINDOWEVENT_SIZE_CHANGED: UpdateScreenSize(); break;
-          case SDL_WINDOWEVENT_FOCUS_GAINED: engine.SendApplicationFocus(true); break;
-          case SDL_WINDOWEVENT_FOCUS_LOST: engine.SendApplicationFocus(false); break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            UpdateScreenSize();
+            break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            engine.SendApplicationFocus(true);
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            engine.SendApplicationFocus(false);
+            break;
           case SDL_WINDOWEVENT_MINIMIZED:
             _minimized = true;
             if (_audio) _audio->SetPaused(true);
@@ -219,8 +255,12 @@ bool SdlPlatform::PumpEvents(Engine& engine, InputSystem* input) {
             break;
         }
         break;
-      case SDL_APP_WILLENTERBACKGROUND: engine.SendApplicationPause(true); break;
-      case SDL_APP_DIDENTERFOREGROUND: engine.SendApplicationPause(false); break;
+      case SDL_APP_WILLENTERBACKGROUND:
+        engine.SendApplicationPause(true);
+        break;
+      case SDL_APP_DIDENTERFOREGROUND:
+        engine.SendApplicationPause(false);
+        break;
       case SDL_MOUSEBUTTONDOWN:
         if (input && e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
           input->FingerDown(0, toPixels(e.button.x, e.button.y));
@@ -254,7 +294,8 @@ bool SdlPlatform::PumpEvents(Engine& engine, InputSystem* input) {
       case SDL_TEXTINPUT:
         if (input) input->Text(e.text.text);
         break;
-      default: break;
+      default:
+        break;
     }
   }
   return running;

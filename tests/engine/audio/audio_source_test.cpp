@@ -1,9 +1,8 @@
-#include "engine/audio/audio.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
 
+#include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/node.h"
 
@@ -46,7 +45,9 @@ class AudioSourceTest : public ::testing::Test {
  protected:
   void SetUp() override { Audio::SetDevice(&device); }
   void TearDown() override { Audio::SetDevice(nullptr); }
-  std::shared_ptr<AudioClip> Clip() { return std::make_shared<AudioClip>(std::vector<uint8_t>{1, 2, 3, 4}, "c"); }
+  std::shared_ptr<AudioClip> Clip() {
+    return std::make_shared<AudioClip>(std::vector<uint8_t>{1, 2, 3, 4}, "c");
+  }
   FakeDevice device;
   Engine engine;
 };

@@ -31,7 +31,8 @@ class RecordingDevice : public RenderDevice {
   }
   void SetInstances(const InstanceData* i, size_t n) override { instances.assign(i, i + n); }
   void Draw(const DrawBatch& b) override {
-    draws.push_back({b, {instances.begin() + b.firstInstance, instances.begin() + b.firstInstance + b.instanceCount}});
+    draws.push_back(
+        {b, {instances.begin() + b.firstInstance, instances.begin() + b.firstInstance + b.instanceCount}});
   }
   void EndFrame() override {}
   bool ReadPixels(std::vector<uint8_t>&, int&, int&) override { return false; }

@@ -8,11 +8,11 @@ namespace zarn::gl {
 
 bool Api::Load(void* (*getProcAddress)(const char*)) {
   bool ok = true;
-#define ZARN_GL_LOAD(type, name)                                                  \
-  name = reinterpret_cast<type>(getProcAddress("gl" #name));                      \
-  if (!name && ok) {                                                              \
+#define ZARN_GL_LOAD(type, name)                                                 \
+  name = reinterpret_cast<type>(getProcAddress("gl" #name));                     \
+  if (!name && ok) {                                                             \
     Log::Error("Render", std::string("GL function gl") + #name + " is missing"); \
-    ok = false;                                                                   \
+    ok = false;                                                                  \
   }
   ZARN_GL_FUNCTIONS(ZARN_GL_LOAD)
 #undef ZARN_GL_LOAD

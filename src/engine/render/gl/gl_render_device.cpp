@@ -177,7 +177,8 @@ GlRenderDevice::GpuMesh& GlRenderDevice::MeshFor(const Mesh& mesh) {
                  mesh.Indices().data(), GL_STATIC_DRAW);
   auto attr = [&](GLuint loc, GLint n, size_t offset) {
     _gl.EnableVertexAttribArray(loc);
-    _gl.VertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(offset));
+    _gl.VertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                            reinterpret_cast<const void*>(offset));
   };
   attr(0, 3, offsetof(Vertex, position));
   attr(1, 3, offsetof(Vertex, normal));
@@ -195,7 +196,8 @@ GLuint GlRenderDevice::TextureFor(const Texture& t) {
   if (g.version == t.Version()) return g.id;
   if (!g.id) _gl.GenTextures(1, &g.id);
   _gl.BindTexture(GL_TEXTURE_2D, g.id);
-  _gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.Width(), t.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t.Pixels().data());
+  _gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.Width(), t.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 t.Pixels().data());
   GLint filter = t.Filter() == TextureFilter::Point ? GL_NEAREST : GL_LINEAR;
   GLint wrap = t.Wrap() == TextureWrap::Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
   _gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
@@ -208,8 +210,10 @@ GLuint GlRenderDevice::TextureFor(const Texture& t) {
 
 void GlRenderDevice::ApplyState(const Material& m) {
   bool overlay = m.Queue() >= static_cast<int>(RenderQueue::Overlay);
-  if (overlay) _gl.Disable(GL_DEPTH_TEST);
-  else _gl.Enable(GL_DEPTH_TEST);
+  if (overlay)
+    _gl.Disable(GL_DEPTH_TEST);
+  else
+    _gl.Enable(GL_DEPTH_TEST);
   _gl.DepthFunc(GL_LEQUAL);
   if (m.IsTransparent()) {
     _gl.Enable(GL_BLEND);
@@ -262,7 +266,8 @@ void GlRenderDevice::Draw(const DrawBatch& b) {
       for (int i = 0; i < _view.lightCount; ++i) {
         Vec3 d = _view.lightDirection[i].Normalized();
         dirs[3 * i] = d.x, dirs[3 * i + 1] = d.y, dirs[3 * i + 2] = d.z;
-        cols[3 * i] = _view.lightColor[i].r, cols[3 * i + 1] = _view.lightColor[i].g, cols[3 * i + 2] = _view.lightColor[i].b;
+        cols[3 * i] = _view.lightColor[i].r, cols[3 * i + 1] = _view.lightColor[i].g,
+                 cols[3 * i + 2] = _view.lightColor[i].b;
       }
       _gl.Uniform3fv(p.lightDirection, 2, dirs);
       _gl.Uniform3fv(p.lightColor, 2, cols);
@@ -289,9 +294,10 @@ void GlRenderDevice::Draw(const DrawBatch& b) {
   _gl.VertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
                           reinterpret_cast<const void*>(base + offsetof(InstanceData, color)));
   const SubMesh& sm = b.mesh->SubMeshes()[b.subMesh];
-  _gl.DrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
-                            reinterpret_cast<const void*>(static_cast<size_t>(sm.firstIndex) * sizeof(uint32_t)),
-                            static_cast<GLsizei>(b.instanceCount));
+  _gl.DrawElementsInstanced(
+      GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
+      reinterpret_cast<const void*>(static_cast<size_t>(sm.firstIndex) * sizeof(uint32_t)),
+      static_cast<GLsizei>(b.instanceCount));
 }
 
 void GlRenderDevice::DrawScreen(const ScreenGeometry& g, int width, int height) {
@@ -306,9 +312,12 @@ void GlRenderDevice::DrawScreen(const ScreenGeometry& g, int width, int height) 
     _gl.EnableVertexAttribArray(0);
     _gl.EnableVertexAttribArray(1);
     _gl.EnableVertexAttribArray(2);
-    _gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ScreenVertex), reinterpret_cast<const void*>(offsetof(ScreenVertex, x)));
-    _gl.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ScreenVertex), reinterpret_cast<const void*>(offsetof(ScreenVertex, u)));
-    _gl.VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ScreenVertex), reinterpret_cast<const void*>(offsetof(ScreenVertex, color)));
+    _gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ScreenVertex),
+                            reinterpret_cast<const void*>(offsetof(ScreenVertex, x)));
+    _gl.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ScreenVertex),
+                            reinterpret_cast<const void*>(offsetof(ScreenVertex, u)));
+    _gl.VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ScreenVertex),
+                            reinterpret_cast<const void*>(offsetof(ScreenVertex, color)));
   }
   _gl.BindVertexArray(_screenVao);
   auto upload = [&](GLenum target, size_t bytes, const void* data, size_t& capacity) {
@@ -335,8 +344,9 @@ void GlRenderDevice::DrawScreen(const ScreenGeometry& g, int width, int height) 
   for (size_t i = 0; i < g.batchCount; ++i) {
     const ScreenBatch& b = g.batches[i];
     _gl.BindTexture(GL_TEXTURE_2D, TextureFor(b.texture ? *b.texture : *Texture::White()));
-    _gl.DrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
-                              reinterpret_cast<const void*>(static_cast<size_t>(b.firstIndex) * sizeof(uint32_t)), 1);
+    _gl.DrawElementsInstanced(
+        GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
+        reinterpret_cast<const void*>(static_cast<size_t>(b.firstIndex) * sizeof(uint32_t)), 1);
   }
   _gl.BindVertexArray(0);
 }
