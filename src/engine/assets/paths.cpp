@@ -1,6 +1,12 @@
 #include "engine/assets/paths.h"
 
+// POSIX for fsync: present on every target (Linux, Android, Emscripten).
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -109,24 +115,35 @@ bool Files::ReadAll(const std::string& path, std::string& out) {
   return true;
 }
 
-bool Files::WriteAtomic(const std::string& path, std::string_view bytes) {
-  std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::remove(tmp.c_str());
-      return false;
-    }
-  }
-  std::error_code ec;
-  fs::rename(tmp, path, ec);
-  if (ec) {
-    std::remove(tmp.c_str());
+bool Files::WriteAtomic(const std::string& path, std::string_view bytes, std::string* error) {
+  auto fail = [&](const std::string& what) {
+    if (error) *error = what + ": " + std::strerror(errno);
     return false;
+  };
+  std::string tmp = path + ".tmp";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return fail("cannot write " + tmp);
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      bool r = fail("write to " + tmp + " failed");
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      return r;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  // The bytes must be on disk before the rename makes them the file, or a crash could leave it empty.
+  bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  if (!synced || std::rename(tmp.c_str(), path.c_str()) != 0) {
+    bool r = fail("cannot replace " + path);
+    ::unlink(tmp.c_str());
+    return r;
   }
   return true;
 }

@@ -37,8 +37,9 @@ class Files {
  public:
   /// Whole file into `out`; false when it is missing or unreadable.
   static bool ReadAll(const std::string& path, std::string& out);
-  /// Writes by atomic replace (temporary file, flush, rename): a failed write leaves the old file.
-  static bool WriteAtomic(const std::string& path, std::string_view bytes);
+  /// Writes by atomic replace (temporary file, fsync, rename): a failed write leaves the old file.
+  /// On failure `error` (if given) says what went wrong.
+  static bool WriteAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr);
   static bool Exists(const std::string& path);
   static bool Remove(const std::string& path);
   /// Regular files directly in `folder` (names only, sorted by byte value); empty if none.

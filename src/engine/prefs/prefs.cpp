@@ -1,11 +1,6 @@
 #include "engine/prefs/prefs.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,6 +8,7 @@
 #include <sstream>
 #include <variant>
 
+#include "engine/assets/paths.h"
 #include "engine/log/log.h"
 
 namespace zarn {
@@ -82,42 +78,6 @@ std::string Parse(const std::string& text, std::map<std::string, Value, std::les
   return {};
 }
 
-bool WriteAtomically(const std::string& path, const std::string& content) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::path target(path);
-  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-  std::string tmp = path + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) {
-    Log::Error("Prefs", "cannot write " + tmp + ": " + std::strerror(errno));
-    return false;
-  }
-  const char* p = content.data();
-  size_t left = content.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Log::Error("Prefs", "write to " + tmp + " failed: " + std::strerror(errno));
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return false;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  // The data must be on disk before the rename makes it the store, or a crash could leave an empty file.
-  bool synced = ::fsync(fd) == 0;
-  ::close(fd);
-  if (!synced || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    Log::Error("Prefs", "cannot replace " + path + ": " + std::strerror(errno));
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int Prefs::GetInt(std::string_view key, int d) { return Get<int>(key, d); }
@@ -146,7 +106,14 @@ void Prefs::DeleteAll() {
 bool Prefs::Save() {
   Store& s = S();
   if (!s.dirty || s.path.empty()) return true;
-  if (!WriteAtomically(s.path, Serialize())) return false;
+  std::error_code ec;
+  std::filesystem::path target(s.path);
+  if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
+  std::string error;
+  if (!Files::WriteAtomic(s.path, Serialize(), &error)) {
+    Log::Error("Prefs", error);
+    return false;
+  }
   s.dirty = false;
   return true;
 }
