@@ -7,6 +7,16 @@
 #include "engine/log/log.h"
 
 namespace zarn {
+
+Scene* SceneLoadOperation::GetScene() const {
+  // The scene may have been unloaded while it loaded; never hand out a dangling pointer.
+  Engine* engine = Engine::Current();
+  if (!_scene || !engine) return nullptr;
+  for (size_t i = 0; i < engine->SceneCount(); ++i)
+    if (engine->SceneAt(i) == _scene) return _scene;
+  return nullptr;
+}
+
 namespace {
 
 bool ReadSceneFile(std::string_view name, std::string& source, Json& doc) {
@@ -51,12 +61,18 @@ Scene* HeldBackScene(std::string name) {
 Routine SceneManager::Drive(std::shared_ptr<SceneLoadOperation> op,
                             std::shared_ptr<detail::NodeProgram> program) {
   co_await NextFrame();
-  if (Scene* s = op->GetScene()) BuildScene(*program, s);
+  if (Scene* s = op->GetScene()) {
+    BuildScene(*program, s);
+    op->_built = true;
+  }
   program.reset();
-  op->_built = true;
   op->SetProgress(0.9f);
   while (!op->allowSceneActivation) co_await NextFrame();
-  if (Scene* s = op->GetScene()) Engine::Get().SetSceneActivated(s, true);
+  if (Scene* s = op->GetScene()) {
+    Engine::Get().SetSceneActivated(s, true);
+  } else {
+    op->_failed = true;
+  }
   op->Finish();
 }
 

@@ -24,8 +24,8 @@ class SceneLoadOperation : public AsyncOperation {
   /// While false, the built scene stays held back.
   bool allowSceneActivation = true;
 
-  /// The scene being loaded (nullptr when the file could not be read).
-  Scene* GetScene() const { return _scene; }
+  /// The scene being loaded; nullptr when the file could not be read or the scene was unloaded.
+  Scene* GetScene() const;
   const std::string& SceneName() const { return _name; }
   bool Failed() const { return _failed; }
   bool Built() const { return _built; }

@@ -66,6 +66,26 @@ TEST(AssetsScene, LoadByBuildIndexAndFailures) {
   EXPECT_EQ(SceneManager::LoadScene("NoSuchScene"), nullptr);
 }
 
+TEST(AssetsScene, UnloadingAHeldBackSceneEndsItsLoad) {
+  AssetRootGuard root;
+  Engine engine;
+  auto op = SceneManager::LoadSceneAsync("Held");
+  op->allowSceneActivation = false;
+  engine.Tick(1.0 / 60);
+  SceneManager::UnloadScene(op->GetScene());
+  EXPECT_EQ(op->GetScene(), nullptr);
+  op->allowSceneActivation = true;
+  engine.Tick(1.0 / 60);
+  EXPECT_TRUE(op->IsDone());
+  EXPECT_TRUE(op->Failed());
+
+  auto early = SceneManager::LoadSceneAsync("Held");
+  SceneManager::UnloadScene(early->GetScene());  // before it was even built
+  engine.Tick(1.0 / 60);
+  EXPECT_TRUE(early->IsDone());
+  EXPECT_TRUE(early->Failed());
+}
+
 TEST(AssetsScene, SavedSceneLoadsAsTheSameScene) {
   AssetRootGuard root;
   Engine engine;
