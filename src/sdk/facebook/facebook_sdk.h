@@ -1,6 +1,7 @@
 // The Facebook app-events stand-in: initialisation that completes on the main thread in a later
 // frame, app activation, and events with an optional value to sum. What it receives goes to
-// analytics.jsonl; events logged before initialisation are refused, as the SDK refuses them.
+// analytics.jsonl (a value to sum appears there as the parameter "_valueToSum"); events logged
+// before initialisation are refused, as the SDK refuses them.
 #pragma once
 
 #include <functional>
