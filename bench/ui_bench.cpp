@@ -74,11 +74,11 @@ void BM_UiRaycast_TestScreen(benchmark::State& state) {
     return;
   }
   std::vector<RaycastResult> hits;
-  es->RaycastAll({540, 1100}, hits);  // warm: the list reaches its size
+  es->RaycastAll({540, 960}, hits);  // on the button; warm: the list reaches its size
   uint64_t before = bench::AllocationCount();
   int64_t n = 0;
   for (auto _ : state) {
-    es->RaycastAll({540, 1100}, hits);
+    es->RaycastAll({540, 960}, hits);
     benchmark::DoNotOptimize(hits.data());
     ++n;
   }
