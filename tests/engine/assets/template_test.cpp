@@ -74,7 +74,9 @@ TEST(AssetsTemplate, LoadErrorsNameTheFileAndTheJsonPointer) {
     Node* n = Instantiate(*t);
     ASSERT_TRUE(n) << c.json;
     EXPECT_EQ(n->Name(), "Bad");
-    if (auto* p = n->GetComponentInChildren<AssetProbe>(true)) EXPECT_EQ(p->Count, 0);
+    if (auto* p = n->GetComponentInChildren<AssetProbe>(true)) {
+      EXPECT_EQ(p->Count, 0);
+    }
   }
   LogCapture log;
   EXPECT_FALSE(Make("{\"children\": [", "Bad"));

@@ -69,7 +69,9 @@ TEST(PoolAllocations, WarmSpawnAndDespawnAllocateNothing) {
     live.clear();
     engine.Tick(1.0 / 60);
     uint64_t spent = g_allocations.load() - before;
-    if (round > 0) EXPECT_EQ(spent, 0u) << "round " << round;
+    if (round > 0) {
+      EXPECT_EQ(spent, 0u) << "round " << round;
+    }
   }
   // The counter sees allocations: a spawn from an empty bin instantiates.
   for (int i = 0; i < 64; ++i)
