@@ -19,7 +19,7 @@ class Canvas : public Component {
   ZARN_COMPONENT(Canvas)
  public:
   Vec2 ReferenceResolution{1080, 1920};
-  float MatchWidthOrHeight = 0.5f;  ///< 0: match width, 1: match height
+  float MatchWidthOrHeight = 0;  ///< 0: match width (portrait phones of any height), 1: match height
   int SortingOrder = 0;
 
   /// Screen pixels per canvas unit for the current screen.
