@@ -167,7 +167,10 @@ void Engine::AddToLists(Component* c) {
     c->_listIndex[slot] = static_cast<int32_t>(_lists[slot].items.size());
     _lists[slot].items.push_back(c);
   }
-  if (!c->_started) _pendingStart.push_back(c);
+  if (!c->_started && c->_startIndex < 0) {
+    c->_startIndex = static_cast<int32_t>(_pendingStart.size());
+    _pendingStart.push_back(c);
+  }
 }
 
 void Engine::RemoveFromLists(Component* c) {
@@ -179,8 +182,10 @@ void Engine::RemoveFromLists(Component* c) {
     c->_listIndex[slot] = -1;
     if (_listDepth[slot] == 0) Compact(slot);
   }
-  for (auto& p : _pendingStart)
-    if (p == c) p = nullptr;
+  if (c->_startIndex >= 0) {
+    _pendingStart[c->_startIndex] = nullptr;
+    c->_startIndex = -1;
+  }
 }
 
 void Engine::Compact(int slot) {
@@ -213,7 +218,9 @@ void Engine::RunPendingStarts() {
   // Start may enable more components; they start in the same pass.
   for (size_t i = 0; i < _pendingStart.size(); ++i) {
     Component* c = _pendingStart[i];
-    if (!c || c->_started || !c->_onLists) continue;
+    if (!c) continue;
+    c->_startIndex = -1;
+    if (c->_started || !c->_onLists) continue;
     c->_started = true;
     c->Start();
   }
