@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "ab/kovel_ab.h"
+#include "ads/ad_notifications.h"
 #include "ads/video_ads_max.h"
 #include "engine/assets/resources.h"
 #include "engine/assets/template.h"
@@ -28,6 +29,7 @@
 #include "services/analytics.h"
 #include "services/consent_data_controller.h"
 #include "services/fps_counter.h"
+#include "services/game_context.h"
 #include "services/kovel_cross_promo.h"
 #include "ui/popups/rate_popup.h"
 #include "ui/screens/ui_controller.h"
@@ -69,6 +71,7 @@ void GameController::Awake() {
   _fpsCounter = GetNode().GetComponent<FpsCounter>();
   _currentLevel = Prefs::GetInt(LevelPrefKey, 0);
   if (_currentLevel < 0 && ContinueBonusLevelAfterKill) _currentLevel = -_currentLevel * BonusLevelInterval;
+  GameContext::SetCurrentLevelSource([] { return Instance ? Instance->_currentLevel : 0; });
 }
 
 void GameController::OnEnable() {
@@ -81,7 +84,9 @@ void GameController::OnDisable() {
 }
 
 void GameController::OnDestroy() {
-  if (Instance == this) Instance = nullptr;
+  if (Instance != this) return;
+  Instance = nullptr;
+  GameContext::Reset();
 }
 
 void GameController::OnGameSceneLoaded() {
@@ -113,6 +118,9 @@ void GameController::OnGameSceneLoaded() {
 }
 
 void GameController::Update() {
+  // The ad layer raises its notifications without knowing the game; they become our flags here.
+  if (AdNotifications::ConsumeInterstitialFinished()) OnInterstitialFinished();
+  if (AdNotifications::ConsumeRewardedFinished()) OnRewardedFinished();
   if (_runInterstitialCallback) {
     _runInterstitialCallback = false;
     if (_gameState != State::Playing) ResetAfterLevelEnd();
