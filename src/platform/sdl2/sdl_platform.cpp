@@ -89,6 +89,13 @@ SdlPlatform::SdlPlatform() = default;
 SdlPlatform::~SdlPlatform() { Close(); }
 
 bool SdlPlatform::DisplayAvailable(std::string& why) {
+#if defined(__linux__)
+  // Without either variable SDL would probe X11 and Wayland only to fail noisily.
+  if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
+    why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return false;
+  }
+#endif
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     why = SDL_GetError();
     return false;
