@@ -1,11 +1,19 @@
-// zarnball: the desktop and headless runner.
+// zarnball: the desktop and headless runner. The game takes no configuration; these options are the
+// harness's (tests, bots, screenshots, benchmarks).
 //   zarnball                      a window (540x960); headless when there is no display
 //   zarnball --headless           no window, no sound card; the runner drives time (1/60 s a frame)
-//   --scene NAME                  Scenes/NAME.json (default RenderTest)
-//   --frames N                    stop after N frames (headless default 60; window: run until closed)
-//   --screenshot FILE             write frame N (the last one) as a PNG
+//   --scene NAME                  Scenes/NAME.json (default Game)
+//   --frames N | --seconds S      stop after N frames or S seconds (headless default 60 frames;
+//                                 window: run until closed)
+//   --level N                     start at level N (stored before the scene loads)
+//   --data-dir DIR                prefs, level files and logs go to DIR (default: the user's data folder)
+//   --tap-at S                    a synthetic touch at S seconds (repeatable)
+//   --screenshot FILE             write a frame as a PNG: the last one, or the one at --screenshot-at S
+//   --report FILE                 headless: a JSON report (state, level, ball Z, frame statistics)
+//   --seed N                      seed the shared random generator
 //   --width W --height H          frame size in pixels
 //   --stats                       start with the stats overlay shown (F3 toggles it)
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
@@ -13,7 +21,10 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "app/game_session.h"
+#include "engine/assets/paths.h"
 #include "engine/assets/scene_manager.h"
 #include "engine/core/engine.h"
 #include "engine/core/time.h"
@@ -26,13 +37,25 @@
 
 namespace {
 
+constexpr double kFrame = 1.0 / 60;
+
+constexpr const char* kUsage =
+    "usage: zarnball [--headless] [--scene NAME] [--frames N | --seconds S] [--level N] [--data-dir DIR]\n"
+    "                [--tap-at S]... [--screenshot FILE [--screenshot-at S]] [--report FILE] [--seed N]\n"
+    "                [--width W --height H] [--stats]\n";
+
 struct Args {
   bool headless = false;
-  std::string scene = "RenderTest";
+  zarn::SessionOptions session;
   int frames = -1;
+  double seconds = -1;
+  std::vector<double> tapAt;
   std::string screenshot;
+  double screenshotAt = -1;
+  std::string report;
   int width = 540, height = 960;
   bool stats = false;
+  bool help = false;
   bool ok = true;
 };
 
@@ -51,7 +74,7 @@ Args Parse(int argc, char** argv) {
     if (s == "--headless")
       a.headless = true;
     else if (s == "--scene")
-      a.scene = next();
+      a.session.scene = next();
     else if (s == "--frames")
       a.frames = std::atoi(next());
     else if (s == "--screenshot")
@@ -62,6 +85,22 @@ Args Parse(int argc, char** argv) {
       a.height = std::atoi(next());
     else if (s == "--stats")
       a.stats = true;
+    else if (s == "--seconds")
+      a.seconds = std::atof(next());
+    else if (s == "--level")
+      a.session.level = std::atoi(next());
+    else if (s == "--data-dir")
+      a.session.dataDir = next();
+    else if (s == "--tap-at")
+      a.tapAt.push_back(std::atof(next()));
+    else if (s == "--screenshot-at")
+      a.screenshotAt = std::atof(next());
+    else if (s == "--report")
+      a.report = next();
+    else if (s == "--seed")
+      a.session.seed = static_cast<uint32_t>(std::strtoul(next(), nullptr, 10));
+    else if (s == "--help" || s == "-h")
+      a.help = true;
     else {
       std::fprintf(stderr, "zarnball: unknown argument %s\n", s.c_str());
       a.ok = false;
@@ -99,11 +138,27 @@ class UiPass {
   std::vector<zarn::ScreenBatch> _batches;
 };
 
-bool LoadScene(const std::string& name) {
-  zarn::Scene* scene = zarn::SceneManager::LoadScene(name);
-  if (!scene) return false;
-  zarn::SceneManager::SetActiveScene(scene);
-  return true;
+// Synthetic touches of --tap-at: finger 0 goes down at its time and lifts 0.1 s later.
+class TapScript {
+ public:
+  TapScript(std::vector<double> times, zarn::Vec2 at) : _times(std::move(times)), _at(at) {}
+  void Feed(zarn::InputSystem& input, double now) {
+    for (double t : _times) {
+      if (now >= t && now - t < kFrame / 2 + 1e-9) input.FingerDown(0, _at);
+      if (now >= t + 0.1 && now - t - 0.1 < kFrame / 2 + 1e-9) input.FingerUp(0, _at);
+    }
+  }
+
+ private:
+  std::vector<double> _times;
+  zarn::Vec2 _at;
+};
+
+bool WriteReport(const Args& a, double seconds, const zarn::FrameTimes& times, const zarn::RenderStats& st) {
+  if (a.report.empty()) return true;
+  if (zarn::Files::WriteAtomic(a.report, zarn::HeadlessReportJson(a.session, seconds, times, st))) return true;
+  std::fprintf(stderr, "zarnball: cannot write the report %s\n", a.report.c_str());
+  return false;
 }
 
 int RunHeadless(const Args& a) {
@@ -120,17 +175,27 @@ int RunHeadless(const Args& a) {
   render.SetDevice(platform.Device());
   render.SetOverlayVisible(a.stats);
   render.SetScreenPass(UiPass());
-  if (!LoadScene(a.scene)) return 1;
-  int frames = a.frames > 0 ? a.frames : 60;
-  for (int f = 1; f <= frames && !engine.QuitRequested(); ++f) {
-    if (f == frames && !a.screenshot.empty()) render.RequestScreenshot(a.screenshot);
-    zarn::HeadlessPlatform::Step(engine, 1.0 / 60);
+  zarn::GameSession session(engine);
+  if (!session.Start(a.session)) return 1;
+
+  int frames = a.frames > 0 ? a.frames : (a.seconds > 0 ? static_cast<int>(a.seconds / kFrame + 0.5) : 60);
+  int shotFrame = a.screenshotAt >= 0 ? std::clamp(static_cast<int>(a.screenshotAt / kFrame + 0.5), 1, frames) : frames;
+  TapScript taps(a.tapAt, {a.width * 0.5f, a.height * 0.3f});
+  zarn::FrameTimes times;
+  int f = 1;
+  for (; f <= frames && !engine.QuitRequested(); ++f) {
+    taps.Feed(input, (f - 1) * kFrame);
+    if (f == shotFrame && !a.screenshot.empty()) render.RequestScreenshot(a.screenshot);
+    auto start = std::chrono::steady_clock::now();
+    zarn::HeadlessPlatform::Step(engine, kFrame);
+    times.Add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   const zarn::RenderStats& st = render.Stats();
-  std::printf(
-      "zarnball: headless, %d frames of %s, %d draw calls, %d instances, %d triangles%s\n", frames,
-      a.scene.c_str(), st.drawCalls, st.instances, st.triangles,
-      a.screenshot.empty() ? "" : (platform.Renders() ? ", screenshot written" : ", no screenshot (no GL)"));
+  std::printf("zarnball: headless, %d frames of %s, %.3f ms a frame, %d draw calls, %d instances%s\n", times.frames,
+              a.session.scene.c_str(), times.frames ? times.totalMs / times.frames : 0.0, st.drawCalls,
+              st.instances,
+              a.screenshot.empty() ? "" : (platform.Renders() ? ", screenshot written" : ", no screenshot (no GL)"));
+  if (!WriteReport(a, times.frames * kFrame, times, st)) return 1;
   return !a.screenshot.empty() && !platform.Renders() ? 1 : 0;
 }
 
@@ -149,12 +214,14 @@ int RunWindow(const Args& a) {
   render.SetDevice(platform.Device());
   render.SetOverlayVisible(a.stats);
   render.SetScreenPass(UiPass());
-  if (!LoadScene(a.scene)) return 1;
+  zarn::GameSession session(engine);
+  if (!session.Start(a.session)) return 1;
+  int frames = a.frames > 0 ? a.frames : (a.seconds > 0 ? static_cast<int>(a.seconds * 60) : 0);
   double last = zarn::SdlPlatform::Seconds();
-  for (int f = 1; a.frames <= 0 || f <= a.frames; ++f) {
+  for (int f = 1; frames <= 0 || f <= frames; ++f) {
     if (!platform.PumpEvents(engine, &input) || engine.QuitRequested()) break;
     double now = zarn::SdlPlatform::Seconds();
-    if (f == a.frames && !a.screenshot.empty()) render.RequestScreenshot(a.screenshot);
+    if (f == frames && !a.screenshot.empty()) render.RequestScreenshot(a.screenshot);
     engine.Tick(now - last);
     last = now;
     if (zarn::Input::GetKeyDown(zarn::KeyCode::Escape)) break;
@@ -173,6 +240,10 @@ int RunWindow(const Args& a) {
 int main(int argc, char** argv) {
   Args a = Parse(argc, argv);
   if (!a.ok) return 2;
+  if (a.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (!a.headless) {
     std::string why;
     if (zarn::SdlPlatform::DisplayAvailable(why)) {

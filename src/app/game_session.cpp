@@ -1,0 +1,70 @@
+#include "app/game_session.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "engine/assets/paths.h"
+#include "engine/assets/scene_manager.h"
+#include "engine/core/random.h"
+#include "engine/log/log.h"
+#include "engine/render/render_system.h"
+#include "game/flow/game_controller.h"
+#include "game/runtime/level.h"
+#include "services/studio_services.h"
+
+namespace zarn {
+
+GameSession::~GameSession() {
+  if (_started) Prefs::Save();
+}
+
+bool GameSession::Start(const SessionOptions& options) {
+  if (!options.dataDir.empty()) Paths::SetDataFolder(options.dataDir);
+  Prefs::Open(Paths::Data("prefs.json"));
+  _engine.AddSystem(&_autoSave, 1000);
+  _started = true;
+  if (options.seed) Random::InitState(*options.seed);
+  if (options.level) Prefs::SetInt(GameController::LevelPrefKey, *options.level);
+  StudioServices::Start();
+
+  Scene* scene = SceneManager::LoadScene(options.scene);
+  if (!scene) {
+    Log::Error("Session", "cannot load scene " + options.scene);
+    return false;
+  }
+  SceneManager::SetActiveScene(scene);
+  if (GameController::Instance) GameController::Instance->OnGameSceneLoaded();
+  return true;
+}
+
+void FrameTimes::Add(double ms) {
+  ++frames;
+  totalMs += ms;
+  worstMs = std::max(worstMs, ms);
+}
+
+std::string HeadlessReportJson(const SessionOptions& options, double seconds, const FrameTimes& times,
+                               const RenderStats& render) {
+  nlohmann::ordered_json report;
+  report["scene"] = options.scene;
+  report["seconds"] = seconds;
+  if (GameController* game = GameController::Instance) {
+    report["state"] = StateName(game->GameState());
+    report["level"] = game->CurrentLevel();
+    if (Level* level = game->LevelRef.Get()) {
+      report["levelPlayed"] = level->CurrentMeta().Level;
+      report["ballZ"] = level->BallZ;
+      report["speed"] = level->Speed;
+      report["pieces"] = level->Pieces.size();
+    }
+  }
+  report["frames"] = times.frames;
+  report["frameMsMean"] = times.frames > 0 ? times.totalMs / times.frames : 0.0;
+  report["frameMsWorst"] = times.worstMs;
+  report["drawCalls"] = render.drawCalls;
+  report["instances"] = render.instances;
+  report["liveBodies"] = render.liveBodies;
+  return report.dump(2) + "\n";
+}
+
+}  // namespace zarn
