@@ -37,9 +37,12 @@ bool Frustum::IntersectsSphere(Vec3 c, float radius) const {
 
 void RenderCollector::Reset(const CameraView& view) {
   _view = view;
-  _keys.clear();
   _items.clear();
   _instances.clear();
+  _itemSlot.clear();
+  _slots.clear();
+  _sortedKeys.clear();
+  std::fill(_table.begin(), _table.end(), -1);
   _sequence = 0;
 }
 
@@ -48,6 +51,7 @@ void RenderCollector::Add(const Mesh* mesh, uint32_t subMesh, const Material* ma
   if (!mesh || !material || subMesh >= mesh->SubMeshes().size()) return;
   uint64_t queue = static_cast<uint64_t>(std::clamp(material->Queue(), 0, 0xFFFF)) << 48;
   uint64_t key;
+  uint32_t index = static_cast<uint32_t>(_items.size());
   if (material->Queue() >= static_cast<int>(RenderQueue::Overlay)) {
     key = queue | _sequence++;  // overlay draws in submission order
   } else if (material->IsTransparent()) {
@@ -60,18 +64,62 @@ void RenderCollector::Add(const Mesh* mesh, uint32_t subMesh, const Material* ma
     key = queue | (static_cast<uint64_t>(material->Id() & 0xFFFFFF) << 24) |
           (static_cast<uint64_t>(mesh->Id() & 0xFFFFF) << 4) | (subMesh & 0xF);
   }
-  _keys.emplace_back(key, static_cast<uint32_t>(_items.size()));
+  if (material->IsTransparent()) {
+    _sortedKeys.emplace_back(key, index);
+    _itemSlot.push_back(kSorted);
+  } else {
+    uint32_t slot = FindSlot(key);
+    ++_slots[slot].count;
+    _itemSlot.push_back(slot);
+  }
   _items.push_back({mesh, material, subMesh});
   InstanceData& inst = _instances.emplace_back();
   std::memcpy(inst.model, model.Data(), sizeof(inst.model));
   inst.color = tint;
 }
 
+uint32_t RenderCollector::FindSlot(uint64_t key) {
+  if (_table.size() < 2 * (_slots.size() + 1)) {
+    _table.assign(std::max<size_t>(64, _table.size() * 2), -1);
+    size_t mask = _table.size() - 1;
+    for (size_t i = 0; i < _slots.size(); ++i) {
+      size_t h = (_slots[i].key * 0x9E3779B97F4A7C15ull >> 32) & mask;
+      while (_table[h] >= 0) h = (h + 1) & mask;
+      _table[h] = static_cast<int32_t>(i);
+    }
+  }
+  size_t mask = _table.size() - 1;
+  size_t h = (key * 0x9E3779B97F4A7C15ull >> 32) & mask;
+  while (_table[h] >= 0) {
+    if (_slots[_table[h]].key == key) return static_cast<uint32_t>(_table[h]);
+    h = (h + 1) & mask;
+  }
+  _table[h] = static_cast<int32_t>(_slots.size());
+  _slots.push_back({key, 0, 0});
+  return static_cast<uint32_t>(_slots.size() - 1);
+}
+
 void RenderCollector::Build(std::vector<InstanceData>& sorted, std::vector<DrawBatch>& batches) {
-  std::sort(_keys.begin(), _keys.end());
+  // Opaque slots in key order (their queues all come before the transparent ones), each keeping its
+  // items in submission order; then the sorted transparent and overlay draws.
+  _slotOrder.resize(_slots.size());
+  for (uint32_t i = 0; i < _slotOrder.size(); ++i) _slotOrder[i] = i;
+  std::sort(_slotOrder.begin(), _slotOrder.end(),
+            [&](uint32_t a, uint32_t b) { return _slots[a].key < _slots[b].key; });
+  uint32_t offset = 0;
+  for (uint32_t s : _slotOrder) {
+    _slots[s].offset = offset;
+    offset += _slots[s].count;
+  }
+  _order.resize(_items.size());
+  for (uint32_t i = 0; i < _itemSlot.size(); ++i)
+    if (_itemSlot[i] != kSorted) _order[_slots[_itemSlot[i]].offset++] = i;
+  std::sort(_sortedKeys.begin(), _sortedKeys.end());
+  for (auto& [key, index] : _sortedKeys) _order[offset++] = index;
+
   sorted.clear();
   batches.clear();
-  for (auto& [key, index] : _keys) {
+  for (uint32_t index : _order) {
     const Item& it = _items[index];
     if (!batches.empty()) {
       DrawBatch& last = batches.back();

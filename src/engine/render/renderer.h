@@ -51,10 +51,26 @@ class RenderCollector {
     const Material* material;
     uint32_t subMesh;
   };
+  // Opaque draws group by their exact key (queue, material, mesh): one slot per distinct key, found
+  // through a small open-addressing table, then laid out slot by slot. Only transparent and overlay
+  // draws, which order by depth or submission, go through a real sort.
+  struct Slot {
+    uint64_t key;
+    uint32_t count;
+    uint32_t offset;
+  };
+  uint32_t FindSlot(uint64_t key);
+  static constexpr uint32_t kSorted = 0xFFFFFFFFu;
+
   CameraView _view;
-  std::vector<std::pair<uint64_t, uint32_t>> _keys;
   std::vector<Item> _items;
   std::vector<InstanceData> _instances;
+  std::vector<uint32_t> _itemSlot;
+  std::vector<Slot> _slots;
+  std::vector<int32_t> _table;
+  std::vector<uint32_t> _slotOrder;
+  std::vector<std::pair<uint64_t, uint32_t>> _sortedKeys;
+  std::vector<uint32_t> _order;
   uint32_t _sequence = 0;
 };
 
