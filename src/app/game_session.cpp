@@ -15,7 +15,9 @@
 namespace zarn {
 
 GameSession::~GameSession() {
-  if (_started) Prefs::Save();
+  if (!_started) return;
+  _engine.RemoveSystem(&_autoSave);
+  Prefs::Save();
 }
 
 bool GameSession::Start(const SessionOptions& options) {
