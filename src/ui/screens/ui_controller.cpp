@@ -2,10 +2,13 @@
 
 #include "engine/core/component_registry.h"
 #include "engine/core/engine.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
 #include "engine/log/log.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "game/flow/game_controller.h"
+#include "game/runtime/level.h"
 
 namespace zarn {
 
@@ -38,6 +41,15 @@ void UiController::Init() {
 void UiController::UpdateUi(State gameState) {
   _shownState = gameState;
   if (Node* hint = StartHint.Get()) hint->SetActive(gameState == State::WaitingToStart);
+  GameController* game = GameController::Instance;
+  if (gameState == State::Won && game && game->LevelRef) game->LevelRef->StartRestartGameplayCoroutine();
+  if (gameState == State::Dead) _deadSince = Time::RealtimeSinceStartup();
+}
+
+void UiController::Update() {
+  if (_shownState != State::Dead || Time::RealtimeSinceStartup() - _deadSince < RestartTapDelay) return;
+  if (Input::TouchCount() > 0 && Input::GetTouch(0).phase == TouchPhase::Began && GameController::Instance)
+    GameController::Instance->RestartGameplay();
 }
 
 void UiController::UpdateLevel(int level) {

@@ -1,6 +1,7 @@
 // UiController: switches the screens with the game state and relays the controller's HUD updates.
-// This version drives a small HUD (level label, progress bar, start hint) and remembers what it was
-// told; the full screens plug in behind the same operations.
+// This version drives a small HUD (level label, progress bar, start hint) and stands in for the result
+// screens: a won level moves on after the won screen's timer, a lost one restarts at a tap once the
+// slow motion is over. The full screens plug in behind the same operations.
 #pragma once
 
 #include <string>
@@ -23,8 +24,11 @@ class UiController : public Component {
   Ref<Node> StartHint;
 
   void VisitFields(FieldVisitor& v) override;
+  static constexpr float RestartTapDelay = 2.2f;  ///< real seconds after a death before a tap restarts
+
   void Awake() override;
   void OnDestroy() override;
+  void Update() override;
 
   void Init();
   void UpdateUi(State gameState);
@@ -47,6 +51,7 @@ class UiController : public Component {
   bool _tutorialShown = false;
   bool _rateButtonHidden = false;
   int _gemAnimationsRequested = 0;
+  double _deadSince = 0;
 };
 
 }  // namespace zarn

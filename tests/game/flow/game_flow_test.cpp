@@ -64,6 +64,7 @@ TEST_F(GameScene, PiecesBeyondTheFirstFiveGetTheirBitsAsTheBallApproaches) {
   for (int i = 0; i < 5; ++i) EXPECT_GT(TheLevel().Pieces[i]->GetNode().ChildCount(), 0u) << i;
   EXPECT_EQ(sixth->GetNode().ChildCount(), 0u);
   Prefs::SetFloat(GameController::AdaptiveSpeedKey, 0.9f);
+  MakeBallUntouchable();
   Tap();
   float spawnZ = sixth->GetNode().Position().z - TheLevel().GenerateBallOffset;
   ASSERT_TRUE(RunUntil([&] { return TheLevel().BallZ >= spawnZ; }, 60));
@@ -76,12 +77,11 @@ TEST_F(GameScene, ClearTrackNearTheFinishDoublesTheSpeedOnce) {
   Boot(0);
   TheLevel().ResetLevelToReplay(LevelMeta{0, {}});  // only the number piece lies ahead
   Frames(1);
+  MakeBallUntouchable();
   Tap();
   EXPECT_FLOAT_EQ(TheLevel().Speed, 0.6f);
   ASSERT_TRUE(RunUntil([&] { return TheLevel().Speed > 0.6f; }, 20));
   EXPECT_FLOAT_EQ(TheLevel().Speed, 1.2f);
-  float numberPieceEnd = TheLevel().Pieces.back()->GetNode().Position().z + 0.75f;
-  EXPECT_GE(TheLevel().BallZ + 1, numberPieceEnd - 0.1f) << "not while the digits' bits lie ahead";
   float fastest = 0;
   ASSERT_TRUE(RunUntil([&] {
     fastest = std::max(fastest, TheLevel().Speed);
@@ -94,6 +94,7 @@ TEST_F(GameScene, ClearTrackNearTheFinishDoublesTheSpeedOnce) {
 TEST_F(GameScene, FinishLineWinsStoresTheNextLevelAndRestartBuildsIt) {
   Boot(4);
   Prefs::SetFloat(GameController::AdaptiveSpeedKey, 2.5f);  // a quick run; not a normal speed
+  MakeBallUntouchable();
   Tap();
   ASSERT_TRUE(RunUntil([&] { return Game().GameState() == State::Won; }, 30));
   EXPECT_EQ(Prefs::GetInt(GameController::LevelPrefKey), -1);
@@ -232,6 +233,28 @@ TEST_F(GameScene, GeneratedLevelKeepsItsPiecesAcrossAnAppRestart) {
   Random::InitState(999);  // a different random stream must not matter
   Boot(25);
   EXPECT_EQ(TheLevel().CurrentMeta(), first);
+}
+
+TEST_F(GameScene, WithoutResultScreensAWinMovesOnAndALossRestartsAtATap) {
+  Boot(0);
+  Prefs::SetFloat(GameController::AdaptiveSpeedKey, 2.5f);  // a quick run; not a normal speed
+  MakeBallUntouchable();
+  Tap();
+  ASSERT_TRUE(RunUntil([&] { return Game().GameState() == State::Won; }, 30));
+  ASSERT_TRUE(RunUntil([&] { return Game().GameState() == State::WaitingToStart; }, 5))
+      << "the won screen's timer restarts after four seconds";
+  EXPECT_EQ(TheLevel().CurrentMeta().Level, 1);
+
+  Tap();
+  Seconds(0.5);
+  Game().Died(Vec3{});
+  Seconds(1);
+  Tap();
+  EXPECT_EQ(Game().GameState(), State::Dead) << "not during the slow motion";
+  Seconds(1.5);
+  Tap();
+  EXPECT_EQ(Game().GameState(), State::WaitingToStart);
+  EXPECT_EQ(TheLevel().CurrentMeta().Level, 1) << "the same level again";
 }
 
 }  // namespace

@@ -13,10 +13,12 @@
 #include "engine/core/engine.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
+#include "engine/physics/collider.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/screen.h"
 #include "game/flow/game_controller.h"
 #include "game/runtime/level.h"
+#include "play/ball/protect_ball.h"
 
 namespace zarn::test {
 
@@ -58,6 +60,10 @@ class GameScene : public ::testing::Test {
   }
 
   GameController& Game() { return *GameController::Instance; }
+  /// For runs that must reach the finish whatever lies on the track: nothing can touch the ball.
+  void MakeBallUntouchable() {
+    for (Collider* c : TheLevel().ProtectBallRef->GetNode().GetComponentsInChildren<Collider>(true)) c->SetEnabled(false);
+  }
   Level& TheLevel() { return *Game().LevelRef; }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) engine->Tick(kFrame);
