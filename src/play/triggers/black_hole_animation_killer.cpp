@@ -1,21 +1,38 @@
 #include "play/triggers/black_hole_animation_killer.h"
 
 #include "engine/core/component_registry.h"
+#include "engine/core/field_visitor.h"
 #include "engine/core/node.h"
+#include "engine/log/log.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
+#include "play/triggers/zarn_constants.h"
 
 namespace zarn {
 
 ZARN_REGISTER_COMPONENT(BlackHoleAnimationKiller);
 
+void BlackHoleAnimationKiller::VisitFields(FieldVisitor& v) { Visit(v, "KilledRoot", KilledRoot); }
+
 void BlackHoleAnimationKiller::Awake() {
-  if (auto* sphere = GetNode().GetComponent<SphereCollider>()) _defaultRadius = sphere->Radius();
+  _collider = GetNode().GetComponent<SphereCollider>();
+  if (_collider)
+    _defaultColliderRadius = _collider->Radius();
+  else
+    Log::Error("BlackHoleAnimationKiller", "no SphereCollider on " + GetNode().Name() + "; fever cannot widen it");
+}
+
+void BlackHoleAnimationKiller::OnTriggerEnter(Collider& other) {
+  Node& go = other.GetNode();
+  if (!go.CompareTag(ZarnConstants::TagZarn)) return;
+  if (KilledRoot) go.SetParent(KilledRoot.Get(), true);
+  if (auto* body = other.AttachedRigidbody()) body->SetKinematic(false);
 }
 
 void BlackHoleAnimationKiller::SetColliderRadius(float radius) {
-  if (auto* sphere = GetNode().GetComponent<SphereCollider>()) sphere->SetRadius(radius);
+  if (_collider) _collider->SetRadius(radius);
 }
 
-void BlackHoleAnimationKiller::ResetColliderRadius() { SetColliderRadius(_defaultRadius); }
+void BlackHoleAnimationKiller::ResetColliderRadius() { SetColliderRadius(_defaultColliderRadius); }
 
 }  // namespace zarn

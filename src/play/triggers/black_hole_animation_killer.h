@@ -1,19 +1,30 @@
-// The trigger that detaches swallowable objects from their animated piece. Fever widens its sphere.
+// The hole's sphere trigger that detaches swallowable objects from their animated piece: they move
+// under KilledRoot and become dynamic, so from then on only physics (and the hole's pull) moves them.
+// Fever widens the sphere.
 #pragma once
 
 #include "engine/core/component.h"
 
 namespace zarn {
 
+class SphereCollider;
+
 class BlackHoleAnimationKiller : public Component {
   ZARN_COMPONENT(BlackHoleAnimationKiller)
  public:
+  Ref<Node> KilledRoot;
+
+  void VisitFields(FieldVisitor& v) override;
+  void Awake() override;
+  void OnTriggerEnter(Collider& other) override;
+
   void SetColliderRadius(float radius);
   void ResetColliderRadius();
-  void Awake() override;
+  float DefaultColliderRadius() const { return _defaultColliderRadius; }
 
  private:
-  float _defaultRadius = 0;
+  SphereCollider* _collider = nullptr;
+  float _defaultColliderRadius = 0;
 };
 
 }  // namespace zarn

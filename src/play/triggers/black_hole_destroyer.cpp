@@ -1,0 +1,35 @@
+#include "play/triggers/black_hole_destroyer.h"
+
+#include "engine/core/component_registry.h"
+#include "engine/core/engine.h"
+#include "engine/core/field_visitor.h"
+#include "engine/core/node.h"
+#include "engine/physics/collider.h"
+#include "game/wallet/player_manager.h"
+#include "play/hole/black_hole.h"
+#include "play/triggers/despawn_zarn_object.h"
+#include "play/triggers/zarn_constants.h"
+
+namespace zarn {
+
+ZARN_REGISTER_COMPONENT(BlackHoleDestroyer);
+
+void BlackHoleDestroyer::VisitFields(FieldVisitor& v) { Visit(v, "BlackHole", BlackHoleRef); }
+
+Vec3 BlackHoleDestroyer::ReportedScale(const Collider& collider) {
+  Vec3 scale = collider.GetNode().LossyScale() * ScaleFactor;
+  if (collider.ShapeKind() == Collider::Shape::Sphere) scale = scale * SphereFactor;
+  return scale;
+}
+
+void BlackHoleDestroyer::OnTriggerEnter(Collider& other) {
+  Node& go = other.GetNode();
+  if (!go.CompareTag(ZarnConstants::TagZarn)) return;
+  const Vec3 scale = ReportedScale(other);
+  if (auto* gem = go.GetComponent<GemBit>()) gem->ConsumeGem();
+  DespawnZarnObject(&go);
+  if (!BlackHoleRef) BlackHoleRef = Engine::Get().FindObjectOfType<BlackHole>();
+  if (BlackHoleRef) BlackHoleRef->OnObjectDestroyed(scale);
+}
+
+}  // namespace zarn

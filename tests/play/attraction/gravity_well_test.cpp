@@ -1,0 +1,132 @@
+// The hole's pull, measured as the velocity one physics step gives a body at rest.
+#include <gtest/gtest.h>
+
+#include "engine/core/engine.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/rigidbody.h"
+#include "play/attraction/gravity_well.h"
+#include "play/attraction/new_attractor.h"
+
+namespace zarn {
+namespace {
+
+constexpr int kSurface = 9;
+constexpr int kInHole = 10;
+constexpr float kStep = 0.02f;
+constexpr float kHoleMass = 0.2f;
+constexpr float kBitMass = 0.1f;
+
+class Attractor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Physics::SetLayerName(kSurface, "ObjectOnSurface");
+    Physics::SetLayerName(kInHole, "ObjectInHole");
+    Physics::SetGravity({0, 0, 0});
+    hole = engine.CreateNode("hole");
+    holeBody = hole->AddComponent<Rigidbody>();
+    holeBody->SetMass(kHoleMass);
+    holeBody->SetUseGravity(false);
+  }
+
+  /// A small weightless ball at `pos`; small enough that only its centre decides what the query finds.
+  Rigidbody* Body(Vec3 pos, int layer) {
+    Node* n = engine.CreateNode("bit");
+    n->SetPosition(pos);
+    n->SetLayer(layer);
+    auto* rb = n->AddComponent<Rigidbody>();
+    rb->SetMass(kBitMass);
+    rb->SetUseGravity(false);
+    rb->SetDrag(0);
+    n->AddComponent<SphereCollider>()->SetRadius(0.001f);
+    return rb;
+  }
+
+  /// The velocity the well's pull gives a body at rest at offset `d` from the hole in one step.
+  static Vec3 ExpectedDv(Vec3 d, float maxForceRange, float downForce = -0.5f) {
+    Vec3 toHole = d * -1;
+    Vec3 v{toHole.x, downForce, toHole.z};
+    float s = d.SqrMagnitude();
+    float denominator = s < maxForceRange * maxForceRange ? 0.1f : v.x * v.x + downForce * downForce + v.z * v.z;
+    return v * (kHoleMass / denominator / kBitMass * kStep);
+  }
+
+  void Step() { engine.Tick(kStep); }
+
+  Engine engine;
+  Node* hole = nullptr;
+  Rigidbody* holeBody = nullptr;
+};
+
+TEST_F(Attractor, GravityWellIsAtFullStrengthOnlyStrictlyInsideItsRadius) {
+  auto* well = hole->AddComponent<GravityWell>();
+  struct Case {
+    const char* name;
+    Vec3 offset;
+    bool fever;
+    bool pulled;
+  };
+  const Case cases[] = {
+      {"well inside", {0.1f, 0, 0}, false, true},
+      {"just inside the full-strength radius", {0, 0, 0.2199f}, false, true},
+      {"exactly on it: inverse square", {0.22f, 0, 0}, false, true},
+      {"between it and the reach", {-0.18f, 0, 0.18f}, false, true},
+      {"beyond the reach", {0.305f, 0, 0}, false, false},
+      {"fever: full strength further out", {0.25f, 0, 0}, true, true},
+      {"fever: a longer reach", {0, 0, -0.4f}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.fever) well->StartFever(); else well->StopFever();
+    Rigidbody* bit = Body(c.offset, kSurface);
+    Step();
+    Vec3 expected = c.pulled ? ExpectedDv(c.offset, c.fever ? 0.3f : 0.22f) : Vec3{};
+    Vec3 got = bit->Velocity();
+    EXPECT_NEAR(got.x, expected.x, 1e-3f * (1 + std::abs(expected.x)));
+    EXPECT_NEAR(got.y, expected.y, 1e-3f * (1 + std::abs(expected.y)));
+    EXPECT_NEAR(got.z, expected.z, 1e-3f * (1 + std::abs(expected.z)));
+    engine.DestroyImmediate(&bit->GetNode());
+  }
+  // Back to the normal set: the fever case's distance falls off again.
+  well->StopFever();
+  EXPECT_FLOAT_EQ(well->MaxForceRangeSqr(), 0.22f * 0.22f);
+  EXPECT_FLOAT_EQ(well->MinRangeSqr(), 0.1f * 0.1f);
+  EXPECT_FLOAT_EQ(well->WorkingMaxRange(), 0.3f);
+}
+
+TEST_F(Attractor, GravityWellNeverPullsTheHoleOrOtherLayers) {
+  hole->SetLayer(kSurface);
+  hole->AddComponent<SphereCollider>()->SetRadius(0.01f);  // the hole's body lies on a pulled layer
+  hole->AddComponent<GravityWell>();
+  Rigidbody* wall = Body({0.05f, 0, 0}, 15);
+  Rigidbody* plain = Body({0, 0, 0.05f}, 0);
+  Rigidbody* inHole = Body({-0.05f, 0, 0}, kInHole);
+  Step();
+  EXPECT_EQ(holeBody->Velocity().SqrMagnitude(), 0) << "the hole's own body";
+  EXPECT_EQ(wall->Velocity().SqrMagnitude(), 0) << "wall layer";
+  EXPECT_EQ(plain->Velocity().SqrMagnitude(), 0) << "default layer";
+  EXPECT_GT(inHole->Velocity().x, 0) << "ObjectInHole is pulled toward the centre";
+  EXPECT_LT(inHole->Velocity().y, 0) << "and down";
+}
+
+TEST_F(Attractor, NewAttractorPushesRadiallyAndDownInItsZone) {
+  auto* a = hole->AddComponent<NewAttractor>();
+  a->OuterRange = 0.5f;
+  a->OuterRangeForce = -2;  // negative: toward the centre
+  a->DownForce = -3;
+  a->DownForceRange = 0.1f;
+  a->DownForceOffsetY = -0.2f;
+  Rigidbody* far = Body({0.4f, 0, 0}, kSurface);
+  Rigidbody* inZone = Body({0, -0.25f, 0}, kInHole);
+  Rigidbody* other = Body({0.2f, 0, 0}, 0);
+  Step();
+  // The factor is computed from the unit direction, so its size is the same everywhere in range:
+  // -2 * (1 - 1 / 0.25) = 6, pointing away from the centre.
+  const float factor = -2 * (1 - 1 / 0.25f);
+  EXPECT_NEAR(far->Velocity().x, factor / kBitMass * kStep, 1e-3f);
+  EXPECT_NEAR(inZone->Velocity().y, -3 / kBitMass * kStep, 1e-3f) << "the down force replaces the radial Y";
+  EXPECT_EQ(other->Velocity().SqrMagnitude(), 0);
+}
+
+}  // namespace
+}  // namespace zarn
