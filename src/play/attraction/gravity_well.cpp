@@ -39,7 +39,9 @@ void GravityWell::SetWorking(float maxRange, float minRange, float maxForceRange
   _minRangeSqr = minRange * minRange;
 }
 
-void GravityWell::StartFever() { SetWorking(FeverMaxRange, FeverMinRange, FeverMaxForceRange, FeverDownForce); }
+void GravityWell::StartFever() {
+  SetWorking(FeverMaxRange, FeverMinRange, FeverMaxForceRange, FeverDownForce);
+}
 
 void GravityWell::StopFever() { SetWorking(MaxRange, MinRange, MaxForceRange, DownForce); }
 

@@ -41,10 +41,13 @@ void NewAttractor::SetWorking(float outerRange, float outerRangeForce, float dow
 
 // _outerRangeSqr stays as computed at start: the fever switch widens the query, not the falloff.
 void NewAttractor::StartFever() {
-  SetWorking(FeverOuterRange, FeverOuterRangeForce, FeverDownForceRange, FeverDownForce, FeverDownForceOffsetY);
+  SetWorking(FeverOuterRange, FeverOuterRangeForce, FeverDownForceRange, FeverDownForce,
+             FeverDownForceOffsetY);
 }
 
-void NewAttractor::StopFever() { SetWorking(OuterRange, OuterRangeForce, DownForceRange, DownForce, DownForceOffsetY); }
+void NewAttractor::StopFever() {
+  SetWorking(OuterRange, OuterRangeForce, DownForceRange, DownForce, DownForceOffsetY);
+}
 
 void NewAttractor::FixedUpdate() {
   const Vec3 c = GetNode().Position();

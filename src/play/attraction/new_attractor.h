@@ -39,7 +39,8 @@ class NewAttractor : public Component {
   float OuterRangeSqr() const { return _outerRangeSqr; }
 
  private:
-  void SetWorking(float outerRange, float outerRangeForce, float downForceRange, float downForce, float offsetY);
+  void SetWorking(float outerRange, float outerRangeForce, float downForceRange, float downForce,
+                  float offsetY);
 
   float _outerRange = 0;
   float _outerRangeForce = 0;

@@ -19,7 +19,8 @@ void BlackHoleAnimationKiller::Awake() {
   if (_collider)
     _defaultColliderRadius = _collider->Radius();
   else
-    Log::Error("BlackHoleAnimationKiller", "no SphereCollider on " + GetNode().Name() + "; fever cannot widen it");
+    Log::Error("BlackHoleAnimationKiller",
+               "no SphereCollider on " + GetNode().Name() + "; fever cannot widen it");
 }
 
 void BlackHoleAnimationKiller::OnTriggerEnter(Collider& other) {

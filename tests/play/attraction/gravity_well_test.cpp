@@ -1,11 +1,12 @@
 // The hole's pull, measured as the velocity one physics step gives a body at rest.
+#include "play/attraction/gravity_well.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
-#include "play/attraction/gravity_well.h"
 #include "play/attraction/new_attractor.h"
 
 namespace zarn {
@@ -47,7 +48,8 @@ class Attractor : public ::testing::Test {
     Vec3 toHole = d * -1;
     Vec3 v{toHole.x, downForce, toHole.z};
     float s = d.SqrMagnitude();
-    float denominator = s < maxForceRange * maxForceRange ? 0.1f : v.x * v.x + downForce * downForce + v.z * v.z;
+    float denominator =
+        s < maxForceRange * maxForceRange ? 0.1f : v.x * v.x + downForce * downForce + v.z * v.z;
     return v * (kHoleMass / denominator / kBitMass * kStep);
   }
 
@@ -77,7 +79,10 @@ TEST_F(Attractor, GravityWellIsAtFullStrengthOnlyStrictlyInsideItsRadius) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.fever) well->StartFever(); else well->StopFever();
+    if (c.fever)
+      well->StartFever();
+    else
+      well->StopFever();
     Rigidbody* bit = Body(c.offset, kSurface);
     Step();
     Vec3 expected = c.pulled ? ExpectedDv(c.offset, c.fever ? 0.3f : 0.22f) : Vec3{};

@@ -9,9 +9,11 @@
 #include "game/flow/game_scene.h"
 #include "game/levels/level_meta.h"
 #include "game/wallet/player_manager.h"
+#include "play/attraction/gravity_well.h"
 #include "play/fever/fever.h"
 #include "play/hole/black_hole.h"
 #include "play/triggers/bit_stopper.h"
+#include "play/triggers/black_hole_animation_killer.h"
 
 namespace zarn {
 namespace {
@@ -53,16 +55,19 @@ TEST_F(HoleTriggers, AnObjectOverTheOpeningFallsThroughAndIsSwallowedOnce) {
   ASSERT_EQ(Game().GameState(), State::Playing);
   const Vec3 c = Hole().Position();
   Node* over = Bit("Cube07", c + Vec3{0.04f, 0.035f, 0.02f});
-  Node* beside = Bit("Cube07", c + Vec3{0.2f, 0.035f, 0});  // its near edge 0.165 out: past the rim
+  // Over the rim but more than half outside the opening (0.12): the player sees it miss.
+  Node* beside = Bit("Cube07", c + Vec3{0.15f, 0.035f, 0});
   ASSERT_TRUE(over && beside);
   const int before = HoleFever().SwallowedCount();
 
   bool switched = false, belowGround = false;
-  ASSERT_TRUE(RunUntil([&] {
-    switched |= over->Layer() == kInHole;
-    belowGround |= over->ActiveSelf() && over->Position().y < -0.05f;
-    return !over->ActiveSelf();
-  }, 2));
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        switched |= over->Layer() == kInHole;
+        belowGround |= over->ActiveSelf() && over->Position().y < -0.05f;
+        return !over->ActiveSelf();
+      },
+      2));
   EXPECT_TRUE(switched) << "taken off the ground's layer over the opening";
   EXPECT_TRUE(belowGround) << "fell through the ground before it was swallowed";
   EXPECT_EQ(over->Parent(), PoolRoot());
@@ -164,6 +169,22 @@ TEST_F(HoleTriggers, ABitTouchingTheBallIsDetachedAndEndsTheRun) {
   EXPECT_FALSE(bit->GetComponent<Rigidbody>()->IsKinematic());
   const float gap = bit->Position().z - TheLevel().ProtectBallRef->GetNode().Position().z;
   EXPECT_LT(gap, 0.06f + 0.035f + 0.02f) << "died on contact, not before";
+}
+
+TEST_F(HoleTriggers, FeverWidensTheKillerAndThePullAndTheirStopRestoresTheScene) {
+  BootClearTrack();
+  BlackHole& hole = *TheLevel().BlackHoleRef;
+  auto* killer = hole.AnimKiller->GetNode().GetComponent<SphereCollider>();
+  const float sceneRadius = killer->Radius();
+  hole.OnFeverStarted();
+  EXPECT_FLOAT_EQ(killer->Radius(), hole.FeverAnimKillerRadius);
+  EXPECT_FLOAT_EQ(hole.Attractor->WorkingMaxRange(), hole.Attractor->FeverMaxRange);
+  EXPECT_FLOAT_EQ(hole.Attractor->MaxForceRangeSqr(),
+                  hole.Attractor->FeverMaxForceRange * hole.Attractor->FeverMaxForceRange);
+  hole.OnFeverStopped();
+  EXPECT_FLOAT_EQ(killer->Radius(), sceneRadius);
+  EXPECT_FLOAT_EQ(hole.Attractor->WorkingMaxRange(), hole.Attractor->MaxRange);
+  EXPECT_FLOAT_EQ(hole.Attractor->MinRangeSqr(), hole.Attractor->MinRange * hole.Attractor->MinRange);
 }
 
 }  // namespace
