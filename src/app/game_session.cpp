@@ -14,6 +14,26 @@
 
 namespace zarn {
 
+namespace {
+
+// The controller reads the saved level when it wakes, so the scene is built held back (as the boot
+// loader builds it) and the skip switched off before it activates.
+Scene* LoadKeepingBonusLevel(const std::string& name) {
+  auto op = SceneManager::LoadSceneAsync(name);
+  op->allowSceneActivation = false;
+  Engine& engine = Engine::Get();
+  for (int i = 0; i < 10 && !op->Failed() && !op->Built(); ++i) engine.Tick(0);
+  Scene* scene = op->GetScene();
+  if (!scene || !op->Built()) return nullptr;
+  for (size_t i = 0; i < scene->RootCount(); ++i)
+    if (auto* game = scene->Root(i)->GetComponent<GameController>()) game->ContinueBonusLevelAfterKill = false;
+  op->allowSceneActivation = true;
+  for (int i = 0; i < 10 && !op->IsDone(); ++i) engine.Tick(0);
+  return op->IsDone() ? scene : nullptr;
+}
+
+}  // namespace
+
 GameSession::~GameSession() {
   if (!_started) return;
   _engine.RemoveSystem(&_autoSave);
@@ -29,7 +49,8 @@ bool GameSession::Start(const SessionOptions& options) {
   if (options.level) Prefs::SetInt(GameController::LevelPrefKey, *options.level);
   StudioServices::Start();
 
-  Scene* scene = SceneManager::LoadScene(options.scene);
+  Scene* scene = options.bonusLevelAsSaved && options.level && *options.level < 0 ? LoadKeepingBonusLevel(options.scene)
+                                                                                 : SceneManager::LoadScene(options.scene);
   if (!scene) {
     Log::Error("Session", "cannot load scene " + options.scene);
     return false;

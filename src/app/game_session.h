@@ -20,6 +20,8 @@ struct SessionOptions {
   std::string dataDir;           ///< empty: the user's data folder
   std::optional<int> level;      ///< start at this level (stored before the scene loads)
   std::optional<uint32_t> seed;  ///< seeds the shared random generator
+  /// A negative `level` starts that bonus level, where the game would skip a saved bonus level.
+  bool bonusLevelAsSaved = false;
 };
 
 class GameSession {

@@ -13,23 +13,38 @@
 //   --seed N                      seed the shared random generator
 //   --width W --height H          frame size in pixels
 //   --stats                       start with the stats overlay shown (F3 toggles it)
+//   --autopilot                   the bot plays through touches: in a window the current level for a
+//                                 person to watch; headless for --frames/--seconds
+//   --levels LIST                 with --autopilot: play each level of LIST from a fresh start and
+//                                 report per level (LIST: "0-19,-1,-2"; ranges a-b with a <= b,
+//                                 negatives too: "-3--1"); implies --headless
+//   --timeout S                   with --levels: game seconds a level may run (default 120)
+// With no display and no --headless, a short autopilot demo runs and writes a screenshot and a
+// report into the data folder (or to --screenshot / --report).
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/autopilot.h"
+#include "app/autopilot_run.h"
 #include "app/game_session.h"
+#include "app/level_list.h"
 #include "engine/assets/paths.h"
 #include "engine/assets/scene_manager.h"
 #include "engine/core/engine.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/log/log.h"
+#include "engine/prefs/prefs.h"
+#include "game/flow/game_controller.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/ui_renderer.h"
 #include "platform/headless/headless_platform.h"
@@ -42,7 +57,7 @@ constexpr double kFrame = 1.0 / 60;
 constexpr const char* kUsage =
     "usage: zarnball [--headless] [--scene NAME] [--frames N | --seconds S] [--level N] [--data-dir DIR]\n"
     "                [--tap-at S]... [--screenshot FILE [--screenshot-at S]] [--report FILE] [--seed N]\n"
-    "                [--width W --height H] [--stats]\n";
+    "                [--width W --height H] [--stats] [--autopilot [--levels LIST [--timeout S]]]\n";
 
 struct Args {
   bool headless = false;
@@ -55,6 +70,10 @@ struct Args {
   std::string report;
   int width = 540, height = 960;
   bool stats = false;
+  bool autopilot = false;
+  std::vector<int> levels;
+  bool haveLevels = false;
+  double timeout = 120;
   bool help = false;
   bool ok = true;
 };
@@ -99,12 +118,34 @@ Args Parse(int argc, char** argv) {
       a.report = next();
     else if (s == "--seed")
       a.session.seed = static_cast<uint32_t>(std::strtoul(next(), nullptr, 10));
+    else if (s == "--autopilot")
+      a.autopilot = true;
+    else if (s == "--levels") {
+      std::string error;
+      const char* text = next();
+      if (auto levels = zarn::ParseLevelList(text, &error)) {
+        a.levels = std::move(*levels);
+        a.haveLevels = true;
+      } else if (a.ok) {
+        std::fprintf(stderr, "zarnball: --levels %s: %s\n", text, error.c_str());
+        a.ok = false;
+      }
+    } else if (s == "--timeout")
+      a.timeout = std::atof(next());
     else if (s == "--help" || s == "-h")
       a.help = true;
     else {
       std::fprintf(stderr, "zarnball: unknown argument %s\n", s.c_str());
       a.ok = false;
     }
+  }
+  if (a.haveLevels && !a.autopilot) {
+    std::fprintf(stderr, "zarnball: --levels needs --autopilot\n");
+    a.ok = false;
+  }
+  if (a.timeout <= 0) {
+    std::fprintf(stderr, "zarnball: --timeout must be positive\n");
+    a.ok = false;
   }
   if (a.width <= 0 || a.height <= 0) {
     std::fprintf(stderr, "zarnball: --width and --height must be positive\n");
@@ -181,10 +222,13 @@ int RunHeadless(const Args& a) {
   int frames = a.frames > 0 ? a.frames : (a.seconds > 0 ? static_cast<int>(a.seconds / kFrame + 0.5) : 60);
   int shotFrame = a.screenshotAt >= 0 ? std::clamp(static_cast<int>(a.screenshotAt / kFrame + 0.5), 1, frames) : frames;
   TapScript taps(a.tapAt, {a.width * 0.5f, a.height * 0.3f});
+  std::unique_ptr<zarn::Autopilot> bot;
+  if (a.autopilot) bot = std::make_unique<zarn::Autopilot>(input);
   zarn::FrameTimes times;
   int f = 1;
   for (; f <= frames && !engine.QuitRequested(); ++f) {
     taps.Feed(input, (f - 1) * kFrame);
+    if (bot) bot->BeforeFrame(static_cast<float>(kFrame));
     if (f == shotFrame && !a.screenshot.empty()) render.RequestScreenshot(a.screenshot);
     auto start = std::chrono::steady_clock::now();
     zarn::HeadlessPlatform::Step(engine, kFrame);
@@ -208,7 +252,7 @@ int RunWindow(const Args& a) {
   options.width = a.width;
   options.height = a.height;
   if (!platform.Open(options)) {
-    std::puts("zarnball: cannot open a GL window, running headless");
+    std::puts("zarnball: cannot open a GL window, running an autopilot demo headless");
     return -1;
   }
   render.SetDevice(platform.Device());
@@ -217,10 +261,13 @@ int RunWindow(const Args& a) {
   zarn::GameSession session(engine);
   if (!session.Start(a.session)) return 1;
   int frames = a.frames > 0 ? a.frames : (a.seconds > 0 ? static_cast<int>(a.seconds * 60) : 0);
+  std::unique_ptr<zarn::Autopilot> bot;
+  if (a.autopilot) bot = std::make_unique<zarn::Autopilot>(input);
   double last = zarn::SdlPlatform::Seconds();
   for (int f = 1; frames <= 0 || f <= frames; ++f) {
     if (!platform.PumpEvents(engine, &input) || engine.QuitRequested()) break;
     double now = zarn::SdlPlatform::Seconds();
+    if (bot) bot->BeforeFrame(static_cast<float>(std::min(now - last, 0.1)));
     if (f == frames && !a.screenshot.empty()) render.RequestScreenshot(a.screenshot);
     engine.Tick(now - last);
     last = now;
@@ -235,6 +282,48 @@ int RunWindow(const Args& a) {
   return 0;
 }
 
+zarn::AutopilotRunOptions LevelRunOptions(const Args& a) {
+  zarn::AutopilotRunOptions o;
+  o.levels = a.levels;
+  o.session = a.session;
+  o.report = a.report;
+  o.timeout = a.timeout;
+  o.width = a.width;
+  o.height = a.height;
+  o.screenshot = a.screenshot;
+  o.screenshotAt = a.screenshotAt;
+  const bool stats = a.stats;
+  o.setUpRender = [stats](zarn::RenderSystem& render) {
+    render.SetOverlayVisible(stats);
+    render.SetScreenPass(UiPass());
+  };
+  return o;
+}
+
+// What `zarnball` shows where there is no display: the bot plays a little of the current level (or
+// --level) headless, and the screenshot and report say how it went.
+int RunDemo(Args a) {
+  if (!a.session.dataDir.empty()) zarn::Paths::SetDataFolder(a.session.dataDir);
+  const std::string folder = zarn::Paths::Data("autopilot-demo");
+  std::filesystem::create_directories(folder);
+  if (a.screenshot.empty()) a.screenshot = folder + "/screenshot.png";
+  if (a.report.empty()) a.report = folder + "/report.json";
+  if (a.screenshotAt < 0) a.screenshotAt = 6;
+  if (!a.haveLevels) {
+    // The saved level, as the game itself would open; read before the session opens the store.
+    if (!a.session.level) {
+      zarn::Prefs::Open(zarn::Paths::Data("prefs.json"));
+      a.session.level = zarn::Prefs::GetInt(zarn::GameController::LevelPrefKey, 0);
+    }
+    a.levels = {*a.session.level};
+  }
+  a.timeout = a.seconds > 0 ? a.seconds : 20;
+  std::printf("zarnball: autopilot demo of level %d, screenshot %s, report %s\n", a.levels.front(),
+              a.screenshot.c_str(), a.report.c_str());
+  zarn::RunAutopilotLevels(LevelRunOptions(a));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -244,14 +333,16 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  if (a.haveLevels) return zarn::RunAutopilotLevels(LevelRunOptions(a));
   if (!a.headless) {
     std::string why;
     if (zarn::SdlPlatform::DisplayAvailable(why)) {
       int rc = RunWindow(a);
       if (rc >= 0) return rc;
-    } else {
-      std::printf("zarnball: no display available (%s), running headless\n", why.c_str());
+      return RunDemo(a);
     }
+    std::printf("zarnball: no display available (%s), running an autopilot demo headless\n", why.c_str());
+    return RunDemo(a);
   }
   return RunHeadless(a);
 }

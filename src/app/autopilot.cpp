@@ -1,0 +1,201 @@
+#include "app/autopilot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/node.h"
+#include "engine/input/input.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/render/screen.h"
+#include "game/flow/game_controller.h"
+#include "game/runtime/level.h"
+#include "game/wallet/player_manager.h"
+#include "play/ball/protect_ball.h"
+#include "play/hole/black_hole.h"
+#include "play/hole/black_hole_touch_controller.h"
+#include "play/triggers/zarn_constants.h"
+
+namespace zarn {
+
+namespace {
+
+constexpr int kQueryCapacity = 2048;
+// The track is 1.24 wide between its walls; overlapping spheres along it cover it whole.
+constexpr float kQueryRadius = 0.68f;
+constexpr float kQueryStep = 0.5f;
+constexpr int kQueryCount = 7;
+constexpr float kQueryStart = -0.2f;
+
+// Half the collider's width on the ground: the largest horizontal reach whatever its turn.
+float GroundRadius(const Collider& c) {
+  const Vec3 s = c.GetNode().LossyScale();
+  if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
+    const Vec3 size = box->Size();
+    const float hx = std::abs(size.x * s.x) / 2, hy = std::abs(size.y * s.y) / 2, hz = std::abs(size.z * s.z) / 2;
+    return std::sqrt(hx * hx + hy * hy + hz * hz);
+  }
+  const float scale = std::max({std::abs(s.x), std::abs(s.y), std::abs(s.z)});
+  if (auto* sphere = dynamic_cast<const SphereCollider*>(&c)) return sphere->Radius() * scale;
+  if (auto* capsule = dynamic_cast<const CapsuleCollider*>(&c)) return capsule->Height() / 2 * scale;
+  return 0.05f;
+}
+
+// Half the width across the track of what kills on the protected object.
+float BallHalfWidth(Node& ball, std::vector<Collider*>& colliders) {
+  colliders.clear();
+  ball.GetComponentsInChildren<Collider>(colliders);
+  float half = 0;
+  for (Collider* c : colliders) {
+    if (!c->IsTrigger() || !c->Enabled()) continue;
+    const Vec3 s = c->GetNode().LossyScale();
+    const float dx = std::abs(c->GetNode().Position().x - ball.Position().x);
+    if (auto* box = dynamic_cast<BoxCollider*>(c)) {
+      half = std::max(half, dx + std::abs(box->Size().x * s.x) / 2);
+    } else if (auto* capsule = dynamic_cast<CapsuleCollider*>(c)) {
+      const float r = capsule->Radius() * std::max(std::abs(s.x), std::abs(s.z));
+      half = std::max(half, dx + (capsule->Direction() == 0 ? capsule->Height() / 2 * std::abs(s.x) : r));
+    } else {
+      half = std::max(half, dx + GroundRadius(*c));
+    }
+  }
+  return half > 0 ? half : 0.06f;
+}
+
+}  // namespace
+
+Autopilot::Autopilot(InputSystem& input) : Autopilot(input, Options{}) {}
+
+Autopilot::Autopilot(InputSystem& input, const Options& options) : _input(input), _options(options) {
+  _objects.reserve(kQueryCapacity);
+  _hits.resize(kQueryCapacity);
+  _found.reserve(kQueryCapacity * 2);
+}
+
+bool Autopilot::Look() {
+  GameController* game = GameController::Instance;
+  Level* level = game ? game->LevelRef.Get() : nullptr;
+  BlackHole* hole = level ? level->BlackHoleRef.Get() : nullptr;
+  BlackHoleTouchController* touch = hole ? hole->GetTouch() : nullptr;
+  if (!touch) return false;
+  const Vec3 h = hole->GetNode().Position();
+  _view.holeX = h.x;
+  _view.holeZ = h.z;
+  _holeRotation = hole->GetNode().Rotation();
+  _view.ballZ = level->BallZ;
+  _view.bonus = level->IsBonusLevel();
+  if (ProtectBall* ball = level->ProtectBallRef.Get()) {
+    _view.ballX = ball->GetNode().Position().x;
+    _view.ballRadius = BallHalfWidth(ball->GetNode(), _ballColliders);
+  }
+  _view.maxX = touch->MaxX;
+  _view.minZ = touch->MinZ;
+  _view.maxZ = touch->MaxZ;
+  _sensitivity = touch->Sensitivity;
+  _speed = level->Speed;
+
+  static const int mask = LayerMask::GetMask("ObjectOnSurface");
+  _found.clear();
+  for (int k = 0; k < kQueryCount; ++k) {
+    const Vec3 centre{0, 0, _view.ballZ + kQueryStart + k * kQueryStep};
+    const int n = Physics::OverlapSphereNonAlloc(centre, kQueryRadius, _hits.data(), kQueryCapacity, mask,
+                                                 QueryTriggers::Ignore);
+    _found.insert(_found.end(), _hits.begin(), _hits.begin() + n);
+  }
+  std::sort(_found.begin(), _found.end());
+  _found.erase(std::unique(_found.begin(), _found.end()), _found.end());
+  _objects.clear();
+  for (Collider* c : _found) {
+    Node& n = c->GetNode();
+    if (!n.ActiveInHierarchy() || !n.CompareTag(ZarnConstants::TagZarn)) continue;
+    const Vec3 p = n.Position();
+    if (p.y < -0.03f) continue;  // already going down
+    Vec3 v;
+    if (Rigidbody* body = c->AttachedRigidbody(); body && !body->IsKinematic()) v = body->Velocity();
+    _objects.push_back({p.x, p.z, v.x, v.z, GroundRadius(*c), n.GetComponent<GemBit>() != nullptr});
+  }
+  return true;
+}
+
+void Autopilot::BeforeFrame(float dt) {
+  ++_framesSinceChange;
+  GameController* game = GameController::Instance;
+  if (!game || !Look()) return;
+  switch (game->GameState()) {
+    case State::WaitingToStart: {
+      Level* level = game->LevelRef.Get();
+      BlackHoleTouchController* touch = level->BlackHoleRef->GetTouch();
+      const bool ready = !level->Pieces.empty() && touch->Enabled() && touch->TouchEnabled();
+      _waited = ready ? _waited + dt : 0;
+      if (_fingerDown && _framesSinceChange > 2) Up();  // the touch did not start it: try again
+      else if (!_fingerDown && ready && _waited >= _options.startDelay && _framesSinceChange > 1) Down(GripPoint());
+      break;
+    }
+    case State::Playing:
+      _waited = 0;
+      Steer(dt);
+      break;
+    case State::Dead:
+    case State::Won:
+      Release();
+      break;
+  }
+}
+
+void Autopilot::Steer(float dt) {
+  _target = ChooseTarget(_view, _objects, _options.tuning);
+  if (!_fingerDown) {
+    if (_framesSinceChange > 1) Down(GripPoint());
+    return;
+  }
+  if (_framesSinceChange < 1) return;
+  float dx, dz;
+  StepToward(_view, _target, _options.maxSpeed * dt, dx, dz);
+  dz -= _speed * dt;  // the level carries the hole forward this frame as well
+  const Vec3 local = _holeRotation.Inverse() * Vec3{dx, 0, dz};
+  const float pixelsPerUnit = static_cast<float>(Screen::Height()) / _sensitivity;
+  const Vec2 next{_finger.x + local.x * pixelsPerUnit, _finger.y + local.z * pixelsPerUnit};
+  if (!OnScreen(next)) {
+    Up();  // out of room: lift and take hold again
+    return;
+  }
+  _finger = next;
+  _input.FingerMove(0, _finger);
+}
+
+void Autopilot::Release() {
+  if (_fingerDown) Up();
+}
+
+void Autopilot::Down(Vec2 at) {
+  _finger = at;
+  _input.FingerDown(0, at);
+  _fingerDown = true;
+  _framesSinceChange = 0;
+}
+
+void Autopilot::Up() {
+  _input.FingerUp(0, _finger);
+  _fingerDown = false;
+  _framesSinceChange = 0;
+}
+
+// Where a hand would take hold: the finger's offset from a low centre point follows the hole's offset
+// from the ball, so the drag that follows has room in every direction. Kept off the top of the
+// screen, where the HUD's buttons are.
+Vec2 Autopilot::GripPoint() const {
+  const float w = static_cast<float>(Screen::Width()), h = static_cast<float>(Screen::Height());
+  const float pixelsPerUnit = h / _sensitivity;
+  Vec2 p{w / 2 + _view.holeX * pixelsPerUnit, h * 0.2f + (_view.holeZ - _view.ballZ - _view.minZ) * pixelsPerUnit};
+  p.x = std::clamp(p.x, w * 0.1f, w * 0.9f);
+  p.y = std::clamp(p.y, h * 0.1f, h * 0.7f);
+  return p;
+}
+
+bool Autopilot::OnScreen(Vec2 p) const {
+  const float w = static_cast<float>(Screen::Width()), h = static_cast<float>(Screen::Height());
+  return p.x >= 4 && p.x <= w - 4 && p.y >= 4 && p.y <= h * 0.82f;
+}
+
+}  // namespace zarn

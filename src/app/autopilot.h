@@ -1,0 +1,64 @@
+// The autopilot: plays the game through the same touch input as a person. Before every frame it
+// looks at the loose objects on the ground around the ball (a physics query on the object layer),
+// picks where the hole should go (autopilot_steering.h) and drags finger 0 so that the touch
+// steering moves the hole there, at a hand's speed. It puts the finger down to start a level,
+// lifts and re-places it when the drag would run off the screen, and lifts it when the run ends. It
+// never moves the hole, the ball or a bit itself.
+#pragma once
+
+#include <vector>
+
+#include "app/autopilot_steering.h"
+#include "engine/core/math.h"
+
+namespace zarn {
+
+class InputSystem;
+class Collider;
+
+class Autopilot {
+ public:
+  struct Options {
+    float maxSpeed = 2.5f;     ///< world units a second the hole is dragged at most
+    float startDelay = 0.3f;   ///< seconds the level is looked at before the first touch
+    BotTuning tuning;
+  };
+
+  explicit Autopilot(InputSystem& input);
+  Autopilot(InputSystem& input, const Options& options);
+
+  /// Looks, decides and queues this frame's touch events; call before each engine tick of `dt`.
+  void BeforeFrame(float dt);
+  /// Lifts the finger (the run is over).
+  void Release();
+
+  /// What the last frame saw and chose, for reports and tests.
+  const BotView& View() const { return _view; }
+  const BotTarget& Target() const { return _target; }
+  int ObjectsSeen() const { return static_cast<int>(_objects.size()); }
+
+ private:
+  bool Look();
+  void Steer(float dt);
+  void Down(Vec2 at);
+  void Up();
+  Vec2 GripPoint() const;
+  bool OnScreen(Vec2 p) const;
+
+  InputSystem& _input;
+  Options _options;
+  BotView _view;
+  BotTarget _target;
+  std::vector<BotObject> _objects;
+  std::vector<Collider*> _hits, _found;
+  Vec2 _finger;
+  bool _fingerDown = false;
+  int _framesSinceChange = 0;
+  float _waited = 0;
+  float _sensitivity = 1.6f;
+  float _speed = 0;
+  Quat _holeRotation;
+  std::vector<Collider*> _ballColliders;
+};
+
+}  // namespace zarn

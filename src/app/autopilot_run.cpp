@@ -1,0 +1,251 @@
+#include "app/autopilot_run.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "app/autopilot.h"
+#include "engine/assets/paths.h"
+#include "engine/core/engine.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/render/render_system.h"
+#include "game/flow/game_controller.h"
+#include "game/runtime/level.h"
+#include "game/wallet/player_manager.h"
+#include "play/ball/protect_ball.h"
+#include "play/fever/fever.h"
+#include "play/hole/black_hole.h"
+#include "platform/headless/headless_platform.h"
+
+namespace zarn {
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60;
+// A level that has not started after this many game seconds never will (touch blocked).
+constexpr double kStartLimit = 10;
+
+using Clock = std::chrono::steady_clock;
+
+// Brackets the render system's phase (order 100) so its time can be taken out of the frame.
+class RenderClock : public EngineSystem {
+ public:
+  RenderClock(Engine& engine, Clock::time_point& mark, bool isEnd, double& renderMs)
+      : _engine(engine), _mark(mark), _isEnd(isEnd), _renderMs(renderMs) {
+    engine.AddSystem(this, isEnd ? 101 : 99);
+  }
+  ~RenderClock() override { _engine.RemoveSystem(this); }
+  void OnRender() override {
+    if (!_isEnd) {
+      _mark = Clock::now();
+      return;
+    }
+    _renderMs += std::chrono::duration<double, std::milli>(Clock::now() - _mark).count();
+  }
+
+ private:
+  Engine& _engine;
+  Clock::time_point& _mark;
+  bool _isEnd;
+  double& _renderMs;
+};
+
+void FillFrameStats(LevelRun& run, std::vector<double>& ms) {
+  run.frames = static_cast<int>(ms.size());
+  if (ms.empty()) return;
+  double total = 0;
+  for (double m : ms) total += m;
+  run.frameMsMean = total / ms.size();
+  run.frameMsWorst = *std::max_element(ms.begin(), ms.end());
+  const size_t k = std::min(ms.size() - 1, static_cast<size_t>(0.99 * ms.size()));
+  std::nth_element(ms.begin(), ms.begin() + k, ms.end());
+  run.frameMsP99 = ms[k];
+}
+
+// The ball's trigger moves what touched it under the killed-animation root; the nearest one there
+// is the object that ended the run.
+void FindKiller(const Level& level, LevelRun& run) {
+  Node* root = level.KilledAnimRoot.Get();
+  Node* ball = level.ProtectBallRef ? &level.ProtectBallRef->GetNode() : nullptr;
+  if (!root || !ball) return;
+  const Vec3 b = ball->Position();
+  float best = 1e30f;
+  for (size_t i = 0; i < root->ChildCount(); ++i) {
+    Node* n = root->Child(i);
+    const Vec3 d = n->Position() - b;
+    const float s = d.x * d.x + d.y * d.y + d.z * d.z;
+    if (s >= best) continue;
+    best = s;
+    run.killer = n->Name();
+    run.killerX = n->Position().x;
+    run.killerY = n->Position().y;
+    run.killerDz = d.z;
+  }
+}
+
+LevelRun PlayLevel(int levelNumber, const AutopilotRunOptions& o, HeadlessPlatform& platform, bool first,
+                   bool& shotOk) {
+  LevelRun run;
+  run.level = levelNumber;
+  Engine engine;
+  InputSystem input(engine);
+  RenderSystem render(engine);
+  render.SetDevice(platform.Device());
+  if (o.setUpRender) o.setUpRender(render);
+  Clock::time_point mark;
+  double renderMs = 0;
+  RenderClock renderStart(engine, mark, false, renderMs), renderEnd(engine, mark, true, renderMs);
+
+  SessionOptions session = o.session;
+  session.level = levelNumber;
+  session.bonusLevelAsSaved = true;
+  GameSession game(engine);
+  if (!game.Start(session) || !GameController::Instance || !GameController::Instance->LevelRef) {
+    run.result = "error";
+    return run;
+  }
+  GameController& controller = *GameController::Instance;
+  Level& level = *controller.LevelRef;
+
+  const bool shoot = first && !o.screenshot.empty();
+  const int shotFrame = o.screenshotAt >= 0 ? std::max(1, static_cast<int>(o.screenshotAt / kFrame + 0.5)) : -1;
+  bool shotTaken = false;
+  Autopilot bot(input);
+  std::vector<double> frameMs;
+  frameMs.reserve(static_cast<size_t>(o.timeout / kFrame) + 16);
+  double startedAt = -1;
+  int frame = 0;
+  for (;;) {
+    ++frame;
+    const State before = controller.GameState();
+    if (before == State::Playing && startedAt < 0) startedAt = Time::GameTimeExact();
+    const double played = startedAt < 0 ? 0 : Time::GameTimeExact() - startedAt;
+    const bool over = before == State::Won || before == State::Dead || played >= o.timeout ||
+                      (startedAt < 0 && frame * kFrame > kStartLimit);
+    if (shoot && !shotTaken && (frame == shotFrame || over)) {
+      render.RequestScreenshot(o.screenshot);
+      shotTaken = true;
+    } else if (over) {
+      break;
+    }
+    bot.BeforeFrame(static_cast<float>(kFrame));
+    renderMs = 0;
+    const Clock::time_point start = Clock::now();
+    HeadlessPlatform::Step(engine, kFrame);
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count() - renderMs;
+    if (before == State::Playing) frameMs.push_back(ms);
+    if (over) break;  // the frame that drew the screenshot
+  }
+  if (shoot) shotOk = shotTaken && platform.Renders();
+
+  const State end = controller.GameState();
+  run.result = end == State::Won ? "won" : end == State::Dead ? "lost" : "timeout";
+  run.deaths = end == State::Dead ? 1 : 0;
+  run.seconds = startedAt < 0 ? 0 : Time::GameTimeExact() - startedAt;
+  if (BlackHole* hole = level.BlackHoleRef.Get())
+    if (Fever* fever = hole->FeverRef.Get()) run.swallowed = fever->SwallowedCount();
+  if (PlayerManager* wallet = controller.PlayerManagerRef.Get()) run.gems = wallet->CollectedGem();
+  run.gemsInLevel = level.TotalGemCount;
+  run.speed = level.Speed;
+  run.ballZ = level.BallZ;
+  if (level.FinishLine) run.finishZ = level.FinishLine->Position().z;
+  if (end == State::Dead) {
+    int index = -1;
+    LevelPiece* piece = level.FindPieceOnZ(level.BallZ, index);
+    run.deathPiece = piece ? piece->GetNode().Name() : "N-A";
+    FindKiller(level, run);
+  }
+  FillFrameStats(run, frameMs);
+  return run;
+}
+
+void PrintRun(const LevelRun& r) {
+  std::printf("level %4d  %-7s %6.1f s  swallowed %4d  gems %3d/%-3d  speed %.2f  frame %.2f ms mean, %.2f ms p99",
+              r.level, r.result.c_str(), r.seconds, r.swallowed, r.gems, r.gemsInLevel, r.speed, r.frameMsMean,
+              r.frameMsP99);
+  if (!r.deathPiece.empty())
+    std::printf("  died on %s (%s at x %.3f, y %.3f, dz %.3f)", r.deathPiece.c_str(), r.killer.c_str(), r.killerX,
+                r.killerY, r.killerDz);
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+std::string AutopilotReportJson(const std::vector<LevelRun>& runs) {
+  nlohmann::ordered_json report;
+  int won = 0, lost = 0, timedOut = 0;
+  nlohmann::ordered_json levels = nlohmann::ordered_json::array();
+  for (const LevelRun& r : runs) {
+    won += r.result == "won";
+    lost += r.result == "lost";
+    timedOut += r.result == "timeout";
+    nlohmann::ordered_json l;
+    l["level"] = r.level;
+    l["result"] = r.result;
+    l["seconds"] = r.seconds;
+    l["swallowed"] = r.swallowed;
+    l["gems"] = r.gems;
+    l["gemsInLevel"] = r.gemsInLevel;
+    l["deaths"] = r.deaths;
+    l["speed"] = r.speed;
+    l["ballZ"] = r.ballZ;
+    l["finishZ"] = r.finishZ;
+    if (!r.deathPiece.empty()) l["deathPiece"] = r.deathPiece;
+    if (!r.killer.empty()) l["killer"] = {{"kind", r.killer}, {"x", r.killerX}, {"y", r.killerY}, {"dz", r.killerDz}};
+    l["frames"] = r.frames;
+    l["frameMsMean"] = r.frameMsMean;
+    l["frameMsP99"] = r.frameMsP99;
+    l["frameMsWorst"] = r.frameMsWorst;
+    levels.push_back(std::move(l));
+  }
+  report["autopilot"] = true;
+  report["played"] = runs.size();
+  report["won"] = won;
+  report["lost"] = lost;
+  report["timeout"] = timedOut;
+  report["levels"] = std::move(levels);
+  return report.dump(2) + "\n";
+}
+
+int RunAutopilotLevels(const AutopilotRunOptions& o) {
+  HeadlessPlatform platform;
+  HeadlessOptions headless;
+  headless.width = o.width;
+  headless.height = o.height;
+  headless.render = !o.screenshot.empty();  // drawing costs time that nobody would see
+  platform.Open(headless);
+
+  std::vector<LevelRun> runs;
+  runs.reserve(o.levels.size());
+  bool shotOk = true;
+  for (size_t i = 0; i < o.levels.size(); ++i) {
+    runs.push_back(PlayLevel(o.levels[i], o, platform, i == 0, shotOk));
+    PrintRun(runs.back());
+  }
+  int won = 0;
+  for (const LevelRun& r : runs) won += r.result == "won";
+  std::printf("autopilot: %d of %zu levels won\n", won, runs.size());
+  int rc = 0;
+  if (!o.report.empty()) {
+    if (Files::WriteAtomic(o.report, AutopilotReportJson(runs))) {
+      std::printf("autopilot: report %s\n", o.report.c_str());
+    } else {
+      std::fprintf(stderr, "zarnball: cannot write the report %s\n", o.report.c_str());
+      rc = 1;
+    }
+  }
+  if (!o.screenshot.empty()) {
+    if (shotOk) {
+      std::printf("autopilot: screenshot %s\n", o.screenshot.c_str());
+    } else {
+      std::fprintf(stderr, "zarnball: no screenshot (no GL)\n");
+      rc = 1;
+    }
+  }
+  return rc;
+}
+
+}  // namespace zarn

@@ -1,0 +1,66 @@
+#include "app/autopilot_steering.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace zarn {
+
+namespace {
+
+BotTarget Clamped(const BotView& v, float x, float z, int object, const BotTuning& t) {
+  const float xLimit = std::max(0.0f, v.maxX - t.edgeInset);
+  const float zLow = v.ballZ + v.minZ + t.edgeInset;
+  const float zHigh = std::max(zLow, v.ballZ + v.maxZ - t.edgeInset);
+  return {std::clamp(x, -xLimit, xLimit), std::clamp(z, zLow, zHigh), object};
+}
+
+}  // namespace
+
+bool InBallLane(const BotView& v, const BotObject& o, const BotTuning& t) {
+  const float halfLane = v.ballRadius + o.radius + t.laneMargin;
+  // The stretch of X it covers from now until the prediction time must meet the lane.
+  const float x0 = o.x - v.ballX, x1 = x0 + o.vx * t.predict;
+  const bool acrossLane = std::min(x0, x1) < halfLane && std::max(x0, x1) > -halfLane;
+  const float zSoon = std::min(o.z, o.z + o.vz * t.predict);
+  return acrossLane && std::max(o.z, zSoon) > v.ballZ - t.behindBall && zSoon < v.ballZ + t.horizon;
+}
+
+BotTarget ChooseTarget(const BotView& v, std::span<const BotObject> objects, const BotTuning& t) {
+  int best = -1;
+  float bestCost = std::numeric_limits<float>::max();
+  for (int i = 0; i < static_cast<int>(objects.size()); ++i) {
+    const BotObject& o = objects[i];
+    float cost;
+    if (v.bonus) {
+      // Gone once it is behind the window by more than the pull reaches.
+      const float leftInWindow = o.z - (v.ballZ + v.minZ);
+      if (leftInWindow < -t.pullReach || o.z > v.ballZ + t.horizon) continue;
+      // Soonest to leave first; sideways travel costs a little, gems are worth a detour.
+      cost = leftInWindow + 0.5f * std::abs(o.x - v.holeX) - (o.gem ? 0.3f : 0.0f);
+    } else {
+      if (!InBallLane(v, o, t)) continue;
+      cost = o.z + std::min(0.0f, o.vz) * t.predict;  // nearest the ball first, rolling ones sooner
+    }
+    if (cost < bestCost) {
+      bestCost = cost;
+      best = i;
+    }
+  }
+  if (best < 0) return Clamped(v, v.bonus ? v.holeX : v.ballX, v.ballZ + t.parkAhead, -1, t);
+  const BotObject& o = objects[best];
+  const float past = v.bonus ? 0 : t.beyond;
+  return Clamped(v, o.x + o.vx * t.lead, o.z + o.vz * t.lead + past, best, t);
+}
+
+void StepToward(const BotView& v, const BotTarget& target, float maxStep, float& dx, float& dz) {
+  dx = target.x - v.holeX;
+  dz = target.z - v.holeZ;
+  const float length = std::sqrt(dx * dx + dz * dz);
+  if (length > maxStep && length > 0) {
+    dx *= maxStep / length;
+    dz *= maxStep / length;
+  }
+}
+
+}  // namespace zarn

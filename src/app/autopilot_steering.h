@@ -1,0 +1,56 @@
+// The autopilot's choice of where the hole should go, as a plain function of what it sees: the
+// ball, the hole, the hole's steering window and the loose objects on the ground. On a level with a
+// ball the threats are the objects in the ball's lane ahead of it or rolling into it, and the
+// nearest one is taken first, aimed at from just beyond it so that the pull draws it away from the
+// ball; with no threat the hole waits in the lane a little ahead of the ball, where anything that
+// enters the lane reaches it before it reaches the ball. On a bonus level (no ball) the hole goes
+// for the object that leaves its reach soonest. Positions are world X and Z on the ground.
+#pragma once
+
+#include <span>
+
+namespace zarn {
+
+struct BotObject {
+  float x = 0, z = 0;
+  float vx = 0, vz = 0;   ///< ground velocity, units a second
+  float radius = 0.025f;  ///< half its width on the ground
+  bool gem = false;
+};
+
+struct BotView {
+  float ballX = 0, ballZ = 0;
+  float ballRadius = 0.06f;  ///< half the ball's width across the track
+  float holeX = 0, holeZ = 0;
+  /// The steering window: X within +-maxX, Z within ball Z + [minZ, maxZ].
+  float maxX = 0.45f, minZ = 0.25f, maxZ = 2.3f;
+  bool bonus = false;  ///< no ball: collect everything
+};
+
+struct BotTuning {
+  float laneMargin = 0.04f;   ///< added to the ball's and the object's half widths
+  float behindBall = 0.03f;   ///< objects this far behind the ball's centre no longer threaten it
+  float horizon = 2.6f;       ///< how far ahead of the ball threats are looked for
+  float parkAhead = 0.45f;    ///< where the idle hole waits, ahead of the ball
+  float pullReach = 0.28f;    ///< objects this close behind the window can still be pulled in
+  float edgeInset = 0.01f;    ///< keeps targets strictly inside the window
+  float predict = 0.5f;       ///< seconds ahead a rolling object's path is checked against the lane
+  float lead = 0.12f;         ///< seconds ahead of a moving object the hole aims
+  float beyond = 0.03f;       ///< the hole aims this far past an object, so the pull draws it away from the ball
+};
+
+struct BotTarget {
+  float x = 0, z = 0;
+  int object = -1;  ///< index into the objects, -1 when parking
+};
+
+/// True when `o` lies in the ball's path ahead of it, or rolls into it within `tuning.predict` s.
+bool InBallLane(const BotView& view, const BotObject& o, const BotTuning& tuning = {});
+
+/// Where the hole should head now; always inside the steering window.
+BotTarget ChooseTarget(const BotView& view, std::span<const BotObject> objects, const BotTuning& tuning = {});
+
+/// The hole's movement toward `target` this frame: at most `maxStep` long, (dx, dz).
+void StepToward(const BotView& view, const BotTarget& target, float maxStep, float& dx, float& dz);
+
+}  // namespace zarn

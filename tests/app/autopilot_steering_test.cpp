@@ -1,0 +1,111 @@
+#include "app/autopilot_steering.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace zarn {
+namespace {
+
+// The scene's numbers: ball at X 0, hole window X +-0.45 and Z ball + [0.25, 2.3].
+BotView Ball(float ballZ = 0, float holeX = 0, float holeZ = 0.6f) {
+  BotView v;
+  v.ballZ = ballZ;
+  v.holeX = holeX;
+  v.holeZ = holeZ;
+  return v;
+}
+
+bool InsideWindow(const BotView& v, const BotTarget& t) {
+  return std::abs(t.x) < v.maxX && t.z > v.ballZ + v.minZ && t.z < v.ballZ + v.maxZ;
+}
+
+TEST(AutopilotSteering, LaneHoldsWhatTheBallWouldTouch) {
+  const BotView v = Ball(10);
+  struct Case {
+    BotObject o;
+    bool threat;
+  } cases[] = {
+      {{0.0f, 10.5f}, true},                    // dead ahead
+      {{0.1f, 10.5f}, true},                    // grazes: ball 0.06 + bit 0.025 + margin
+      {{0.2f, 10.5f}, false},                   // passes beside
+      {{-0.2f, 10.5f}, false},
+      {{0.0f, 9.9f}, false},                    // already behind the ball
+      {{0.0f, 13.0f}, false},                   // beyond the horizon
+      {{0.2f, 10.5f, -0.5f, 0}, true},          // rolls into the lane
+      {{0.2f, 10.5f, 0.5f, 0}, false},          // rolls away from it
+      {{0.0f, 10.02f}, true},                   // touching the ball's front
+      {{0.0f, 13.0f, 0, -2.0f}, true},          // far, but rolling at the ball
+  };
+  for (const Case& c : cases) EXPECT_EQ(InBallLane(v, c.o), c.threat) << c.o.x << ", " << c.o.z;
+  BotView wide = v;
+  wide.ballRadius = 0.2f;  // a log across the track
+  EXPECT_TRUE(InBallLane(wide, {0.2f, 10.5f}));
+}
+
+TEST(AutopilotSteering, TakesTheNearestThreatFirstFromJustBeyondIt) {
+  const BotView v = Ball(10, 0.3f, 10.6f);
+  // Closer to the hole but off the lane, then two threats: the nearer to the ball wins.
+  const std::vector<BotObject> objects = {{0.35f, 10.6f}, {0.02f, 11.4f}, {-0.05f, 10.9f}};
+  BotTarget t = ChooseTarget(v, objects);
+  EXPECT_EQ(t.object, 2);
+  EXPECT_NEAR(t.x, -0.05f, 1e-5f);
+  EXPECT_GT(t.z, 10.9f);  // aimed past it, away from the ball
+  EXPECT_LT(t.z, 11.0f);
+}
+
+TEST(AutopilotSteering, ParksInTheLaneAheadWhenNothingThreatens) {
+  const BotView v = Ball(4, -0.4f, 5.5f);
+  const std::vector<BotObject> offLane = {{0.4f, 4.6f}, {-0.35f, 5.0f}};
+  for (const std::vector<BotObject>& objects : {std::vector<BotObject>{}, offLane}) {
+    BotTarget t = ChooseTarget(v, objects);
+    EXPECT_EQ(t.object, -1);
+    EXPECT_NEAR(t.x, 0, 1e-5f);
+    EXPECT_TRUE(InsideWindow(v, t));
+    EXPECT_LT(t.z, 4 + 1.0f);  // close in front of the ball
+  }
+}
+
+TEST(AutopilotSteering, TargetsStayInsideTheSteeringWindow) {
+  const BotView v = Ball(0);
+  // A threat touching the ball (nearer than the window allows) and one near the wall.
+  for (const BotObject& o : {BotObject{0.0f, 0.05f}, BotObject{0.12f, 0.1f}}) {
+    const std::vector<BotObject> objects = {o};
+    BotTarget t = ChooseTarget(v, objects);
+    EXPECT_EQ(t.object, 0);
+    EXPECT_TRUE(InsideWindow(v, t)) << t.x << ", " << t.z;
+  }
+  BotView bonus = v;
+  bonus.bonus = true;
+  const std::vector<BotObject> wallGem = {{0.58f, 1.0f, 0, 0, 0.03f, true}};
+  BotTarget t = ChooseTarget(bonus, wallGem);
+  EXPECT_EQ(t.object, 0);
+  EXPECT_TRUE(InsideWindow(bonus, t));
+}
+
+TEST(AutopilotSteering, BonusLevelsCollectWhatLeavesReachSoonest) {
+  BotView v = Ball(0, 0, 0.6f);
+  v.bonus = true;
+  // Anywhere across the track counts; the one about to fall behind the window goes first, and one
+  // already out of the pull's reach behind it is given up.
+  const std::vector<BotObject> objects = {{0.3f, 1.5f, 0, 0, 0.03f, true}, {-0.3f, 0.4f, 0, 0, 0.03f, true},
+                                          {0.0f, -0.2f, 0, 0, 0.03f, true}};
+  BotTarget t = ChooseTarget(v, objects);
+  EXPECT_EQ(t.object, 1);
+  EXPECT_NEAR(t.x, -0.3f, 1e-5f);
+}
+
+TEST(AutopilotSteering, StepsAreCappedAndLandOnNearTargets) {
+  const BotView v = Ball(0, 0, 0.6f);
+  float dx, dz;
+  StepToward(v, {0.3f, 1.0f, 0}, 0.05f, dx, dz);
+  EXPECT_NEAR(std::sqrt(dx * dx + dz * dz), 0.05f, 1e-5f);
+  EXPECT_NEAR(dx / dz, 0.3f / 0.4f, 1e-4f);
+  StepToward(v, {0.01f, 0.61f, 0}, 0.05f, dx, dz);
+  EXPECT_NEAR(dx, 0.01f, 1e-6f);
+  EXPECT_NEAR(dz, 0.01f, 1e-6f);
+}
+
+}  // namespace
+}  // namespace zarn
