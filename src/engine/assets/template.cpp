@@ -79,4 +79,17 @@ Node* Instantiate(const Node& original, Vec3 position, Quat rotation, Node* pare
   return detail::Build(p, o);
 }
 
+std::shared_ptr<Asset> Template::RootAssetField(std::string_view type, std::string_view field) const {
+  for (const detail::ProgramComponent& c : _program.components) {
+    if (c.node != 0 || _program.types[c.type].name != type) continue;
+    for (uint32_t i = c.tapeBegin; i < c.tapeEnd; ++i) {
+      const detail::TapeEntry& e = _program.tape[i];
+      if (e.kind == detail::TapeKind::Asset && e.name && e.index >= 0 && field == e.name)
+        return _program.assets[static_cast<size_t>(e.index)];
+    }
+    return nullptr;
+  }
+  return nullptr;
+}
+
 }  // namespace zarn

@@ -56,6 +56,10 @@ class Template : public Asset {
   Json ToJson() const;
   std::string ToJsonText(int indent = 2) const { return DumpJson(ToJson(), indent); }
 
+  /// The asset a field of the root's first component of `type` holds (nullptr: none). Assets are
+  /// shared by every instance, so changing one here changes what the next instance shows.
+  std::shared_ptr<Asset> RootAssetField(std::string_view type, std::string_view field) const;
+
   const detail::NodeProgram& Program() const { return _program; }
 
  private:

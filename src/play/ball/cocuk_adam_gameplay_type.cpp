@@ -1,7 +1,5 @@
 #include "play/ball/cocuk_adam_gameplay_type.h"
 
-#include <cstring>
-
 #include "engine/assets/template.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/node.h"
@@ -100,23 +98,11 @@ void CocukAdamGameplayType::ChangeMaterialColor(Color32 color) {
 }
 
 void CocukAdamGameplayType::ChangeMaterialColor(const Template& characterTemplate, Color32 color) {
-  // The template holds its field values once; the variant's two materials are asset values of its
-  // CocukAdamGameplayType, found by field name on the template's root.
-  const detail::NodeProgram& p = characterTemplate.Program();
-  for (const detail::ProgramComponent& c : p.components) {
-    if (c.node != 0 || p.types[c.type].name != kTypeName) continue;
-    Material* materials[2] = {nullptr, nullptr};
-    for (uint32_t i = c.tapeBegin; i < c.tapeEnd; ++i) {
-      const detail::TapeEntry& e = p.tape[i];
-      if (e.kind != detail::TapeKind::Asset || !e.name || e.index < 0) continue;
-      int slot = std::strcmp(e.name, "DefaultMaterial") == 0             ? 0
-                 : std::strcmp(e.name, "FeverStoppingMeshRenderer") == 0 ? 1
-                                                                         : -1;
-      if (slot >= 0) materials[slot] = dynamic_cast<Material*>(p.assets[static_cast<size_t>(e.index)].get());
-    }
-    ChangeMaterialColor(materials[0], materials[1], color);
-    return;
-  }
+  // The template holds its assets once, shared by every copy made from it.
+  auto material = [&](const char* field) {
+    return dynamic_cast<Material*>(characterTemplate.RootAssetField(kTypeName, field).get());
+  };
+  ChangeMaterialColor(material("DefaultMaterial"), material("FeverStoppingMeshRenderer"), color);
 }
 
 }  // namespace zarn
