@@ -113,7 +113,8 @@ bool Autopilot::Look() {
     if (p.y < -0.03f) continue;  // already going down
     Vec3 v;
     if (Rigidbody* body = c->AttachedRigidbody(); body && !body->IsKinematic()) v = body->Velocity();
-    _objects.push_back({p.x, p.z, v.x, v.z, GroundRadius(*c), n.GetComponent<GemBit>() != nullptr});
+    _objects.push_back({p.x, p.z, v.x, v.z, GroundRadius(*c), n.GetComponent<GemBit>() != nullptr,
+                        c->ShapeKind() == Collider::Shape::Sphere});
   }
   return true;
 }
@@ -151,7 +152,7 @@ void Autopilot::Steer(float dt) {
   }
   if (_framesSinceChange < 1) return;
   float dx, dz;
-  StepToward(_view, _target, _options.maxSpeed * dt, dx, dz);
+  StepToward(_view, _target, dt, dx, dz, _options.tuning);
   dz -= _speed * dt;  // the level carries the hole forward this frame as well
   const Vec3 local = _holeRotation.Inverse() * Vec3{dx, 0, dz};
   const float pixelsPerUnit = static_cast<float>(Screen::Height()) / _sensitivity;

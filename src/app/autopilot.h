@@ -19,7 +19,6 @@ class Collider;
 class Autopilot {
  public:
   struct Options {
-    float maxSpeed = 2.5f;     ///< world units a second the hole is dragged at most
     float startDelay = 0.3f;   ///< seconds the level is looked at before the first touch
     BotTuning tuning;
   };

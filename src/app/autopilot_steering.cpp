@@ -18,7 +18,7 @@ BotTarget Clamped(const BotView& v, float x, float z, int object, const BotTunin
 }  // namespace
 
 bool InBallLane(const BotView& v, const BotObject& o, const BotTuning& t) {
-  const float halfLane = v.ballRadius + o.radius + t.laneMargin;
+  const float halfLane = v.ballRadius + o.radius + t.laneMargin + (o.rolls ? t.rollMargin : 0.0f);
   // The stretch of X it covers from now until the prediction time must meet the lane.
   const float x0 = o.x - v.ballX, x1 = x0 + o.vx * t.predict;
   const bool acrossLane = std::min(x0, x1) < halfLane && std::max(x0, x1) > -halfLane;
@@ -40,7 +40,8 @@ BotTarget ChooseTarget(const BotView& v, std::span<const BotObject> objects, con
       cost = leftInWindow + 0.5f * std::abs(o.x - v.holeX) - (o.gem ? 0.3f : 0.0f);
     } else {
       if (!InBallLane(v, o, t)) continue;
-      cost = o.z + std::min(0.0f, o.vz) * t.predict;  // nearest the ball first, rolling ones sooner
+      // Nearest the ball first, those rolling at it sooner.
+      cost = o.z + std::min(0.0f, o.vz) * t.predict - (o.rolls ? t.rollFirst : 0.0f);
     }
     if (cost < bestCost) {
       bestCost = cost;
@@ -49,17 +50,21 @@ BotTarget ChooseTarget(const BotView& v, std::span<const BotObject> objects, con
   }
   if (best < 0) return Clamped(v, v.bonus ? v.holeX : v.ballX, v.ballZ + t.parkAhead, -1, t);
   const BotObject& o = objects[best];
-  const float past = v.bonus ? 0 : t.beyond;
-  return Clamped(v, o.x + o.vx * t.lead, o.z + o.vz * t.lead + past, best, t);
+  const float past = v.bonus ? 0 : (o.rolls ? t.rollBeyond : t.beyond);
+  // Meet a moving object where it will be once the hole gets there.
+  const float gap = std::hypot(o.x - v.holeX, o.z - v.holeZ);
+  const float lead = std::min(t.maxLead, gap / std::max(t.holeSpeed, 0.1f));
+  return Clamped(v, o.x + o.vx * lead, o.z + o.vz * lead + past, best, t);
 }
 
-void StepToward(const BotView& v, const BotTarget& target, float maxStep, float& dx, float& dz) {
+void StepToward(const BotView& v, const BotTarget& target, float dt, float& dx, float& dz, const BotTuning& t) {
   dx = target.x - v.holeX;
   dz = target.z - v.holeZ;
   const float length = std::sqrt(dx * dx + dz * dz);
-  if (length > maxStep && length > 0) {
-    dx *= maxStep / length;
-    dz *= maxStep / length;
+  const float step = std::min({length, t.holeSpeed * dt, length * std::min(1.0f, t.arriveRate * dt)});
+  if (length > 0) {
+    dx *= step / length;
+    dz *= step / length;
   }
 }
 

@@ -16,6 +16,7 @@ struct BotObject {
   float vx = 0, vz = 0;   ///< ground velocity, units a second
   float radius = 0.025f;  ///< half its width on the ground
   bool gem = false;
+  bool rolls = false;     ///< round: once loose it rolls, so it threatens from farther aside
 };
 
 struct BotView {
@@ -29,14 +30,19 @@ struct BotView {
 
 struct BotTuning {
   float laneMargin = 0.04f;   ///< added to the ball's and the object's half widths
+  float rollMargin = 0.25f;   ///< added again for objects that roll
   float behindBall = 0.03f;   ///< objects this far behind the ball's centre no longer threaten it
   float horizon = 2.6f;       ///< how far ahead of the ball threats are looked for
   float parkAhead = 0.45f;    ///< where the idle hole waits, ahead of the ball
   float pullReach = 0.28f;    ///< objects this close behind the window can still be pulled in
   float edgeInset = 0.01f;    ///< keeps targets strictly inside the window
   float predict = 0.5f;       ///< seconds ahead a rolling object's path is checked against the lane
-  float lead = 0.12f;         ///< seconds ahead of a moving object the hole aims
+  float holeSpeed = 2.5f;     ///< world units a second the hole is dragged at most
+  float arriveRate = 8;       ///< near the target the hole closes this share of the gap a second
+  float maxLead = 0.4f;       ///< the most seconds ahead of a moving object the hole aims
+  float rollFirst = 0.6f;     ///< objects that roll are taken as if this much nearer: loose, they are hard to catch
   float beyond = 0.03f;       ///< the hole aims this far past an object, so the pull draws it away from the ball
+  float rollBeyond = 0.06f;   ///< the same for objects that roll
 };
 
 struct BotTarget {
@@ -50,7 +56,10 @@ bool InBallLane(const BotView& view, const BotObject& o, const BotTuning& tuning
 /// Where the hole should head now; always inside the steering window.
 BotTarget ChooseTarget(const BotView& view, std::span<const BotObject> objects, const BotTuning& tuning = {});
 
-/// The hole's movement toward `target` this frame: at most `maxStep` long, (dx, dz).
-void StepToward(const BotView& view, const BotTarget& target, float maxStep, float& dx, float& dz);
+/// The hole's movement toward `target` over `dt` seconds, (dx, dz): it slows as it arrives (a pull
+/// that sweeps over a loose object at speed flings it instead of taking it), never faster than
+/// `tuning.holeSpeed`.
+void StepToward(const BotView& view, const BotTarget& target, float dt, float& dx, float& dz,
+                const BotTuning& tuning = {});
 
 }  // namespace zarn

@@ -96,15 +96,25 @@ TEST(AutopilotSteering, BonusLevelsCollectWhatLeavesReachSoonest) {
   EXPECT_NEAR(t.x, -0.3f, 1e-5f);
 }
 
-TEST(AutopilotSteering, StepsAreCappedAndLandOnNearTargets) {
+TEST(AutopilotSteering, StepsAreCappedAndSlowDownOnArrival) {
   const BotView v = Ball(0, 0, 0.6f);
+  BotTuning tuning;
+  tuning.holeSpeed = 3;
+  tuning.arriveRate = 6;
+  const float dt = 1.0f / 60;
   float dx, dz;
-  StepToward(v, {0.3f, 1.0f, 0}, 0.05f, dx, dz);
-  EXPECT_NEAR(std::sqrt(dx * dx + dz * dz), 0.05f, 1e-5f);
+  // Far: full speed, straight at the target.
+  StepToward(v, {0.3f, 1.0f, 0}, dt, dx, dz, tuning);
+  EXPECT_NEAR(std::sqrt(dx * dx + dz * dz), 3 * dt, 1e-5f);
   EXPECT_NEAR(dx / dz, 0.3f / 0.4f, 1e-4f);
-  StepToward(v, {0.01f, 0.61f, 0}, 0.05f, dx, dz);
+  // Near: a share of the gap, so it never overshoots.
+  StepToward(v, {0.03f, 0.64f, 0}, dt, dx, dz, tuning);
+  EXPECT_NEAR(dx, 0.03f * 6 * dt, 1e-6f);
+  EXPECT_NEAR(dz, 0.04f * 6 * dt, 1e-6f);
+  // A long frame closes the gap at most.
+  StepToward(v, {0.01f, 0.6f, 0}, 1, dx, dz, tuning);
   EXPECT_NEAR(dx, 0.01f, 1e-6f);
-  EXPECT_NEAR(dz, 0.01f, 1e-6f);
+  EXPECT_NEAR(dz, 0, 1e-6f);
 }
 
 }  // namespace
