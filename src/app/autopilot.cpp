@@ -116,6 +116,10 @@ bool Autopilot::Look() {
     _objects.push_back({p.x, p.z, v.x, v.z, GroundRadius(*c), n.GetComponent<GemBit>() != nullptr,
                         c->ShapeKind() == Collider::Shape::Sphere});
   }
+  // The query's order follows memory addresses; ordering by place keeps the bot's choices, and so a
+  // run, the same from one process to the next.
+  std::sort(_objects.begin(), _objects.end(),
+            [](const BotObject& a, const BotObject& b) { return a.z != b.z ? a.z < b.z : a.x < b.x; });
   return true;
 }
 

@@ -37,9 +37,9 @@ struct BotTuning {
   float pullReach = 0.28f;    ///< objects this close behind the window can still be pulled in
   float edgeInset = 0.01f;    ///< keeps targets strictly inside the window
   float predict = 0.5f;       ///< seconds ahead a rolling object's path is checked against the lane
-  float holeSpeed = 2.5f;     ///< world units a second the hole is dragged at most
+  float holeSpeed = 2.0f;     ///< world units a second the hole is dragged at most
   float arriveRate = 8;       ///< near the target the hole closes this share of the gap a second
-  float maxLead = 0.4f;       ///< the most seconds ahead of a moving object the hole aims
+  float maxLead = 0.3f;       ///< the most seconds ahead of a moving object the hole aims
   float rollFirst = 0.6f;     ///< objects that roll are taken as if this much nearer: loose, they are hard to catch
   float beyond = 0.03f;       ///< the hole aims this far past an object, so the pull draws it away from the ball
   float rollBeyond = 0.06f;   ///< the same for objects that roll
