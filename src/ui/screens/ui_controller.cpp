@@ -9,6 +9,7 @@
 #include "engine/ui/text.h"
 #include "game/flow/game_controller.h"
 #include "game/runtime/level.h"
+#include "game/wallet/player_manager.h"
 
 namespace zarn {
 
@@ -42,7 +43,11 @@ void UiController::UpdateUi(State gameState) {
   _shownState = gameState;
   if (Node* hint = StartHint.Get()) hint->SetActive(gameState == State::WaitingToStart);
   GameController* game = GameController::Instance;
-  if (gameState == State::Won && game && game->LevelRef) game->LevelRef->StartRestartGameplayCoroutine();
+  if (gameState == State::Won && game && game->LevelRef) {
+    // Until the won screen exists, a bonus level's gems are banked once, as its continue does.
+    if (game->LevelRef->IsBonusLevel() && game->PlayerManagerRef) game->PlayerManagerRef->SaveCollectedGems(1);
+    game->LevelRef->StartRestartGameplayCoroutine();
+  }
   if (gameState == State::Dead) _deadSince = Time::RealtimeSinceStartup();
 }
 

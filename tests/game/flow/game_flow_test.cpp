@@ -5,6 +5,7 @@
 #include "engine/log/log.h"
 #include "game/flow/game_scene.h"
 #include "game/runtime/level_piece.h"
+#include "game/wallet/player_manager.h"
 #include "engine/core/random.h"
 #include "play/ball/protect_ball.h"
 #include "play/hole/black_hole.h"
@@ -255,6 +256,34 @@ TEST_F(GameScene, WithoutResultScreensAWinMovesOnAndALossRestartsAtATap) {
   Tap();
   EXPECT_EQ(Game().GameState(), State::WaitingToStart);
   EXPECT_EQ(TheLevel().CurrentMeta().Level, 1) << "the same level again";
+}
+
+TEST_F(GameScene, WithoutResultScreensABonusLevelBanksItsGemsOnceAtItsEnd) {
+  Boot(4);  // the level before the first bonus level
+  Prefs::SetFloat(GameController::AdaptiveSpeedKey, 2.5f);
+  MakeBallUntouchable();
+  Tap();
+  ASSERT_TRUE(RunUntil([&] { return Game().GameState() == State::Won; }, 30));
+  ASSERT_TRUE(RunUntil([&] { return Game().GameState() == State::WaitingToStart; }, 5));
+  ASSERT_TRUE(TheLevel().IsBonusLevel());
+  PlayerManager::SetSavedGemAmount(7);
+
+  Tap();
+  Seconds(0.5);
+  PlayerManager& wallet = *Game().PlayerManagerRef;
+  wallet.CollectGem(30);
+  int collected = 0;  // the hole swallows gems on its own too
+  ASSERT_TRUE(RunUntil([&] {
+    if (Game().GameState() == State::Won) return true;
+    collected = wallet.CollectedGem();
+    return false;
+  }, 60));
+  EXPECT_GE(collected, 30);
+  EXPECT_EQ(PlayerManager::SavedGemAmount(), 7 + collected);
+  EXPECT_EQ(wallet.CollectedGem(), 0);
+  ASSERT_TRUE(RunUntil([&] { return Game().GameState() == State::WaitingToStart; }, 5));
+  EXPECT_FALSE(TheLevel().IsBonusLevel());
+  EXPECT_EQ(PlayerManager::SavedGemAmount(), 7 + collected) << "banked once";
 }
 
 }  // namespace
