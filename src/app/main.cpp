@@ -5,7 +5,7 @@
 //   --scene NAME                  Scenes/NAME.json (default Game)
 //   --frames N | --seconds S      stop after N frames or S seconds (headless default 60 frames;
 //                                 window: run until closed)
-//   --level N                     start at level N (stored before the scene loads)
+//   --level N                     start at level N (stored before the scene loads; a bonus level too)
 //   --data-dir DIR                prefs, level files and logs go to DIR (default: the user's data folder)
 //   --tap-at S                    a synthetic touch at S seconds (repeatable)
 //   --screenshot FILE             write a frame as a PNG: the last one, or the one at --screenshot-at S
@@ -106,8 +106,10 @@ Args Parse(int argc, char** argv) {
       a.stats = true;
     else if (s == "--seconds")
       a.seconds = std::atof(next());
-    else if (s == "--level")
+    else if (s == "--level") {
       a.session.level = std::atoi(next());
+      a.session.bonusLevelAsSaved = true;  // asked for by number: a bonus level is not skipped
+    }
     else if (s == "--data-dir")
       a.session.dataDir = next();
     else if (s == "--tap-at")
