@@ -45,6 +45,8 @@ class Node : public Object {
   void SetParent(Node* parent, bool worldPositionStays = true);
   size_t ChildCount() const { return _children.size(); }
   Node* Child(size_t i) const { return _children[i].get(); }
+  /// Room for `count` children, so a node that gathers many in play does not grow its list then.
+  void ReserveChildren(size_t count) { _children.reserve(count); }
   int SiblingIndex() const;
   void SetSiblingIndex(int index);
   void SetAsLastSibling() { SetSiblingIndex(-1); }

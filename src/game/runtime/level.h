@@ -29,6 +29,7 @@ class Level : public Component {
   ZARN_COMPONENT(Level)
  public:
   static constexpr int PreGeneratedPieceCount = 5;
+  static constexpr size_t KilledRootCapacity = 1024;
   static const char* const DiffPathNames[5];
 
   std::vector<LevelPiece*> Pieces;  // level pieces in track order, then the number piece
