@@ -145,6 +145,9 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : _engine(engine) {
   _world = new ZarnDynamicsWorld(&_dispatcher, &_broadphase, &_solver, &_config);
   BulletTuning::Configure(*_world);
   _dispatcher.setNearCallback(NearCallback);
+  _boxSphere.m_swapped = true;
+  _dispatcher.registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &_sphereBox);
+  _dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, &_boxSphere);
   _filter = new PairFilter();
   _world->getPairCache()->setOverlapFilterCallback(_filter);
   _world->setGravity(ToBt(_gravity));

@@ -14,6 +14,7 @@
 // manifold has a point; a pair whose two objects are both asleep or static keeps its state.
 #pragma once
 
+#include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <array>
@@ -188,6 +189,10 @@ class PhysicsWorld final : public EngineSystem {
   Engine& _engine;
   btDefaultCollisionConfiguration _config;
   btCollisionDispatcher _dispatcher{&_config};
+  // Spheres against boxes by the exact test instead of the general convex one, whose depth and
+  // normal drift on long boxes (the track's ground): a marble far from the box's centre sank
+  // into it and was thrown out.
+  btSphereBoxCollisionAlgorithm::CreateFunc _sphereBox, _boxSphere;
   btDbvtBroadphase _broadphase;
   btSequentialImpulseConstraintSolver _solver;
   ZarnDynamicsWorld* _world = nullptr;
