@@ -41,7 +41,7 @@ struct BotTuning {
   float arriveRate = 8;       ///< near the target the hole closes this share of the gap a second
   float maxLead = 0.3f;       ///< the most seconds ahead of a moving object the hole aims
   float rollFirst = 0.6f;     ///< objects that roll are taken as if this much nearer: loose, they are hard to catch
-  float beyond = 0.03f;       ///< the hole aims this far past an object, so the pull draws it away from the ball
+  float beyond = 0.04f;       ///< the hole aims this far past an object, so the pull draws it away from the ball
   float rollBeyond = 0.06f;   ///< the same for objects that roll
 };
 

@@ -80,6 +80,47 @@ TEST_F(HoleTriggers, AnObjectOverTheOpeningFallsThroughAndIsSwallowedOnce) {
   EXPECT_GT(beside->Position().y, 0.02f) << "and still rests on the ground";
 }
 
+TEST_F(HoleTriggers, AMarbleNearTheOpeningRollsInAndDropsWhetherTheHoleWaitsOrIsDragged) {
+  struct Case {
+    const char* name;
+    Vec3 offset;  // the marble's start from the hole's centre
+    Vec3 drag;    // the hole's own speed, units a second
+  };
+  const Case cases[] = {
+      {"the hole waits beside it", {0.2f, 0, 0}, {}},
+      {"the hole waits, the marble off to a diagonal", {-0.14f, 0, 0.14f}, {}},
+      {"dragged straight at it", {0.35f, 0, 0}, {1.0f, 0, 0}},
+      {"dragged past it with the marble a little aside", {0.4f, 0, 0.05f}, {1.0f, 0, 0}},
+      {"dragged up the track at it", {0, 0, 0.4f}, {0, 0, 0.6f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BootClearTrack();
+    Hole().SetPosition({-0.2f, 0, Hole().Position().z + 0.5f});  // room for the drag on either side
+    Frames(1);
+    Node* marble = Bit("Sphere07", Hole().Position() + c.offset + Vec3{0, 0.035f, 0});
+    ASSERT_NE(marble, nullptr);
+    const float start = c.offset.Magnitude();
+    float farthest = 0, fastestUp = 0;
+    bool dropped = false;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+          if (!marble->ActiveSelf()) return true;
+          Hole().SetPosition(Hole().Position() + c.drag * static_cast<float>(kFrame));
+          const Vec3 d = marble->Position() - Hole().Position();
+          if (marble->Layer() == kSurface) farthest = std::max(farthest, std::hypot(d.x, d.z));
+          fastestUp = std::max(fastestUp, marble->GetComponent<Rigidbody>()->Velocity().y);
+          dropped |= marble->Position().y < -0.05f;
+          return false;
+        },
+        2))
+        << "swallowed";
+    EXPECT_TRUE(dropped) << "fell through the opening";
+    EXPECT_LT(farthest, start + 0.02f) << "drawn in, never thrown away from the hole";
+    EXPECT_LT(fastestUp, 0.3f) << "never bounced off the ground";
+  }
+}
+
 TEST_F(HoleTriggers, GemsAddTheirValueAndFeedFeverOnlyWhilePlaying) {
   for (bool playing : {false, true}) {
     SCOPED_TRACE(playing ? "playing" : "waiting to start");
