@@ -108,6 +108,7 @@ LevelRun PlayLevel(int levelNumber, const AutopilotRunOptions& o, HeadlessPlatfo
   }
   GameController& controller = *GameController::Instance;
   Level& level = *controller.LevelRef;
+  const int savedGemsBefore = PlayerManager::SavedGemAmount();
 
   const bool shoot = first && !o.screenshot.empty();
   const int shotFrame = o.screenshotAt >= 0 ? std::max(1, static_cast<int>(o.screenshotAt / kFrame + 0.5)) : -1;
@@ -146,7 +147,10 @@ LevelRun PlayLevel(int levelNumber, const AutopilotRunOptions& o, HeadlessPlatfo
   run.seconds = startedAt < 0 ? 0 : Time::GameTimeExact() - startedAt;
   if (BlackHole* hole = level.BlackHoleRef.Get())
     if (Fever* fever = hole->FeverRef.Get()) run.swallowed = fever->SwallowedCount();
-  if (PlayerManager* wallet = controller.PlayerManagerRef.Get()) run.gems = wallet->CollectedGem();
+  // A won bonus level has banked its gems (and cleared the level's count) by now.
+  run.gemsBanked = PlayerManager::SavedGemAmount() - savedGemsBefore;
+  run.gems = run.gemsBanked;
+  if (PlayerManager* wallet = controller.PlayerManagerRef.Get()) run.gems += wallet->CollectedGem();
   run.gemsInLevel = level.TotalGemCount;
   run.speed = level.Speed;
   run.ballZ = level.BallZ;
@@ -189,6 +193,7 @@ std::string AutopilotReportJson(const std::vector<LevelRun>& runs) {
     l["swallowed"] = r.swallowed;
     l["gems"] = r.gems;
     l["gemsInLevel"] = r.gemsInLevel;
+    l["gemsBanked"] = r.gemsBanked;
     l["deaths"] = r.deaths;
     l["speed"] = r.speed;
     l["ballZ"] = r.ballZ;

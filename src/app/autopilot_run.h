@@ -32,6 +32,7 @@ struct LevelRun {
   int swallowed = 0;
   int gems = 0;
   int gemsInLevel = 0;
+  int gemsBanked = 0;  ///< added to the saved balance by the level's end
   int deaths = 0;
   float speed = 0;
   float ballZ = 0, finishZ = 0;
