@@ -33,7 +33,8 @@ float GroundRadius(const Collider& c) {
   const Vec3 s = c.GetNode().LossyScale();
   if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
     const Vec3 size = box->Size();
-    const float hx = std::abs(size.x * s.x) / 2, hy = std::abs(size.y * s.y) / 2, hz = std::abs(size.z * s.z) / 2;
+    const float hx = std::abs(size.x * s.x) / 2, hy = std::abs(size.y * s.y) / 2,
+                hz = std::abs(size.z * s.z) / 2;
     return std::sqrt(hx * hx + hy * hy + hz * hz);
   }
   const float scale = std::max({std::abs(s.x), std::abs(s.y), std::abs(s.z)});
@@ -133,8 +134,10 @@ void Autopilot::BeforeFrame(float dt) {
       BlackHoleTouchController* touch = level->BlackHoleRef->GetTouch();
       const bool ready = !level->Pieces.empty() && touch->Enabled() && touch->TouchEnabled();
       _waited = ready ? _waited + dt : 0;
-      if (_fingerDown && _framesSinceChange > 2) Up();  // the touch did not start it: try again
-      else if (!_fingerDown && ready && _waited >= _options.startDelay && _framesSinceChange > 1) Down(GripPoint());
+      if (_fingerDown && _framesSinceChange > 2)
+        Up();  // the touch did not start it: try again
+      else if (!_fingerDown && ready && _waited >= _options.startDelay && _framesSinceChange > 1)
+        Down(GripPoint());
       break;
     }
     case State::Playing:
@@ -192,7 +195,8 @@ void Autopilot::Up() {
 Vec2 Autopilot::GripPoint() const {
   const float w = static_cast<float>(Screen::Width()), h = static_cast<float>(Screen::Height());
   const float pixelsPerUnit = h / _sensitivity;
-  Vec2 p{w / 2 + _view.holeX * pixelsPerUnit, h * 0.2f + (_view.holeZ - _view.ballZ - _view.minZ) * pixelsPerUnit};
+  Vec2 p{w / 2 + _view.holeX * pixelsPerUnit,
+         h * 0.2f + (_view.holeZ - _view.ballZ - _view.minZ) * pixelsPerUnit};
   p.x = std::clamp(p.x, w * 0.1f, w * 0.9f);
   p.y = std::clamp(p.y, h * 0.1f, h * 0.7f);
   return p;

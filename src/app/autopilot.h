@@ -19,7 +19,7 @@ class Collider;
 class Autopilot {
  public:
   struct Options {
-    float startDelay = 0.3f;   ///< seconds the level is looked at before the first touch
+    float startDelay = 0.3f;  ///< seconds the level is looked at before the first touch
     BotTuning tuning;
   };
 

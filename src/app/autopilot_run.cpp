@@ -14,10 +14,10 @@
 #include "game/flow/game_controller.h"
 #include "game/runtime/level.h"
 #include "game/wallet/player_manager.h"
+#include "platform/headless/headless_platform.h"
 #include "play/ball/protect_ball.h"
 #include "play/fever/fever.h"
 #include "play/hole/black_hole.h"
-#include "platform/headless/headless_platform.h"
 
 namespace zarn {
 
@@ -111,7 +111,8 @@ LevelRun PlayLevel(int levelNumber, const AutopilotRunOptions& o, HeadlessPlatfo
   const int savedGemsBefore = PlayerManager::SavedGemAmount();
 
   const bool shoot = first && !o.screenshot.empty();
-  const int shotFrame = o.screenshotAt >= 0 ? std::max(1, static_cast<int>(o.screenshotAt / kFrame + 0.5)) : -1;
+  const int shotFrame =
+      o.screenshotAt >= 0 ? std::max(1, static_cast<int>(o.screenshotAt / kFrame + 0.5)) : -1;
   bool shotTaken = false;
   Autopilot bot(input);
   std::vector<double> frameMs;
@@ -166,12 +167,13 @@ LevelRun PlayLevel(int levelNumber, const AutopilotRunOptions& o, HeadlessPlatfo
 }
 
 void PrintRun(const LevelRun& r) {
-  std::printf("level %4d  %-7s %6.1f s  swallowed %4d  gems %3d/%-3d  speed %.2f  frame %.2f ms mean, %.2f ms p99",
-              r.level, r.result.c_str(), r.seconds, r.swallowed, r.gems, r.gemsInLevel, r.speed, r.frameMsMean,
-              r.frameMsP99);
+  std::printf(
+      "level %4d  %-7s %6.1f s  swallowed %4d  gems %3d/%-3d  speed %.2f  frame %.2f ms mean, %.2f ms p99",
+      r.level, r.result.c_str(), r.seconds, r.swallowed, r.gems, r.gemsInLevel, r.speed, r.frameMsMean,
+      r.frameMsP99);
   if (!r.deathPiece.empty())
-    std::printf("  died on %s (%s at x %.3f, y %.3f, dz %.3f)", r.deathPiece.c_str(), r.killer.c_str(), r.killerX,
-                r.killerY, r.killerDz);
+    std::printf("  died on %s (%s at x %.3f, y %.3f, dz %.3f)", r.deathPiece.c_str(), r.killer.c_str(),
+                r.killerX, r.killerY, r.killerDz);
   std::printf("\n");
   std::fflush(stdout);
 }
@@ -199,7 +201,8 @@ std::string AutopilotReportJson(const std::vector<LevelRun>& runs) {
     l["ballZ"] = r.ballZ;
     l["finishZ"] = r.finishZ;
     if (!r.deathPiece.empty()) l["deathPiece"] = r.deathPiece;
-    if (!r.killer.empty()) l["killer"] = {{"kind", r.killer}, {"x", r.killerX}, {"y", r.killerY}, {"dz", r.killerDz}};
+    if (!r.killer.empty())
+      l["killer"] = {{"kind", r.killer}, {"x", r.killerX}, {"y", r.killerY}, {"dz", r.killerDz}};
     l["frames"] = r.frames;
     l["frameMsMean"] = r.frameMsMean;
     l["frameMsP99"] = r.frameMsP99;

@@ -16,11 +16,11 @@ class RenderSystem;
 
 struct AutopilotRunOptions {
   std::vector<int> levels;
-  SessionOptions session;      ///< scene, data folder, seed; the level comes from `levels`
-  std::string report;          ///< JSON report path; empty: none
-  double timeout = 120;        ///< game seconds a level may run after its start
+  SessionOptions session;  ///< scene, data folder, seed; the level comes from `levels`
+  std::string report;      ///< JSON report path; empty: none
+  double timeout = 120;    ///< game seconds a level may run after its start
   int width = 540, height = 960;
-  std::string screenshot;      ///< a PNG of the first level at `screenshotAt` game seconds (or its end)
+  std::string screenshot;  ///< a PNG of the first level at `screenshotAt` game seconds (or its end)
   double screenshotAt = -1;
   std::function<void(RenderSystem&)> setUpRender;  ///< screen pass and overlay, from the runner
 };
@@ -36,8 +36,8 @@ struct LevelRun {
   int deaths = 0;
   float speed = 0;
   float ballZ = 0, finishZ = 0;
-  std::string deathPiece;  ///< the piece under the ball at a loss
-  std::string killer;      ///< the kind of the object nearest the ball at a loss
+  std::string deathPiece;                        ///< the piece under the ball at a loss
+  std::string killer;                            ///< the kind of the object nearest the ball at a loss
   float killerX = 0, killerY = 0, killerDz = 0;  ///< its X, height and Z less the ball's
   int frames = 0;
   double frameMsMean = 0, frameMsP99 = 0, frameMsWorst = 0;

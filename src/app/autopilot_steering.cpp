@@ -57,7 +57,8 @@ BotTarget ChooseTarget(const BotView& v, std::span<const BotObject> objects, con
   return Clamped(v, o.x + o.vx * lead, o.z + o.vz * lead + past, best, t);
 }
 
-void StepToward(const BotView& v, const BotTarget& target, float dt, float& dx, float& dz, const BotTuning& t) {
+void StepToward(const BotView& v, const BotTarget& target, float dt, float& dx, float& dz,
+                const BotTuning& t) {
   dx = target.x - v.holeX;
   dz = target.z - v.holeZ;
   const float length = std::sqrt(dx * dx + dz * dz);

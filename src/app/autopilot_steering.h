@@ -16,7 +16,7 @@ struct BotObject {
   float vx = 0, vz = 0;   ///< ground velocity, units a second
   float radius = 0.025f;  ///< half its width on the ground
   bool gem = false;
-  bool rolls = false;     ///< round: once loose it rolls, so it threatens from farther aside
+  bool rolls = false;  ///< round: once loose it rolls, so it threatens from farther aside
 };
 
 struct BotView {
@@ -29,20 +29,21 @@ struct BotView {
 };
 
 struct BotTuning {
-  float laneMargin = 0.04f;   ///< added to the ball's and the object's half widths
-  float rollMargin = 0.25f;   ///< added again for objects that roll
-  float behindBall = 0.03f;   ///< objects this far behind the ball's centre no longer threaten it
-  float horizon = 2.6f;       ///< how far ahead of the ball threats are looked for
-  float parkAhead = 0.45f;    ///< where the idle hole waits, ahead of the ball
-  float pullReach = 0.28f;    ///< objects this close behind the window can still be pulled in
-  float edgeInset = 0.01f;    ///< keeps targets strictly inside the window
-  float predict = 0.5f;       ///< seconds ahead a rolling object's path is checked against the lane
-  float holeSpeed = 2.0f;     ///< world units a second the hole is dragged at most
-  float arriveRate = 8;       ///< near the target the hole closes this share of the gap a second
-  float maxLead = 0.3f;       ///< the most seconds ahead of a moving object the hole aims
-  float rollFirst = 0.6f;     ///< objects that roll are taken as if this much nearer: loose, they are hard to catch
-  float beyond = 0.04f;       ///< the hole aims this far past an object, so the pull draws it away from the ball
-  float rollBeyond = 0.06f;   ///< the same for objects that roll
+  float laneMargin = 0.04f;  ///< added to the ball's and the object's half widths
+  float rollMargin = 0.25f;  ///< added again for objects that roll
+  float behindBall = 0.03f;  ///< objects this far behind the ball's centre no longer threaten it
+  float horizon = 2.6f;      ///< how far ahead of the ball threats are looked for
+  float parkAhead = 0.45f;   ///< where the idle hole waits, ahead of the ball
+  float pullReach = 0.28f;   ///< objects this close behind the window can still be pulled in
+  float edgeInset = 0.01f;   ///< keeps targets strictly inside the window
+  float predict = 0.5f;      ///< seconds ahead a rolling object's path is checked against the lane
+  float holeSpeed = 2.0f;    ///< world units a second the hole is dragged at most
+  float arriveRate = 8;      ///< near the target the hole closes this share of the gap a second
+  float maxLead = 0.3f;      ///< the most seconds ahead of a moving object the hole aims
+  float rollFirst =
+      0.6f;  ///< objects that roll are taken as if this much nearer: loose, they are hard to catch
+  float beyond = 0.04f;  ///< the hole aims this far past an object, so the pull draws it away from the ball
+  float rollBeyond = 0.06f;  ///< the same for objects that roll
 };
 
 struct BotTarget {

@@ -26,7 +26,8 @@ Scene* LoadKeepingBonusLevel(const std::string& name) {
   Scene* scene = op->GetScene();
   if (!scene || !op->Built()) return nullptr;
   for (size_t i = 0; i < scene->RootCount(); ++i)
-    if (auto* game = scene->Root(i)->GetComponent<GameController>()) game->ContinueBonusLevelAfterKill = false;
+    if (auto* game = scene->Root(i)->GetComponent<GameController>())
+      game->ContinueBonusLevelAfterKill = false;
   op->allowSceneActivation = true;
   for (int i = 0; i < 10 && !op->IsDone(); ++i) engine.Tick(0);
   return op->IsDone() ? scene : nullptr;
@@ -49,8 +50,9 @@ bool GameSession::Start(const SessionOptions& options) {
   if (options.level) Prefs::SetInt(GameController::LevelPrefKey, *options.level);
   StudioServices::Start();
 
-  Scene* scene = options.bonusLevelAsSaved && options.level && *options.level < 0 ? LoadKeepingBonusLevel(options.scene)
-                                                                                 : SceneManager::LoadScene(options.scene);
+  Scene* scene = options.bonusLevelAsSaved && options.level && *options.level < 0
+                     ? LoadKeepingBonusLevel(options.scene)
+                     : SceneManager::LoadScene(options.scene);
   if (!scene) {
     Log::Error("Session", "cannot load scene " + options.scene);
     return false;

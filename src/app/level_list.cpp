@@ -47,8 +47,7 @@ bool ParseItem(std::string_view item, std::vector<int>& out, std::string* error)
     return true;
   }
   size_t dash = item.find('-', item.front() == '-' ? 1 : 0);
-  if (dash == std::string_view::npos || dash == 0)
-    return Fail(error, item, "is not a level number or range");
+  if (dash == std::string_view::npos || dash == 0) return Fail(error, item, "is not a level number or range");
   std::optional<int> first = ParseInt(Trim(item.substr(0, dash)));
   std::optional<int> last = ParseInt(Trim(item.substr(dash + 1)));
   if (!first || !last) return Fail(error, item, "is not a level number or range");
@@ -66,7 +65,8 @@ std::optional<std::vector<int>> ParseLevelList(std::string_view text, std::strin
   size_t start = 0;
   for (;;) {
     size_t comma = text.find(',', start);
-    std::string_view item = Trim(text.substr(start, comma == std::string_view::npos ? text.size() - start : comma - start));
+    std::string_view item =
+        Trim(text.substr(start, comma == std::string_view::npos ? text.size() - start : comma - start));
     if (!ParseItem(item, levels, error)) return std::nullopt;
     if (comma == std::string_view::npos) break;
     start = comma + 1;

@@ -44,9 +44,9 @@
 #include "engine/input/input.h"
 #include "engine/log/log.h"
 #include "engine/prefs/prefs.h"
-#include "game/flow/game_controller.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/ui_renderer.h"
+#include "game/flow/game_controller.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/sdl2/sdl_platform.h"
 
@@ -109,8 +109,7 @@ Args Parse(int argc, char** argv) {
     else if (s == "--level") {
       a.session.level = std::atoi(next());
       a.session.bonusLevelAsSaved = true;  // asked for by number: a bonus level is not skipped
-    }
-    else if (s == "--data-dir")
+    } else if (s == "--data-dir")
       a.session.dataDir = next();
     else if (s == "--tap-at")
       a.tapAt.push_back(std::atof(next()));
@@ -199,7 +198,8 @@ class TapScript {
 
 bool WriteReport(const Args& a, double seconds, const zarn::FrameTimes& times, const zarn::RenderStats& st) {
   if (a.report.empty()) return true;
-  if (zarn::Files::WriteAtomic(a.report, zarn::HeadlessReportJson(a.session, seconds, times, st))) return true;
+  if (zarn::Files::WriteAtomic(a.report, zarn::HeadlessReportJson(a.session, seconds, times, st)))
+    return true;
   std::fprintf(stderr, "zarnball: cannot write the report %s\n", a.report.c_str());
   return false;
 }
@@ -222,7 +222,8 @@ int RunHeadless(const Args& a) {
   if (!session.Start(a.session)) return 1;
 
   int frames = a.frames > 0 ? a.frames : (a.seconds > 0 ? static_cast<int>(a.seconds / kFrame + 0.5) : 60);
-  int shotFrame = a.screenshotAt >= 0 ? std::clamp(static_cast<int>(a.screenshotAt / kFrame + 0.5), 1, frames) : frames;
+  int shotFrame =
+      a.screenshotAt >= 0 ? std::clamp(static_cast<int>(a.screenshotAt / kFrame + 0.5), 1, frames) : frames;
   TapScript taps(a.tapAt, {a.width * 0.5f, a.height * 0.3f});
   std::unique_ptr<zarn::Autopilot> bot;
   if (a.autopilot) bot = std::make_unique<zarn::Autopilot>(input);
@@ -237,10 +238,10 @@ int RunHeadless(const Args& a) {
     times.Add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   const zarn::RenderStats& st = render.Stats();
-  std::printf("zarnball: headless, %d frames of %s, %.3f ms a frame, %d draw calls, %d instances%s\n", times.frames,
-              a.session.scene.c_str(), times.frames ? times.totalMs / times.frames : 0.0, st.drawCalls,
-              st.instances,
-              a.screenshot.empty() ? "" : (platform.Renders() ? ", screenshot written" : ", no screenshot (no GL)"));
+  std::printf(
+      "zarnball: headless, %d frames of %s, %.3f ms a frame, %d draw calls, %d instances%s\n", times.frames,
+      a.session.scene.c_str(), times.frames ? times.totalMs / times.frames : 0.0, st.drawCalls, st.instances,
+      a.screenshot.empty() ? "" : (platform.Renders() ? ", screenshot written" : ", no screenshot (no GL)"));
   if (!WriteReport(a, times.frames * kFrame, times, st)) return 1;
   return !a.screenshot.empty() && !platform.Renders() ? 1 : 0;
 }

@@ -27,16 +27,15 @@ TEST(AutopilotSteering, LaneHoldsWhatTheBallWouldTouch) {
     BotObject o;
     bool threat;
   } cases[] = {
-      {{0.0f, 10.5f}, true},                    // dead ahead
-      {{0.1f, 10.5f}, true},                    // grazes: ball 0.06 + bit 0.025 + margin
-      {{0.2f, 10.5f}, false},                   // passes beside
-      {{-0.2f, 10.5f}, false},
-      {{0.0f, 9.9f}, false},                    // already behind the ball
-      {{0.0f, 13.0f}, false},                   // beyond the horizon
-      {{0.2f, 10.5f, -0.5f, 0}, true},          // rolls into the lane
-      {{0.2f, 10.5f, 0.5f, 0}, false},          // rolls away from it
-      {{0.0f, 10.02f}, true},                   // touching the ball's front
-      {{0.0f, 13.0f, 0, -2.0f}, true},          // far, but rolling at the ball
+      {{0.0f, 10.5f}, true},                                   // dead ahead
+      {{0.1f, 10.5f}, true},                                   // grazes: ball 0.06 + bit 0.025 + margin
+      {{0.2f, 10.5f}, false},                                  // passes beside
+      {{-0.2f, 10.5f}, false},         {{0.0f, 9.9f}, false},  // already behind the ball
+      {{0.0f, 13.0f}, false},                                  // beyond the horizon
+      {{0.2f, 10.5f, -0.5f, 0}, true},                         // rolls into the lane
+      {{0.2f, 10.5f, 0.5f, 0}, false},                         // rolls away from it
+      {{0.0f, 10.02f}, true},                                  // touching the ball's front
+      {{0.0f, 13.0f, 0, -2.0f}, true},                         // far, but rolling at the ball
   };
   for (const Case& c : cases) EXPECT_EQ(InBallLane(v, c.o), c.threat) << c.o.x << ", " << c.o.z;
   BotView wide = v;
@@ -89,8 +88,8 @@ TEST(AutopilotSteering, BonusLevelsCollectWhatLeavesReachSoonest) {
   v.bonus = true;
   // Anywhere across the track counts; the one about to fall behind the window goes first, and one
   // already out of the pull's reach behind it is given up.
-  const std::vector<BotObject> objects = {{0.3f, 1.5f, 0, 0, 0.03f, true}, {-0.3f, 0.4f, 0, 0, 0.03f, true},
-                                          {0.0f, -0.2f, 0, 0, 0.03f, true}};
+  const std::vector<BotObject> objects = {
+      {0.3f, 1.5f, 0, 0, 0.03f, true}, {-0.3f, 0.4f, 0, 0, 0.03f, true}, {0.0f, -0.2f, 0, 0, 0.03f, true}};
   BotTarget t = ChooseTarget(v, objects);
   EXPECT_EQ(t.object, 1);
   EXPECT_NEAR(t.x, -0.3f, 1e-5f);

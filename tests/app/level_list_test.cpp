@@ -32,8 +32,8 @@ TEST(LevelList, ReadsNumbersAndRangesInOrder) {
 }
 
 TEST(LevelList, RefusesMalformedListsWithAReason) {
-  for (const char* text : {"", ",", "1,", ",1", "1,,2", "a", "1x", "+1", "-", "--1", "1-", "-1-", "5-2", "-1--3",
-                           "1-2-3", "2147483648", "0-99999999", "1.5"}) {
+  for (const char* text : {"", ",", "1,", ",1", "1,,2", "a", "1x", "+1", "-", "--1", "1-", "-1-", "5-2",
+                           "-1--3", "1-2-3", "2147483648", "0-99999999", "1.5"}) {
     std::string error;
     EXPECT_FALSE(ParseLevelList(text, &error)) << "'" << text << "'";
     EXPECT_FALSE(error.empty()) << "'" << text << "'";

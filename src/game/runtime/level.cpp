@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/assets/template.h"
 #include "engine/assets/resources.h"
+#include "engine/assets/template.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/engine.h"
 #include "engine/core/time.h"
@@ -89,7 +89,8 @@ void Level::LoadNumberBlueprints() {
       _numbersBlueprints[i] = piece->Blueprints;
   }
   Engine::Get().DestroyImmediate(holder);
-  if (digits.size() < 10) Log::Error("Level", "LevelNoPieces holds " + std::to_string(digits.size()) + " digits, 10 needed");
+  if (digits.size() < 10)
+    Log::Error("Level", "LevelNoPieces holds " + std::to_string(digits.size()) + " digits, 10 needed");
   _bonusLevelIntroTemplate = Resources::Load<Template>("BonusIntroPiece");
 }
 
@@ -138,7 +139,8 @@ void Level::RecreatePieces(const LevelMeta& meta) {
 
 LevelPiece* Level::CreatePiece(const LevelPieceMeta& meta) {
   auto cached = _pieceTemplateCache.find(meta.Name);
-  std::string path = "LevelPieces/" + std::string(DiffPathNames[std::clamp(meta.DiffIndex, 0, 4)]) + "/" + meta.Name;
+  std::string path =
+      "LevelPieces/" + std::string(DiffPathNames[std::clamp(meta.DiffIndex, 0, 4)]) + "/" + meta.Name;
   std::shared_ptr<Template> tmpl;
   if (cached != _pieceTemplateCache.end()) {
     tmpl = cached->second;
@@ -358,8 +360,8 @@ void Level::ResetOnRewardedWatched() {
   if (ProtectBallRef) ProtectBallRef->ResetOnRewardedWatched();
   if (BlackHoleRef) BlackHoleRef->Resume();
   if (_blackHoleTrans)
-    _blackHoleTrans->SetPosition({_initialBlackHolePos.x, _initialBlackHolePos.y,
-                                  BallZ + _initialBlackHolePos.z - _initialBallZ});
+    _blackHoleTrans->SetPosition(
+        {_initialBlackHolePos.x, _initialBlackHolePos.y, BallZ + _initialBlackHolePos.z - _initialBallZ});
   if (_camTrans) {
     Tweens::Kill(_camTrans);
     _camTrans->SetPosition(_lastCamPos + Vec3{0, 0, delta});

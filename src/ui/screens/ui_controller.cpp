@@ -45,7 +45,8 @@ void UiController::UpdateUi(State gameState) {
   GameController* game = GameController::Instance;
   if (gameState == State::Won && game && game->LevelRef) {
     // Until the won screen exists, a bonus level's gems are banked once, as its continue does.
-    if (game->LevelRef->IsBonusLevel() && game->PlayerManagerRef) game->PlayerManagerRef->SaveCollectedGems(1);
+    if (game->LevelRef->IsBonusLevel() && game->PlayerManagerRef)
+      game->PlayerManagerRef->SaveCollectedGems(1);
     game->LevelRef->StartRestartGameplayCoroutine();
   }
   if (gameState == State::Dead) _deadSince = Time::RealtimeSinceStartup();
@@ -59,7 +60,8 @@ void UiController::Update() {
 
 void UiController::UpdateLevel(int level) {
   _shownLevel = level;
-  if (Text* label = LevelLabel.Get()) label->SetText(level < 0 ? "Bonus Level" : "Level " + std::to_string(level + 1));
+  if (Text* label = LevelLabel.Get())
+    label->SetText(level < 0 ? "Bonus Level" : "Level " + std::to_string(level + 1));
   UpdateLevelProgress(0);
 }
 

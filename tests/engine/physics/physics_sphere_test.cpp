@@ -38,9 +38,9 @@ class PhysicsSphere : public PhysicsFixture {
 TEST_F(PhysicsSphere, AMarbleOnALongSlabStaysOnItsSurfaceWhetherPressedOrRolling) {
   struct Case {
     const char* name;
-    float z;           // along the slab; its centre is at 100
-    bool slabFirst;    // creation order decides which body the pair lists first
-    Vec3 push;         // a steady force, as the hole's pull presses and draws a marble
+    float z;         // along the slab; its centre is at 100
+    bool slabFirst;  // creation order decides which body the pair lists first
+    Vec3 push;       // a steady force, as the hole's pull presses and draws a marble
   };
   const Case cases[] = {
       {"near the slab's end, slab made first", 2.45f, true, {0, -1, 0}},

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "engine/core/random.h"
 #include "engine/log/log.h"
 #include "game/flow/game_scene.h"
 #include "game/runtime/level_piece.h"
 #include "game/wallet/player_manager.h"
-#include "engine/core/random.h"
 #include "play/ball/protect_ball.h"
 #include "play/hole/black_hole.h"
 #include "play/hole/black_hole_touch_controller.h"
@@ -20,8 +20,9 @@ TEST(GameController, NextLevelFollowsTheBonusInterval) {
   struct Case {
     int won, interval, next;
   };
-  for (Case c : {Case{0, 5, 1}, Case{3, 5, 4}, Case{4, 5, -1}, Case{-1, 5, 5}, Case{9, 5, -2}, Case{-2, 5, 10},
-                 Case{0, 1, -1}, Case{-1, 1, 1}, Case{1, 3, 2}, Case{2, 3, -1}, Case{-1, 3, 3}}) {
+  for (Case c :
+       {Case{0, 5, 1}, Case{3, 5, 4}, Case{4, 5, -1}, Case{-1, 5, 5}, Case{9, 5, -2}, Case{-2, 5, 10},
+        Case{0, 1, -1}, Case{-1, 1, 1}, Case{1, 3, 2}, Case{2, 3, -1}, Case{-1, 3, 3}}) {
     EXPECT_EQ(GameController::CalculateNextLevelOnLevelWon(c.won, c.interval), c.next)
         << "won " << c.won << " interval " << c.interval;
   }
@@ -45,7 +46,8 @@ TEST_F(GameScene, LevelNumberPieceShowsTheLevelCentred) {
     std::vector<std::string> digits;
     std::vector<float> x;
   };
-  for (const Case& c : {Case{0, {"0 - Digit#1"}, {0.0f}}, Case{9, {"0 - Digit#1", "1 - Digit#0"}, {-0.065f, 0.065f}}}) {
+  for (const Case& c :
+       {Case{0, {"0 - Digit#1"}, {0.0f}}, Case{9, {"0 - Digit#1", "1 - Digit#0"}, {-0.065f, 0.065f}}}) {
     Boot(c.level);
     LevelPiece* numberPiece = TheLevel().Pieces.back();
     ASSERT_EQ(numberPiece->GetNode().Name(), "LevelNo #" + std::to_string(c.level + 1));
@@ -84,10 +86,12 @@ TEST_F(GameScene, ClearTrackNearTheFinishDoublesTheSpeedOnce) {
   ASSERT_TRUE(RunUntil([&] { return TheLevel().Speed > 0.6f; }, 20));
   EXPECT_FLOAT_EQ(TheLevel().Speed, 1.2f);
   float fastest = 0;
-  ASSERT_TRUE(RunUntil([&] {
-    fastest = std::max(fastest, TheLevel().Speed);
-    return Game().GameState() == State::Won;
-  }, 10));
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        fastest = std::max(fastest, TheLevel().Speed);
+        return Game().GameState() == State::Won;
+      },
+      10));
   EXPECT_FLOAT_EQ(fastest, 1.2f) << "no second doubling";
   EXPECT_FLOAT_EQ(TheLevel().Speed, 0.6f) << "the win restores the start speed";
 }
@@ -214,11 +218,12 @@ TEST_F(GameScene, ClampDropsAWholeComponentAtTheWindowEdges) {
   struct Case {
     Vec3 at, delta, expected;
   };
-  for (Case c : {Case{{0.44f, 0, ballZ + 1}, {0.02f, 0, 0.05f}, {0, 0, 0.05f}},
-                 Case{{0.44f, 0, ballZ + 1}, {-0.02f, 0, 0.05f}, {-0.02f, 0, 0.05f}},
-                 Case{{0.44f, 0, ballZ + 1}, {0.01f, 0, 0}, {0.01f, 0, 0}},  // landing on the bound is allowed
-                 Case{{0, 0, ballZ + 2.28f}, {0.1f, 0, 0.05f}, {0.1f, 0, 0}},
-                 Case{{0, 0, ballZ + 0.26f}, {0, 0, -0.05f}, {0, 0, 0}}}) {
+  for (Case c :
+       {Case{{0.44f, 0, ballZ + 1}, {0.02f, 0, 0.05f}, {0, 0, 0.05f}},
+        Case{{0.44f, 0, ballZ + 1}, {-0.02f, 0, 0.05f}, {-0.02f, 0, 0.05f}},
+        Case{{0.44f, 0, ballZ + 1}, {0.01f, 0, 0}, {0.01f, 0, 0}},  // landing on the bound is allowed
+        Case{{0, 0, ballZ + 2.28f}, {0.1f, 0, 0.05f}, {0.1f, 0, 0}},
+        Case{{0, 0, ballZ + 0.26f}, {0, 0, -0.05f}, {0, 0, 0}}}) {
     hole.SetPosition(c.at);
     Vec3 got = touch->ClampMove(c.delta);
     EXPECT_NEAR(got.x, c.expected.x, 1e-6f);
@@ -273,11 +278,13 @@ TEST_F(GameScene, WithoutResultScreensABonusLevelBanksItsGemsOnceAtItsEnd) {
   PlayerManager& wallet = *Game().PlayerManagerRef;
   wallet.CollectGem(30);
   int collected = 0;  // the hole swallows gems on its own too
-  ASSERT_TRUE(RunUntil([&] {
-    if (Game().GameState() == State::Won) return true;
-    collected = wallet.CollectedGem();
-    return false;
-  }, 60));
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        if (Game().GameState() == State::Won) return true;
+        collected = wallet.CollectedGem();
+        return false;
+      },
+      60));
   EXPECT_GE(collected, 30);
   EXPECT_EQ(PlayerManager::SavedGemAmount(), 7 + collected);
   EXPECT_EQ(wallet.CollectedGem(), 0);
