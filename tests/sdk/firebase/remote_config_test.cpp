@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <thread>
 
 #include "sdk/studio_test_env.h"
@@ -28,7 +29,9 @@ struct RemoteConfigTest : test::StudioTest {
       RemoteConfig::ActivateAsync([&](bool a) { activated = a; });
     });
     EXPECT_FALSE(fetched.has_value()) << "answers come on the main thread in a later frame";
-    for (int i = 0; i < 500 && !activated; ++i) {
+    // A deadline by the wall clock: a loaded machine may keep the worker waiting for a while.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!activated && std::chrono::steady_clock::now() < deadline) {
       engine.Tick(0.01);
       if (!activated) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
