@@ -100,7 +100,6 @@ LevelRun PlayLevel(int levelNumber, const AutopilotRunOptions& o, HeadlessPlatfo
 
   SessionOptions session = o.session;
   session.level = levelNumber;
-  session.bonusLevelAsSaved = true;
   GameSession game(engine);
   if (!game.Start(session) || !GameController::Instance || !GameController::Instance->LevelRef) {
     run.result = "error";

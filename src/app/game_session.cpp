@@ -50,9 +50,9 @@ bool GameSession::Start(const SessionOptions& options) {
   if (options.level) Prefs::SetInt(GameController::LevelPrefKey, *options.level);
   StudioServices::Start();
 
-  Scene* scene = options.bonusLevelAsSaved && options.level && *options.level < 0
-                     ? LoadKeepingBonusLevel(options.scene)
-                     : SceneManager::LoadScene(options.scene);
+  // A level asked for by number is played, a bonus level too (the game itself skips a saved one).
+  Scene* scene = options.level && *options.level < 0 ? LoadKeepingBonusLevel(options.scene)
+                                                     : SceneManager::LoadScene(options.scene);
   if (!scene) {
     Log::Error("Session", "cannot load scene " + options.scene);
     return false;

@@ -17,11 +17,11 @@ struct RenderStats;
 
 struct SessionOptions {
   std::string scene = "Game";
-  std::string dataDir;           ///< empty: the user's data folder
-  std::optional<int> level;      ///< start at this level (stored before the scene loads)
+  std::string dataDir;  ///< empty: the user's data folder
+  /// Start at this level (stored before the scene loads); a negative one starts that bonus level,
+  /// which the game would skip if it were only saved.
+  std::optional<int> level;
   std::optional<uint32_t> seed;  ///< seeds the shared random generator
-  /// A negative `level` starts that bonus level, where the game would skip a saved bonus level.
-  bool bonusLevelAsSaved = false;
 };
 
 class GameSession {

@@ -106,10 +106,9 @@ Args Parse(int argc, char** argv) {
       a.stats = true;
     else if (s == "--seconds")
       a.seconds = std::atof(next());
-    else if (s == "--level") {
+    else if (s == "--level")
       a.session.level = std::atoi(next());
-      a.session.bonusLevelAsSaved = true;  // asked for by number: a bonus level is not skipped
-    } else if (s == "--data-dir")
+    else if (s == "--data-dir")
       a.session.dataDir = next();
     else if (s == "--tap-at")
       a.tapAt.push_back(std::atof(next()));
