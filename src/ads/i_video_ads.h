@@ -1,7 +1,7 @@
 // What the rest of the game calls on the ad layer.
 #pragma once
 
-#include "ads/reward_type.h"
+#include "util/game_types.h"
 
 namespace zarn {
 

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "ads/reward_type.h"
+#include "util/game_types.h"
 
 namespace zarn {
 

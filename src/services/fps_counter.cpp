@@ -2,7 +2,7 @@
 
 #include "engine/core/component_registry.h"
 #include "engine/core/time.h"
-#include "game/flow/game_controller.h"
+#include "services/game_context.h"
 
 namespace zarn {
 
@@ -22,7 +22,7 @@ void FpsCounter::CollectAverageFps() {
 
 void FpsCounter::SendFpsCounts() {
   _collecting = false;
-  if (GameController::Instance && _seconds > 0) GameController::Instance->SetDevicePerformance(AverageFps() >= 40);
+  if (_seconds > 0) GameContext::ReportDevicePerformance(AverageFps() >= 40);
 }
 
 }  // namespace zarn

@@ -6,6 +6,7 @@ namespace zarn {
 namespace {
 struct Sources {
   GameContext::IntSource level, gems, multiplier;
+  GameContext::BoolSink devicePerformance;
 };
 Sources& S() {
   static Sources s;
@@ -20,6 +21,10 @@ int GameContext::GemMultiplier() { return S().multiplier ? S().multiplier() : 3;
 void GameContext::SetCurrentLevelSource(IntSource source) { S().level = std::move(source); }
 void GameContext::SetSavedGemsSource(IntSource source) { S().gems = std::move(source); }
 void GameContext::SetGemMultiplierSource(IntSource source) { S().multiplier = std::move(source); }
+void GameContext::SetDevicePerformanceHandler(BoolSink handler) { S().devicePerformance = std::move(handler); }
+void GameContext::ReportDevicePerformance(bool isHigh) {
+  if (S().devicePerformance) S().devicePerformance(isHigh);
+}
 void GameContext::Reset() { S() = Sources(); }
 
 }  // namespace zarn

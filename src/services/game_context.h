@@ -1,7 +1,7 @@
-// What the studio library reads from the game: the current level, the saved gems and the gem
-// multiplier of the bonus reward. The game controller installs its sources when it exists; until
-// then the stored values stand in ("LevelKey", "SavedGemKey"), which is what the controller itself
-// starts from.
+// What the studio library reads from the game (the current level, the saved gems, the gem multiplier
+// of the bonus reward) and tells it (the device's measured performance). The game sits above this
+// layer, so the game controller installs its sources and handler when it exists; until then the
+// stored values stand in ("LevelKey", "SavedGemKey"), which is what the controller starts from.
 #pragma once
 
 #include <functional>
@@ -11,6 +11,7 @@ namespace zarn {
 class GameContext {
  public:
   using IntSource = std::function<int()>;
+  using BoolSink = std::function<void(bool)>;
 
   /// GameController.Instance.CurrentLevel.
   static int CurrentLevel();
@@ -22,6 +23,9 @@ class GameContext {
   static void SetCurrentLevelSource(IntSource source);
   static void SetSavedGemsSource(IntSource source);
   static void SetGemMultiplierSource(IntSource source);
+  /// The frame-rate monitor's verdict: the device keeps up (true) or not.
+  static void ReportDevicePerformance(bool isHigh);
+  static void SetDevicePerformanceHandler(BoolSink handler);
   /// Back to the stored values (tests).
   static void Reset();
 };

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "sdk/studio_test_env.h"
+#include "support/studio_test_env.h"
 
 namespace zarn {
 namespace {

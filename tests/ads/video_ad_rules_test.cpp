@@ -1,11 +1,11 @@
 #include "ads/video_ad_rules.h"
 
-#include "sdk/studio_test_env.h"
+#include "support/ads_test_env.h"
 
 namespace zarn {
 namespace {
 
-struct VideoAdRulesTest : test::StudioTest {
+struct VideoAdRulesTest : test::AdsTest {
   /// Moves the unscaled clock to `seconds` since app start.
   void At(double seconds) { engine.Tick(seconds - engine.TimeData().unscaledTime); }
   VideoAdRules Rules() {

@@ -1,6 +1,6 @@
 #include "ads/video_ads_max.h"
 
-#include "sdk/studio_test_env.h"
+#include "support/ads_test_env.h"
 
 namespace zarn {
 namespace {
@@ -8,7 +8,7 @@ namespace {
 using sdk::AdFormat;
 using sdk::TestAdNetwork;
 
-struct VideoAdsMaxTest : test::StudioTest {
+struct VideoAdsMaxTest : test::AdsTest {
   VideoAdsMax* ads = nullptr;
   int level = 3;
 

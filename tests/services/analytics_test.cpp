@@ -1,6 +1,6 @@
 #include "services/analytics.h"
 
-#include "sdk/studio_test_env.h"
+#include "support/studio_test_env.h"
 #include "services/kovel_firebase.h"
 
 namespace zarn {

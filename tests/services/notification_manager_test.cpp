@@ -2,7 +2,7 @@
 
 #include "sdk/android/java_bridge.h"
 #include "sdk/notifications/notifications_cli.h"
-#include "sdk/studio_test_env.h"
+#include "support/studio_test_env.h"
 
 namespace zarn {
 namespace {

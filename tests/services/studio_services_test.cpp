@@ -1,7 +1,7 @@
 #include "services/studio_services.h"
 
 #include "sdk/build_settings.h"
-#include "sdk/studio_test_env.h"
+#include "support/studio_test_env.h"
 
 namespace zarn {
 namespace {

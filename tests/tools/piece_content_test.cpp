@@ -156,7 +156,9 @@ TEST_F(PieceContent, LevelPiecesArePlayable) {
       }
       EXPECT_NEAR(lowest, 0, 1e-3f) << "the piece stands on the ground";
       EXPECT_EQ(p->GemCount, gems);
-      if (c.needsBallLine) EXPECT_GT(onLine, 0) << "nothing in the ball's way";
+      if (c.needsBallLine) {
+        EXPECT_GT(onLine, 0) << "nothing in the ball's way";
+      }
     }
     meanBits.push_back(pieces.empty() ? 0 : double(total) / pieces.size());
   }

@@ -6,8 +6,6 @@
 #include "ab/kovel_ab.h"
 #include "ads/ad_notifications.h"
 #include "ads/video_ads_max.h"
-#include "engine/assets/resources.h"
-#include "engine/assets/template.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/engine.h"
 #include "engine/core/time.h"
@@ -17,6 +15,8 @@
 #include "engine/render/screen.h"
 #include "engine/tween/tweens.h"
 #include "game/colors/color_controller.h"
+#include "game/flow/game_screens.h"
+#include "game/flow/game_settings.h"
 #include "game/levels/level_creator.h"
 #include "game/runtime/level.h"
 #include "game/wallet/player_manager.h"
@@ -25,16 +25,13 @@
 #include "play/fever/fever.h"
 #include "play/hole/black_hole.h"
 #include "play/ball/protect_ball.h"
+#include "play/ball/skin_data.h"
 #include "sdk/firebase/crash_log.h"
 #include "services/analytics.h"
 #include "services/consent_data_controller.h"
 #include "services/fps_counter.h"
 #include "services/game_context.h"
 #include "services/kovel_cross_promo.h"
-#include "ui/popups/rate_popup.h"
-#include "ui/screens/ui_controller.h"
-#include "ui/settings/settings_controller.h"
-#include "ui/skins/skin_manager.h"
 #include "util/debug/debug_tools.h"
 
 namespace zarn {
@@ -59,6 +56,7 @@ void GameController::VisitFields(FieldVisitor& v) {
 void GameController::Awake() {
   if (!Instance) {
     Instance = this;
+    IPlayHost::Current = this;
   } else if (Instance != this) {
     Engine::Get().Destroy(&GetNode());
   }
@@ -72,6 +70,9 @@ void GameController::Awake() {
   _currentLevel = Prefs::GetInt(LevelPrefKey, 0);
   if (_currentLevel < 0 && ContinueBonusLevelAfterKill) _currentLevel = -_currentLevel * BonusLevelInterval;
   GameContext::SetCurrentLevelSource([] { return Instance ? Instance->_currentLevel : 0; });
+  GameContext::SetDevicePerformanceHandler([](bool isHigh) {
+    if (Instance) Instance->SetDevicePerformance(isHigh);
+  });
 }
 
 void GameController::OnEnable() {
@@ -86,6 +87,7 @@ void GameController::OnDisable() {
 void GameController::OnDestroy() {
   if (Instance != this) return;
   Instance = nullptr;
+  if (IPlayHost::Current == this) IPlayHost::Current = nullptr;
   GameContext::Reset();
 }
 
@@ -101,18 +103,18 @@ void GameController::OnGameSceneLoaded() {
 
   if (Settings) Settings->Init();
   DebugTools::Init();
-  _ui = UiController::Instance;
-  if (SkinManager* skins = SkinManager::instance; skins && LevelRef && LevelRef->BlackHoleRef)
+  if (ISkinCatalogue* skins = ISkinCatalogue::Current; skins && LevelRef && LevelRef->BlackHoleRef)
     skins->SetHoleAnimation(LevelRef->BlackHoleRef->HoleAnimation.Get());
 
+  _sceneLoaded = true;
   if (ColorControllerRef) ColorControllerRef->Init();
   LevelCreatorRef->Init();
   LevelRef->Init();
   LevelRef->ResetLevelToReplay(LevelCreatorRef->GetLevelMeta(_currentLevel));
 
-  if (_ui) {
-    _ui->UpdateLevel(_currentLevel);
-    _ui->Init();
+  if (IGameScreens* ui = Ui()) {
+    ui->UpdateLevel(_currentLevel);
+    ui->Init();
   }
   SetCharacterVisibility(_currentLevel < 0);
 }
@@ -138,7 +140,7 @@ void GameController::OnTouchDown() {
     LevelRef->StartLevel(false);
     if (Ads) Ads->LevelStarted();
     if (PlayerManagerRef) PlayerManagerRef->ResetCollectedGems();
-    if (_ui) _ui->UpdateUi(State::Playing);
+    if (IGameScreens* ui = Ui()) ui->UpdateUi(State::Playing);
     Analytics::OnLevelStarted(_currentLevel);
     if (_currentLevel < 0) Analytics::OnBonusLevelStart(_currentLevel, LevelRef->TotalGemCount);
     if (_fpsCounter) _fpsCounter->CollectAverageFps();
@@ -146,7 +148,7 @@ void GameController::OnTouchDown() {
   }
   if (!_waitingRewardedResetState) return;
   _waitingRewardedResetState = false;
-  if (_ui) _ui->ShowTutorialAfterRewardedReset(false);
+  if (IGameScreens* ui = Ui()) ui->ShowTutorialAfterRewardedReset(false);
   LevelRef->StartLevel(true);
   if (_fpsCounter) _fpsCounter->CollectAverageFps();
 }
@@ -157,7 +159,7 @@ void GameController::Died(Vec3 killerItemPos) {
   if (hole && hole->FeverRef && hole->FeverRef->IsInFever()) return;
 
   _gameState = State::Dead;
-  if (_ui) _ui->UpdateUi(State::Dead);
+  if (IGameScreens* ui = Ui()) ui->UpdateUi(State::Dead);
   if (_cameraShake) _cameraShake->ShakeIt();
   LevelRef->Died(killerItemPos);
   TapticHandler::Died();
@@ -188,7 +190,7 @@ void GameController::StartSlowMotion() {
 void GameController::Won() {
   if (_gameState != State::Playing) return;
   _gameState = State::Won;
-  if (_ui) _ui->UpdateUi(State::Won);
+  if (IGameScreens* ui = Ui()) ui->UpdateUi(State::Won);
   if (_fpsCounter) _fpsCounter->SendFpsCounts();
   Analytics::OnLevelPassed(_currentLevel, GetCurrentAdaptiveSpeed());
   CalculateAdaptiveSpeeds(true);
@@ -223,9 +225,9 @@ void GameController::ResetAfterLevelEnd() {
     if (ColorControllerRef) ColorControllerRef->OnLevelPassed();
   }
   _gameState = State::WaitingToStart;
-  if (_ui) {
-    _ui->UpdateUi(State::WaitingToStart);
-    _ui->UpdateLevel(_currentLevel);
+  if (IGameScreens* ui = Ui()) {
+    ui->UpdateUi(State::WaitingToStart);
+    ui->UpdateLevel(_currentLevel);
   }
 }
 
@@ -235,15 +237,15 @@ void GameController::HandleRewardedCallback() {
     case RewardType::Continue:
       _gameState = State::Playing;
       LevelRef->ResetOnRewardedWatched();
-      if (_ui) {
-        _ui->UpdateUi(State::Playing);
-        _ui->ShowTutorialAfterRewardedReset(true);
+      if (IGameScreens* ui = Ui()) {
+        ui->UpdateUi(State::Playing);
+        ui->ShowTutorialAfterRewardedReset(true);
       }
       Analytics::OnRewardedShown(RewardType::Continue, std::nullopt, false);
       _waitingRewardedResetState = true;
       break;
     case RewardType::Skin:
-      if (SkinManager::OnSkinRewardedAdWatchedSuccesfuly) SkinManager::OnSkinRewardedAdWatchedSuccesfuly();
+      if (ISkinCatalogue::OnSkinRewardedAdWatchedSuccesfuly) ISkinCatalogue::OnSkinRewardedAdWatchedSuccesfuly();
       break;
     case RewardType::GemMultiplier:
       Analytics::OnBonusLevelEnd(_currentLevel, PlayerManagerRef ? PlayerManagerRef->CollectedGem() : 0, true);
@@ -291,46 +293,30 @@ void GameController::SetTouchEnabled(bool enable) {
   if (LevelRef) LevelRef->SetTouchEnabled(enable);
 }
 
+float GameController::BallZ() const { return LevelRef ? LevelRef->BallZ : 0; }
+
 void GameController::MoveBitToKilledAnimationRoot(Node* bit) {
   if (LevelRef) LevelRef->MoveBitToKilledAnimationRoot(bit);
 }
 
 void GameController::SetLevelProgress(float progress) {
-  if (_ui) _ui->UpdateLevelProgress(progress);
+  if (IGameScreens* ui = Ui()) ui->UpdateLevelProgress(progress);
 }
 
 void GameController::RequestGemCollectAnimation() {
-  if (_ui) _ui->RequestSpawnGems();
+  if (IGameScreens* ui = Ui()) ui->RequestSpawnGems();
 }
 
 void GameController::ShowRatePopup(bool voluntary) {
   if (Prefs::GetInt(RatedOnceKey, -1) != -1) return;
   SetTouchEnabled(false);
-  auto tmpl = Resources::Load<Template>("RatePopup");
-  if (!tmpl) {
-    Log::Error("GameController", "RatePopup resource is missing");
-    SetTouchEnabled(true);
-    return;
-  }
-  Node* popupNode = Instantiate(*tmpl, nullptr, false);
-  RatePopup* popup = popupNode ? popupNode->GetComponentInChildren<RatePopup>(true) : nullptr;
-  if (!popup) {
-    Log::Error("GameController", "RatePopup has no RatePopup component");
-    if (popupNode) Engine::Get().Destroy(popupNode);
-    SetTouchEnabled(true);
-    return;
-  }
-  Ref<Node> instance(popupNode);
-  popup->ExitAction = [this, instance] {
-    SetTouchEnabled(true);
-    if (Node* n = instance.Get()) Engine::Get().Destroy(n);
-  };
-  popup->Show(voluntary);
+  IGameScreens* screens = Ui();
+  if (!screens || !screens->ShowRatePopup(voluntary, [this] { SetTouchEnabled(true); })) SetTouchEnabled(true);
 }
 
 void GameController::OnRatedOnce() {
   Prefs::SetInt(RatedOnceKey, 1);
-  if (_ui) _ui->HideRateButton();
+  if (IGameScreens* ui = Ui()) ui->HideRateButton();
 }
 
 bool GameController::ShouldShowRateButton() const { return Prefs::GetInt(RatedOnceKey, -1) != 1; }
@@ -346,7 +332,7 @@ void GameController::SetQualityLevel(int quality) {
 }
 
 void GameController::ShowInfoText(const std::string& msg) {
-  if (_ui) _ui->ShowInfoText(msg);
+  if (IGameScreens* ui = Ui()) ui->ShowInfoText(msg);
 }
 
 }  // namespace zarn

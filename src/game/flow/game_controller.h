@@ -10,24 +10,25 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
-#include "game/flow/game_types.h"
+#include "game/flow/game_screens.h"
+#include "play/play_host.h"
+#include "util/game_types.h"
 
 namespace zarn {
 
 class Level;
 class LevelCreator;
 class ColorController;
-class SettingsController;
+class GameSettings;
 class PlayerManager;
 class VideoAdsMax;
 class KovelAB;
 class KovelCrossPromo;
 class ConsentDataController;
 class CameraShake;
-class UiController;
 class FpsCounter;
 
-class GameController : public Component {
+class GameController : public Component, public IPlayHost {
   ZARN_COMPONENT(GameController)
  public:
   static constexpr const char* LevelPrefKey = "LevelKey";
@@ -42,7 +43,7 @@ class GameController : public Component {
   bool ContinueBonusLevelAfterKill = false;
   Ref<LevelCreator> LevelCreatorRef;
   Ref<ColorController> ColorControllerRef;
-  Ref<SettingsController> Settings;
+  Ref<GameSettings> Settings;
   Ref<PlayerManager> PlayerManagerRef;
   Ref<Level> LevelRef;
   Ref<VideoAdsMax> Ads;
@@ -53,7 +54,7 @@ class GameController : public Component {
   Ref<ConsentDataController> ConsentDataControllerRef;
   RewardType RewardTypeValue = RewardType::Continue;
 
-  State GameState() const { return _gameState; }
+  State GameState() const override { return _gameState; }
   int CurrentLevel() const { return _currentLevel; }
 
   void VisitFields(FieldVisitor& v) override;
@@ -64,8 +65,8 @@ class GameController : public Component {
   void Update() override;
 
   void OnGameSceneLoaded();
-  void OnTouchDown();
-  void Died(Vec3 killerItemPos);
+  void OnTouchDown() override;
+  void Died(Vec3 killerItemPos) override;
   void Won();
   void RestartGameplay();
   void RequestRewardedAd(RewardType type);
@@ -74,7 +75,8 @@ class GameController : public Component {
   float GetCurrentAdaptiveSpeed() const;
   void SetCharacterVisibility(bool isBonusLevel);
   void SetTouchEnabled(bool enable);
-  void MoveBitToKilledAnimationRoot(Node* bit);
+  void MoveBitToKilledAnimationRoot(Node* bit) override;
+  float BallZ() const override;
   void SetLevelProgress(float progress);
   void RequestGemCollectAnimation();
   void ShowRatePopup(bool voluntary);
@@ -93,16 +95,18 @@ class GameController : public Component {
   void HandleRewardedCallback();
   void CalculateAdaptiveSpeeds(bool isWin);
   void StartSlowMotion();
+  /// The screens, once the game scene has loaded.
+  IGameScreens* Ui() const { return _sceneLoaded ? IGameScreens::Current : nullptr; }
 
   State _gameState = State::WaitingToStart;
   int _currentLevel = INT_MIN;
   Ref<CameraShake> _cameraShake;
-  UiController* _ui = nullptr;
   Ref<FpsCounter> _fpsCounter;
   Ref<Node> _secondLight;
   static bool _runInterstitialCallback;
   static bool _runRewardedCallback;
   bool _waitingRewardedResetState = false;
+  bool _sceneLoaded = false;
   float _modifiedScreenWidth = 0;
   int _logListener = 0;
 };

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "engine/core/component.h"
+#include "play/triggers/swallow_listener.h"
 
 namespace zarn {
 
@@ -36,12 +37,13 @@ class PlayerManager : public Component {
 };
 
 /// A gem bit: worth Value gems when the hole swallows it.
-class GemBit : public Component {
+class GemBit : public Component, public ISwallowListener {
   ZARN_COMPONENT(GemBit)
  public:
   int Value = 1;
   void VisitFields(FieldVisitor& v) override { Visit(v, "Value", Value); }
   void ConsumeGem();
+  void OnSwallowed() override { ConsumeGem(); }
 };
 
 }  // namespace zarn

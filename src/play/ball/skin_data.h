@@ -5,6 +5,7 @@
 // registers, so play code does not depend on the screens that own the catalogue.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,7 @@ namespace zarn {
 
 class Template;
 class Texture;
+class Animation;
 
 enum class SkinType : int { Hole = 0, Player = 1, Ball = 2 };
 
@@ -59,6 +61,11 @@ class ISkinCatalogue {
   virtual std::shared_ptr<PlayerSkinData> SavedPlayerSkin() = 0;
   /// Puts a skin in use; comes back to the protected object through ProtectBall::ChangeSkin.
   virtual void Activate(const std::shared_ptr<SkinData>& skin) = 0;
+  /// The hole's turning animation, which hole skins drive; handed over when the game scene loads.
+  virtual void SetHoleAnimation(Animation* holeAnimation) = 0;
+
+  /// Set by whichever screen asked for a skin video; the game runs it when the reward arrives.
+  static inline std::function<void()> OnSkinRewardedAdWatchedSuccesfuly;
 
   /// The registered catalogue, or nullptr (then the protected object shows its variants unskinned).
   static ISkinCatalogue* Current;

@@ -4,7 +4,7 @@
 #include "engine/physics/collider.h"
 #include "engine/render/animation.h"
 #include "engine/tween/tweens.h"
-#include "game/flow/game_controller.h"
+#include "play/play_host.h"
 #include "play/attraction/gravity_well.h"
 #include "play/fever/fever.h"
 #include "play/hole/black_hole_touch_controller.h"
@@ -25,7 +25,6 @@ void BlackHole::VisitFields(FieldVisitor& v) {
 
 void BlackHole::Init() {
   _touchController = GetNode().GetComponent<BlackHoleTouchController>();
-  _game = GameController::Instance;
   if (_touchController) _touchController->Init();
 }
 
@@ -47,8 +46,8 @@ void BlackHole::PreventTouch(bool prevent) {
 }
 
 void BlackHole::OnObjectDestroyed(Vec3 scale) {
-  GameController* game = GameController::Instance;
-  if (game && game->GameState() == State::Playing && FeverRef) FeverRef->OnObjectDestroyed(scale);
+  IPlayHost* host = IPlayHost::Current;
+  if (host && host->GameState() == State::Playing && FeverRef) FeverRef->OnObjectDestroyed(scale);
 }
 
 void BlackHole::OnFeverStarted() {

@@ -14,7 +14,6 @@ class BlackHoleAnimationKiller;
 class SphereCollider;
 class Animation;
 class BlackHoleTouchController;
-class GameController;
 
 class BlackHole : public Component {
   ZARN_COMPONENT(BlackHole)
@@ -45,7 +44,6 @@ class BlackHole : public Component {
 
  private:
   BlackHoleTouchController* _touchController = nullptr;
-  GameController* _game = nullptr;
   bool _touchPrevented = false;
 };
 

@@ -3,9 +3,8 @@
 #include "engine/core/component_registry.h"
 #include "engine/input/input.h"
 #include "engine/render/screen.h"
-#include "game/flow/game_controller.h"
-#include "game/runtime/level.h"
 #include "play/hole/ui_raycaster.h"
+#include "play/play_host.h"
 
 namespace zarn {
 
@@ -21,7 +20,6 @@ void BlackHoleTouchController::VisitFields(FieldVisitor& v) {
 
 void BlackHoleTouchController::Init() {
   _t = &GetNode();
-  _game = GameController::Instance;
   _raycaster = GetNode().GetComponent<UIRaycaster>();
   if (_raycaster) _raycaster->Init();
   _touchEnabled = true;
@@ -41,7 +39,7 @@ void BlackHoleTouchController::UpdateMobile() {
   Touch touch = Input::GetTouch(0);
   if (BlockedByUi(touch.fingerId, touch.position)) return;
   if (touch.phase == TouchPhase::Began) {
-    if (_game) _game->OnTouchDown();
+    if (IPlayHost* host = IPlayHost::Current) host->OnTouchDown();
     return;
   }
   MoveBy(touch.deltaPosition);
@@ -51,7 +49,7 @@ void BlackHoleTouchController::UpdateEditor(Vec3 mousePos, bool isMouseDown, boo
   if (EditorInputActive && BlockedByUi(-1, {mousePos.x, mousePos.y})) return;
   if (isMouseDown) {
     LastInput = mousePos;
-    if (_game) _game->OnTouchDown();
+    if (IPlayHost* host = IPlayHost::Current) host->OnTouchDown();
     return;
   }
   if (!isMouse) return;
@@ -70,7 +68,7 @@ void BlackHoleTouchController::MoveBy(Vec2 screenDelta) {
 
 Vec3 BlackHoleTouchController::ClampMove(Vec3 delta) const {
   Vec3 p = _t ? _t->Position() : GetNode().Position();
-  float ballZ = _game && _game->LevelRef ? _game->LevelRef->BallZ : 0;
+  float ballZ = IPlayHost::Current ? IPlayHost::Current->BallZ() : 0;
   if (p.x + delta.x < -MaxX || p.x + delta.x > MaxX) delta.x = 0;
   if (p.z + delta.z > ballZ + MaxZ || p.z + delta.z < ballZ + MinZ) delta.z = 0;
   return delta;

@@ -9,7 +9,6 @@
 
 namespace zarn {
 
-class GameController;
 class UIRaycaster;
 
 class BlackHoleTouchController : public Component {
@@ -36,7 +35,6 @@ class BlackHoleTouchController : public Component {
   bool BlockedByUi(int fingerId, Vec2 position) const;
   void MoveBy(Vec2 screenDelta);
 
-  GameController* _game = nullptr;
   Node* _t = nullptr;
   UIRaycaster* _raycaster = nullptr;
   bool _touchEnabled = false;

@@ -5,7 +5,6 @@
 #include "engine/core/component_registry.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic_raycaster.h"
-#include "ui/screens/ui_controller.h"
 
 namespace zarn {
 
@@ -19,20 +18,19 @@ std::vector<RaycastResult>& Hits() {
 }
 }  // namespace
 
-void UIRaycaster::Init() {
-  _raycaster = UiController::Instance ? UiController::Instance->GetNode().GetComponent<GraphicRaycaster>() : nullptr;
-  _eventSystem = EventSystem::Current();
-}
+void UIRaycaster::VisitFields(FieldVisitor& v) { Visit(v, "Raycaster", Raycaster); }
+
+void UIRaycaster::Init() { _eventSystem = EventSystem::Current(); }
 
 bool UIRaycaster::IsPointerOverUi(int fingerId) const {
   return _eventSystem && _eventSystem->IsPointerOverGameObject(fingerId);
 }
 
 bool UIRaycaster::IsMouseOnTag(const std::string& searchTag, Vec3 pos) const {
-  if (!_raycaster || !_eventSystem) return false;
+  if (!Raycaster || !_eventSystem) return false;
   std::vector<RaycastResult>& hits = Hits();
   hits.clear();
-  _raycaster->Raycast({pos.x, pos.y}, hits);
+  Raycaster->Raycast({pos.x, pos.y}, hits);
   for (size_t i = hits.size(); i-- > 0;) {
     if (hits[i].node && hits[i].node->CompareTag(searchTag)) return true;
   }

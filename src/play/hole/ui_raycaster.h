@@ -1,5 +1,5 @@
 // Tells whether a screen point lies on a UI element that carries a tag, so that UI elements tagged
-// "UiPrevent" swallow touches before they reach the hole.
+// "UiPrevent" swallow touches before they reach the hole. The screens' raycaster is scene data.
 #pragma once
 
 #include <string>
@@ -15,6 +15,9 @@ class EventSystem;
 class UIRaycaster : public Component {
   ZARN_COMPONENT(UIRaycaster)
  public:
+  Ref<GraphicRaycaster> Raycaster;
+
+  void VisitFields(FieldVisitor& v) override;
   void Init();
   /// True when the topmost-first walk of the UI hits at pos finds one whose own node has the tag.
   bool IsMouseOnTag(const std::string& searchTag, Vec3 pos) const;
@@ -22,8 +25,7 @@ class UIRaycaster : public Component {
   bool IsPointerOverUi(int fingerId) const;
 
  private:
-  GraphicRaycaster* _raycaster = nullptr;
-  EventSystem* _eventSystem = nullptr;
+  Ref<EventSystem> _eventSystem;
 };
 
 }  // namespace zarn

@@ -6,7 +6,7 @@
 #include "engine/core/node.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
-#include "game/flow/game_controller.h"
+#include "play/play_host.h"
 #include "play/triggers/zarn_constants.h"
 
 namespace zarn {
@@ -30,7 +30,7 @@ void BitStopper::OnCollisionEnter(const Collision& collision) {
   if (parent && (parent->Name() == KilledAnimRootName || parent->Name() == PoolRootName)) return;
   if (!_t->ActiveInHierarchy() || !_rb || !_rb->IsKinematic()) return;
   _movedOnce = true;
-  if (GameController* game = GameController::Instance) game->MoveBitToKilledAnimationRoot(_t);
+  if (IPlayHost* host = IPlayHost::Current) host->MoveBitToKilledAnimationRoot(_t);
   _rb->SetKinematic(false);
 }
 

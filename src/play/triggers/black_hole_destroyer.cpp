@@ -5,9 +5,9 @@
 #include "engine/core/field_visitor.h"
 #include "engine/core/node.h"
 #include "engine/physics/collider.h"
-#include "game/wallet/player_manager.h"
 #include "play/hole/black_hole.h"
 #include "play/triggers/despawn_zarn_object.h"
+#include "play/triggers/swallow_listener.h"
 #include "play/triggers/zarn_constants.h"
 
 namespace zarn {
@@ -26,7 +26,7 @@ void BlackHoleDestroyer::OnTriggerEnter(Collider& other) {
   Node& go = other.GetNode();
   if (!go.CompareTag(ZarnConstants::TagZarn)) return;
   const Vec3 scale = ReportedScale(other);
-  if (auto* gem = go.GetComponent<GemBit>()) gem->ConsumeGem();
+  if (auto* listener = go.GetComponent<ISwallowListener>()) listener->OnSwallowed();
   DespawnZarnObject(&go);
   if (!BlackHoleRef) BlackHoleRef = Engine::Get().FindObjectOfType<BlackHole>();
   if (BlackHoleRef) BlackHoleRef->OnObjectDestroyed(scale);

@@ -6,16 +6,10 @@
 
 namespace zarn {
 
-class GameController;
-
 class ProtectBallCollider : public Component {
   ZARN_COMPONENT(ProtectBallCollider)
  public:
-  void Start() override;
   void OnTriggerEnter(Collider& other) override;
-
- private:
-  GameController* _game = nullptr;
 };
 
 }  // namespace zarn

@@ -1,5 +1,7 @@
 #include "ui/screens/ui_controller.h"
 
+#include "engine/assets/resources.h"
+#include "engine/assets/template.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/engine.h"
 #include "engine/core/time.h"
@@ -10,6 +12,7 @@
 #include "game/flow/game_controller.h"
 #include "game/runtime/level.h"
 #include "game/wallet/player_manager.h"
+#include "ui/popups/rate_popup.h"
 
 namespace zarn {
 
@@ -20,13 +23,16 @@ UiController* UiController::Instance = nullptr;
 void UiController::Awake() {
   if (!Instance) {
     Instance = this;
+    IGameScreens::Current = this;
   } else if (Instance != this) {
     Engine::Get().Destroy(&GetNode());
   }
 }
 
 void UiController::OnDestroy() {
-  if (Instance == this) Instance = nullptr;
+  if (Instance != this) return;
+  Instance = nullptr;
+  if (IGameScreens::Current == this) IGameScreens::Current = nullptr;
 }
 
 void UiController::VisitFields(FieldVisitor& v) {
@@ -71,5 +77,27 @@ void UiController::UpdateLevelProgress(float progress) {
 }
 
 void UiController::ShowInfoText(const std::string& msg) { Log::Info("UiController", msg); }
+
+bool UiController::ShowRatePopup(bool voluntary, std::function<void()> onExit) {
+  auto tmpl = Resources::Load<Template>("RatePopup");
+  if (!tmpl) {
+    Log::Error("UiController", "RatePopup resource is missing");
+    return false;
+  }
+  Node* popupNode = Instantiate(*tmpl, nullptr, false);
+  RatePopup* popup = popupNode ? popupNode->GetComponentInChildren<RatePopup>(true) : nullptr;
+  if (!popup) {
+    Log::Error("UiController", "RatePopup has no RatePopup component");
+    if (popupNode) Engine::Get().Destroy(popupNode);
+    return false;
+  }
+  Ref<Node> instance(popupNode);
+  popup->ExitAction = [onExit = std::move(onExit), instance] {
+    if (onExit) onExit();
+    if (Node* n = instance.Get()) Engine::Get().Destroy(n);
+  };
+  popup->Show(voluntary);
+  return true;
+}
 
 }  // namespace zarn

@@ -7,14 +7,14 @@
 #include <string>
 
 #include "engine/core/component.h"
-#include "game/flow/game_types.h"
+#include "game/flow/game_screens.h"
 
 namespace zarn {
 
 class Text;
 class Image;
 
-class UiController : public Component {
+class UiController : public Component, public IGameScreens {
   ZARN_COMPONENT(UiController)
  public:
   static UiController* Instance;
@@ -30,14 +30,16 @@ class UiController : public Component {
   void OnDestroy() override;
   void Update() override;
 
-  void Init();
-  void UpdateUi(State gameState);
-  void UpdateLevel(int level);
-  void UpdateLevelProgress(float progress);
-  void ShowTutorialAfterRewardedReset(bool show) { _tutorialShown = show; }
-  void HideRateButton() { _rateButtonHidden = true; }
-  void ShowInfoText(const std::string& msg);
-  void RequestSpawnGems() { ++_gemAnimationsRequested; }
+  // IGameScreens
+  void Init() override;
+  void UpdateUi(State gameState) override;
+  void UpdateLevel(int level) override;
+  void UpdateLevelProgress(float progress) override;
+  void ShowTutorialAfterRewardedReset(bool show) override { _tutorialShown = show; }
+  void HideRateButton() override { _rateButtonHidden = true; }
+  void ShowInfoText(const std::string& msg) override;
+  void RequestSpawnGems() override { ++_gemAnimationsRequested; }
+  bool ShowRatePopup(bool voluntary, std::function<void()> onExit) override;
 
   State ShownState() const { return _shownState; }
   int ShownLevel() const { return _shownLevel; }

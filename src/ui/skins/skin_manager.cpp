@@ -16,7 +16,6 @@ namespace zarn {
 ZARN_REGISTER_COMPONENT(SkinManager);
 
 SkinManager* SkinManager::instance = nullptr;
-std::function<void()> SkinManager::OnSkinRewardedAdWatchedSuccesfuly;
 std::shared_ptr<PlayerSkinData> SkinManager::currentPlayerSkinData;
 std::shared_ptr<BallSkinData> SkinManager::currentBallSkinData;
 

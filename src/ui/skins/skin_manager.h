@@ -25,7 +25,6 @@ class SkinManager : public Component, public ISkinCatalogue {
   static constexpr const char* SkinFolder = "SkinData";
 
   static SkinManager* instance;
-  static std::function<void()> OnSkinRewardedAdWatchedSuccesfuly;
   static std::shared_ptr<PlayerSkinData> currentPlayerSkinData;
   static std::shared_ptr<BallSkinData> currentBallSkinData;
 
@@ -35,7 +34,7 @@ class SkinManager : public Component, public ISkinCatalogue {
   void VisitFields(FieldVisitor& v) override;
   void Awake() override;
   void OnDestroy() override;
-  void SetHoleAnimation(Animation* holeAnimation) { _holeAnimation = holeAnimation; }
+  void SetHoleAnimation(Animation* holeAnimation) override { _holeAnimation = holeAnimation; }
 
   /// Stored name, or "default". Writing stores only a changed name.
   static std::string CurrentlySavedPlayerSkin();

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <random>
 
-#include "asset_test_components.h"
+#include "support/asset_test_components.h"
 #include "engine/assets/paths.h"
 #include "engine/assets/template.h"
 #include "engine/core/engine.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "asset_test_components.h"
+#include "support/asset_test_components.h"
 #include "engine/assets/scene_manager.h"
 #include "engine/core/engine.h"
 #include "engine/log/log.h"

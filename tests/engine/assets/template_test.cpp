@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "asset_test_components.h"
+#include "support/asset_test_components.h"
 #include "engine/core/engine.h"
 #include "engine/log/log.h"
 

@@ -291,7 +291,9 @@ TEST_F(PhysicsContacts, ChurnKeepsEveryEnterPairedWithOneExit) {
   Step();
   for (auto* bal : {ba, bb})
     for (auto& [c, n] : bal->open)
-      if (bal->names[c] == "bit") EXPECT_EQ(n, 0);
+      if (bal->names[c] == "bit") {
+        EXPECT_EQ(n, 0);
+      }
   EXPECT_EQ(ba->violations + bb->violations, 0);
   EXPECT_GT(ba->enters, 100);  // the churn really happened inside the triggers
   EXPECT_GT(bb->enters, 30);

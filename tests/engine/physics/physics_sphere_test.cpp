@@ -67,7 +67,9 @@ TEST_F(PhysicsSphere, AMarbleOnALongSlabStaysOnItsSurfaceWhetherPressedOrRolling
     EXPECT_GT(lowest, kRadius - 0.003f);
     EXPECT_LT(highest, kRadius + 0.003f);
     EXPECT_LT(fastestUp, 0.1f);
-    if (c.push.x != 0) EXPECT_GT(marble->Position().x, 0.1f) << "rolls where it is drawn";
+    if (c.push.x != 0) {
+      EXPECT_GT(marble->Position().x, 0.1f) << "rolls where it is drawn";
+    }
     engine.DestroyImmediate(&marble->GetNode());
     engine.DestroyImmediate(track);
   }

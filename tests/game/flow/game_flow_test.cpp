@@ -4,7 +4,7 @@
 
 #include "engine/core/random.h"
 #include "engine/log/log.h"
-#include "game/flow/game_scene.h"
+#include "support/game_scene.h"
 #include "game/runtime/level_piece.h"
 #include "game/wallet/player_manager.h"
 #include "play/ball/protect_ball.h"

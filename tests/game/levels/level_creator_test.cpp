@@ -250,7 +250,9 @@ TEST_F(LevelCreatorTest, NewLevelsAvoidTheLevelBefore) {
   LevelMeta a = c->GetLevelMeta(31);
   LevelMeta b = c->GetLevelMeta(30);
   for (auto& p : b.Pieces)
-    if (p.DiffIndex == 0) EXPECT_FALSE(LevelCreator::IsPieceUsedInLevel(&a, p.Name)) << p.Name;
+    if (p.DiffIndex == 0) {
+      EXPECT_FALSE(LevelCreator::IsPieceUsedInLevel(&a, p.Name)) << p.Name;
+    }
 }
 
 TEST_F(LevelCreatorTest, StoredLevelThatFailsValidationIsRegenerated) {
@@ -282,8 +284,9 @@ TEST_F(LevelCreatorTest, StoredLevelThatFailsValidationIsRegenerated) {
     LevelCreator* c = Fresh();
     LevelMeta again = c->GetLevelMeta(25);
     EXPECT_TRUE(log.Contains(k.message + hard)) << log.Text();
-    if (k.message.find("Wrong") != std::string::npos)
+    if (k.message.find("Wrong") != std::string::npos) {
       EXPECT_TRUE(log.Contains(hard + ", should be 1, it was 2"));
+    }
     EXPECT_EQ(c->LastOrigin(), LevelCreator::LevelOrigin::Generated);
     EXPECT_TRUE(c->ValidateLevel(again));
     // The new level was written over the old one.

@@ -14,7 +14,7 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
-#include "game/flow/game_scene.h"
+#include "support/game_scene.h"
 #include "game/levels/level_meta.h"
 #include "play/ball/ball_gameplay_type.h"
 #include "play/ball/cocuk_adam_gameplay_type.h"
@@ -285,7 +285,9 @@ TEST_F(ProtectBallScene, TheBallsTrailAndSparklesPlayAfterAContinueAndAreCleared
     (Ball().*c.reset)();
     for (ParticleSystem* p : {ball->ParticleTrail.Get(), ball->FirefliesParticle.Get()}) {
       EXPECT_EQ(p->IsPlaying(), c.playing) << p->GetNode().Name();
-      if (!c.playing) EXPECT_EQ(p->ParticleCount(), 0) << p->GetNode().Name();
+      if (!c.playing) {
+        EXPECT_EQ(p->ParticleCount(), 0) << p->GetNode().Name();
+      }
     }
     EXPECT_TRUE(ball->Visual->ActiveSelf());
     EXPECT_FALSE(ball->BrokenBall->ActiveSelf());

@@ -6,7 +6,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/pool/object_pool.h"
-#include "game/flow/game_scene.h"
+#include "support/game_scene.h"
 #include "game/levels/level_meta.h"
 #include "game/wallet/player_manager.h"
 #include "play/attraction/gravity_well.h"

@@ -1,7 +1,7 @@
 #include "sdk/ads/test_ad_network.h"
 
 #include "sdk/build_settings.h"
-#include "sdk/studio_test_env.h"
+#include "support/sdk_test_env.h"
 
 namespace zarn {
 namespace {
@@ -9,7 +9,7 @@ namespace {
 using sdk::AdFormat;
 using sdk::TestAdNetwork;
 
-struct TestAdNetworkTest : test::StudioTest {
+struct TestAdNetworkTest : test::SdkTest {
   std::vector<std::string> heard;
   const std::string unit = "00000000000f0001";
 

@@ -2,12 +2,12 @@
 
 #include <thread>
 
-#include "sdk/studio_test_env.h"
+#include "support/sdk_test_env.h"
 
 namespace zarn {
 namespace {
 
-struct MainThreadTest : test::StudioTest {};
+struct MainThreadTest : test::SdkTest {};
 
 TEST_F(MainThreadTest, TasksRunInALaterFrameAndTasksTheyPostWaitForTheNext) {
   std::vector<std::string> order;

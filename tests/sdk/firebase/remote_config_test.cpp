@@ -7,14 +7,14 @@
 #include <chrono>
 #include <thread>
 
-#include "sdk/studio_test_env.h"
+#include "support/sdk_test_env.h"
 
 namespace zarn {
 namespace {
 
 using sdk::RemoteConfig;
 
-struct RemoteConfigTest : test::StudioTest {
+struct RemoteConfigTest : test::SdkTest {
   test::TempDataFolder folder;
   std::string Write(const std::string& name, const std::string& text) {
     auto p = folder.path / name;

@@ -1,4 +1,4 @@
-#include "asset_test_components.h"
+#include "support/asset_test_components.h"
 
 #include "engine/core/component_registry.h"
 

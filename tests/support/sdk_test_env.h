@@ -1,4 +1,4 @@
-// A clean world for tests of the studio library: a fresh engine with a manual clock, an empty
+// A clean world for tests of the service stand-ins: a fresh engine with a manual clock, an empty
 // in-memory store, every stand-in service reset, and no data folder unless a test asks for one.
 #pragma once
 
@@ -9,8 +9,6 @@
 #include <sstream>
 #include <string>
 
-#include "ads/ad_notifications.h"
-#include "ads/video_ads_max.h"
 #include "engine/core/engine.h"
 #include "engine/core/random.h"
 #include "engine/log/log.h"
@@ -26,13 +24,10 @@
 #include "sdk/firebase/firebase_app.h"
 #include "sdk/firebase/remote_config.h"
 #include "sdk/gameanalytics/game_analytics_sdk.h"
-#include "services/analytics.h"
-#include "services/game_context.h"
-#include "services/kovel_tenjin.h"
 
 namespace zarn::test {
 
-inline void ResetStudio() {
+inline void ResetSdk() {
   Log::SetStderrEnabled(false);
   Prefs::ResetForTests();
   sdk::MainThread::Clear();
@@ -47,18 +42,13 @@ inline void ResetStudio() {
   sdk::ServiceLog::ClearRecent();
   sdk::ServiceLog::SetDataFolder("");
   sdk::LocalClock::SetNowForTests(nullptr);
-  Analytics::ResetForTests();
-  KovelTenjin::ResetForTests();
-  GameContext::Reset();
-  AdNotifications::ResetForTests();
-  VideoAdsMax::ResetForTests();
   Random::InitState(12345);
 }
 
-struct StudioTest : ::testing::Test {
-  StudioTest() { ResetStudio(); }
-  ~StudioTest() override {
-    ResetStudio();
+struct SdkTest : ::testing::Test {
+  SdkTest() { ResetSdk(); }
+  ~SdkTest() override {
+    ResetSdk();
     Log::SetStderrEnabled(true);
   }
   Engine engine;

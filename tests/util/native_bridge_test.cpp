@@ -1,11 +1,11 @@
 #include "util/native_bridge.h"
 
-#include "sdk/studio_test_env.h"
+#include "support/sdk_test_env.h"
 
 namespace zarn {
 namespace {
 
-struct NativeBridgeTest : test::StudioTest {
+struct NativeBridgeTest : test::SdkTest {
   std::vector<std::string> opened;
   NativeBridgeTest() {
     sdk::SystemOpener::SetHandler([this](const std::string& url) { opened.push_back(url); });

@@ -1,0 +1,25 @@
+// A clean world for tests of the studio library: the stand-ins' clean world, plus the analytics hub,
+// attribution and the game context reset. The ad layer's tests add their own (ads_test_env.h).
+#pragma once
+
+#include "services/analytics.h"
+#include "services/game_context.h"
+#include "services/kovel_tenjin.h"
+#include "support/sdk_test_env.h"
+
+namespace zarn::test {
+
+inline void ResetStudio() {
+  ResetSdk();
+  Analytics::ResetForTests();
+  KovelTenjin::ResetForTests();
+  GameContext::Reset();
+  Random::InitState(12345);
+}
+
+struct StudioTest : SdkTest {
+  StudioTest() { ResetStudio(); }
+  ~StudioTest() override { ResetStudio(); }
+};
+
+}  // namespace zarn::test
