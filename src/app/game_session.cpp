@@ -69,7 +69,7 @@ void FrameTimes::Add(double ms) {
 }
 
 std::string HeadlessReportJson(const SessionOptions& options, double seconds, const FrameTimes& times,
-                               const RenderStats& render) {
+                               const RenderStats& render, bool saved) {
   nlohmann::ordered_json report;
   report["scene"] = options.scene;
   report["seconds"] = seconds;
@@ -89,6 +89,8 @@ std::string HeadlessReportJson(const SessionOptions& options, double seconds, co
   report["drawCalls"] = render.drawCalls;
   report["instances"] = render.instances;
   report["liveBodies"] = render.liveBodies;
+  report["dataFolder"] = Paths::DataFolder();
+  report["saved"] = saved;
   return report.dump(2) + "\n";
 }
 

@@ -8,21 +8,13 @@
 #include <optional>
 #include <string>
 
+#include "app/session_options.h"
 #include "engine/core/engine.h"
 #include "engine/prefs/prefs.h"
 
 namespace zarn {
 
 struct RenderStats;
-
-struct SessionOptions {
-  std::string scene = "Game";
-  std::string dataDir;  ///< empty: the user's data folder
-  /// Start at this level (stored before the scene loads); a negative one starts that bonus level,
-  /// which the game would skip if it were only saved.
-  std::optional<int> level;
-  std::optional<uint32_t> seed;  ///< seeds the shared random generator
-};
 
 class GameSession {
  public:
@@ -49,8 +41,9 @@ struct FrameTimes {
   void Add(double ms);
 };
 
-/// The report of a headless run: game state, level, ball position, frame statistics.
+/// The report of a headless run: game state, level, ball position, frame statistics, the data
+/// folder and whether the prefs store reached it (`saved`).
 std::string HeadlessReportJson(const SessionOptions& options, double seconds, const FrameTimes& times,
-                               const RenderStats& render);
+                               const RenderStats& render, bool saved);
 
 }  // namespace zarn

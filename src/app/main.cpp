@@ -1,27 +1,12 @@
-// zarnball: the desktop and headless runner. The game takes no configuration; these options are the
-// harness's (tests, bots, screenshots, benchmarks).
-//   zarnball                      a window (540x960); headless when there is no display
-//   zarnball --headless           no window, no sound card; the runner drives time (1/60 s a frame)
-//   --scene NAME                  Scenes/NAME.json (default Game)
-//   --frames N | --seconds S      stop after N frames or S seconds (headless default 60 frames;
-//                                 window: run until closed)
-//   --level N                     start at level N (stored before the scene loads; a bonus level too)
-//   --data-dir DIR                prefs, level files and logs go to DIR (default: the user's data folder)
-//   --tap-at S                    a synthetic touch at S seconds (repeatable)
-//   --screenshot FILE             write a frame as a PNG: the last one, or the one at --screenshot-at S
-//   --report FILE                 headless: a JSON report (state, level, ball Z, frame statistics)
-//   --seed N                      seed the shared random generator
-//   --width W --height H          frame size in pixels
-//   --stats                       start with the stats overlay shown (F3 toggles it)
-//   --autopilot                   the bot plays through touches: in a window the current level for a
-//                                 person to watch; headless for --frames/--seconds
-//   --levels LIST                 with --autopilot: play each level of LIST from a fresh start and
-//                                 report per level (LIST: "0-19,-1,-2"; ranges a-b with a <= b,
-//                                 negatives too: "-3--1"); implies --headless
-//   --timeout S                   with --levels: game seconds a level may run (default 120)
-// With no display and no --headless, a short autopilot demo runs and writes a screenshot and a
-// report into the data folder (or to --screenshot / --report).
+// zarnball: the desktop and headless runner. The game takes no configuration; the options are the
+// harness's (tests, bots, screenshots, benchmarks), listed by `zarnball --help` (runner_options.cpp).
+// A harness run without --data-dir gets a fresh scratch data folder, so it never touches the
+// player's saves. With no display and no --headless, a short autopilot demo runs and writes a
+// screenshot and a report into the data folder (or to --screenshot / --report).
+#include <stdlib.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
@@ -29,14 +14,17 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "app/autopilot.h"
 #include "app/autopilot_run.h"
 #include "app/game_session.h"
-#include "app/level_list.h"
+#include "app/runner_options.h"
 #include "engine/assets/paths.h"
 #include "engine/assets/scene_manager.h"
 #include "engine/core/engine.h"
@@ -54,104 +42,30 @@ namespace {
 
 constexpr double kFrame = 1.0 / 60;
 
-constexpr const char* kUsage =
-    "usage: zarnball [--headless] [--scene NAME] [--frames N | --seconds S] [--level N] [--data-dir DIR]\n"
-    "                [--tap-at S]... [--screenshot FILE [--screenshot-at S]] [--report FILE] [--seed N]\n"
-    "                [--width W --height H] [--stats] [--autopilot [--levels LIST [--timeout S]]]\n";
+using Args = zarn::RunnerOptions;
 
-struct Args {
-  bool headless = false;
-  zarn::SessionOptions session;
-  int frames = -1;
-  double seconds = -1;
-  std::vector<double> tapAt;
-  std::string screenshot;
-  double screenshotAt = -1;
-  std::string report;
-  int width = 540, height = 960;
-  bool stats = false;
-  bool autopilot = false;
-  std::vector<int> levels;
-  bool haveLevels = false;
-  double timeout = 120;
-  bool help = false;
-  bool ok = true;
-};
+// The catalogue's bonus levels (its negative entries); --level accepts no others.
+int CatalogueBonusLevels() {
+  std::string text;
+  if (!zarn::Files::ReadAll(zarn::Paths::Resource("LevelJson/ActualLevelData_C.json"), text)) return 0;
+  nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+  if (doc.is_discarded() || !doc.is_object() || !doc.contains("Levels") || !doc["Levels"].is_array())
+    return 0;
+  int count = 0;
+  for (const auto& level : doc["Levels"])
+    if (level.is_object() && level.contains("Level") && level["Level"].is_number_integer() &&
+        level["Level"].get<int64_t>() < 0)
+      ++count;
+  return count;
+}
 
-Args Parse(int argc, char** argv) {
-  Args a;
-  for (int i = 1; i < argc; ++i) {
-    std::string s = argv[i];
-    auto next = [&]() -> const char* {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "zarnball: %s needs a value\n", s.c_str());
-        a.ok = false;
-        return "";
-      }
-      return argv[++i];
-    };
-    if (s == "--headless")
-      a.headless = true;
-    else if (s == "--scene")
-      a.session.scene = next();
-    else if (s == "--frames")
-      a.frames = std::atoi(next());
-    else if (s == "--screenshot")
-      a.screenshot = next();
-    else if (s == "--width")
-      a.width = std::atoi(next());
-    else if (s == "--height")
-      a.height = std::atoi(next());
-    else if (s == "--stats")
-      a.stats = true;
-    else if (s == "--seconds")
-      a.seconds = std::atof(next());
-    else if (s == "--level")
-      a.session.level = std::atoi(next());
-    else if (s == "--data-dir")
-      a.session.dataDir = next();
-    else if (s == "--tap-at")
-      a.tapAt.push_back(std::atof(next()));
-    else if (s == "--screenshot-at")
-      a.screenshotAt = std::atof(next());
-    else if (s == "--report")
-      a.report = next();
-    else if (s == "--seed")
-      a.session.seed = static_cast<uint32_t>(std::strtoul(next(), nullptr, 10));
-    else if (s == "--autopilot")
-      a.autopilot = true;
-    else if (s == "--levels") {
-      std::string error;
-      const char* text = next();
-      if (auto levels = zarn::ParseLevelList(text, &error)) {
-        a.levels = std::move(*levels);
-        a.haveLevels = true;
-      } else if (a.ok) {
-        std::fprintf(stderr, "zarnball: --levels %s: %s\n", text, error.c_str());
-        a.ok = false;
-      }
-    } else if (s == "--timeout")
-      a.timeout = std::atof(next());
-    else if (s == "--help" || s == "-h")
-      a.help = true;
-    else {
-      std::fprintf(stderr, "zarnball: unknown argument %s\n", s.c_str());
-      a.ok = false;
-    }
-  }
-  if (a.haveLevels && !a.autopilot) {
-    std::fprintf(stderr, "zarnball: --levels needs --autopilot\n");
-    a.ok = false;
-  }
-  if (a.timeout <= 0) {
-    std::fprintf(stderr, "zarnball: --timeout must be positive\n");
-    a.ok = false;
-  }
-  if (a.width <= 0 || a.height <= 0) {
-    std::fprintf(stderr, "zarnball: --width and --height must be positive\n");
-    a.ok = false;
-  }
-  return a;
+// A fresh folder under $TMPDIR (else /tmp) for a harness run's prefs and level files; empty on failure.
+std::string MakeScratchDataFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = (tmp && *tmp) ? std::string(tmp) : std::string("/tmp");
+  pattern.append("/zarnball-run-XXXXXX");
+  if (!::mkdtemp(pattern.data())) return {};
+  return pattern;
 }
 
 // The UI canvas's draw list goes to the renderer as its screen pass. The vertex layouts match, so
@@ -197,7 +111,9 @@ class TapScript {
 
 bool WriteReport(const Args& a, double seconds, const zarn::FrameTimes& times, const zarn::RenderStats& st) {
   if (a.report.empty()) return true;
-  if (zarn::Files::WriteAtomic(a.report, zarn::HeadlessReportJson(a.session, seconds, times, st)))
+  // Saving now tells the report whether the run's progress reached the data folder.
+  const bool saved = zarn::Prefs::Save();
+  if (zarn::Files::WriteAtomic(a.report, zarn::HeadlessReportJson(a.session, seconds, times, st, saved)))
     return true;
   std::fprintf(stderr, "zarnball: cannot write the report %s\n", a.report.c_str());
   return false;
@@ -329,11 +245,26 @@ int RunDemo(Args a) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Args a = Parse(argc, argv);
-  if (!a.ok) return 2;
+  const std::vector<std::string_view> words(argv + 1, argv + argc);
+  std::string error;
+  std::optional<Args> parsed = zarn::ParseRunnerOptions(words, {CatalogueBonusLevels()}, &error);
+  if (!parsed) {
+    std::fprintf(stderr, "zarnball: %s\n", error.c_str());
+    return 2;
+  }
+  Args& a = *parsed;
   if (a.help) {
-    std::fputs(kUsage, stdout);
+    std::fputs(zarn::RunnerUsage().c_str(), stdout);
     return 0;
+  }
+  if (a.harness && a.session.dataDir.empty()) {
+    a.session.dataDir = MakeScratchDataFolder();
+    if (a.session.dataDir.empty()) {
+      std::fprintf(stderr, "zarnball: cannot make a scratch data folder: %s\n", std::strerror(errno));
+      return 1;
+    }
+    std::printf("zarnball: a harness run, so a scratch data folder: %s (--data-dir to choose one)\n",
+                a.session.dataDir.c_str());
   }
   if (a.haveLevels) return zarn::RunAutopilotLevels(LevelRunOptions(a));
   if (!a.headless) {

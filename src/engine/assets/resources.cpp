@@ -99,7 +99,11 @@ std::shared_ptr<Asset> Resources::Load(std::string_view rawPath, const std::type
   std::string key = Key(type, stem);
   if (auto it = r.cache.find(key); it != r.cache.end()) return it->second;
   if (r.loading.contains(key)) {
-    Log::Error("Resources", "'" + std::string(stem) + "' refers to itself through its references");
+    // Appended rather than `"'" + std::string(stem)`: GCC 12 flags that operator+ with a false
+    // -Wrestrict inside libstdc++ in optimised builds.
+    std::string message(1, '\'');
+    message.append(stem).append("' refers to itself through its references");
+    Log::Error("Resources", message);
     return nullptr;
   }
 

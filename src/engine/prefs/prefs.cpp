@@ -1,8 +1,10 @@
 #include "engine/prefs/prefs.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -16,15 +18,33 @@ namespace {
 
 using Value = std::variant<int, float, std::string>;
 
+// A folder that cannot be written is reported once with the reason, then at most once a minute;
+// the auto-save retries no more often, so a read-only disk costs no work and no log every frame.
+constexpr double kRetrySeconds = 60;
+
 struct Store {
   std::map<std::string, Value, std::less<>> values;
   std::string path;  // empty: memory only
   bool dirty = false;
+  bool failing = false;  // the last save failed
+  double lastAttempt = 0, lastReport = 0;
+  int unreported = 0;  // failures since the last report
+  std::function<double()> clock;
 };
 
 Store& S() {
   static Store store;
   return store;
+}
+
+double Now() {
+  if (S().clock) return S().clock();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void ForgetFailures() {
+  S().failing = false;
+  S().unreported = 0;
 }
 
 template <class T>
@@ -110,19 +130,49 @@ bool Prefs::Save() {
   std::filesystem::path target(s.path);
   if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
   std::string error;
+  const double now = Now();
+  s.lastAttempt = now;
   if (!Files::WriteAtomic(s.path, Serialize(), &error)) {
-    Log::Error("Prefs", error);
+    std::string message;
+    if (!s.failing) {
+      message.append("not saved: ").append(error).append("; playing on unsaved, retrying once a minute");
+    } else if (now - s.lastReport >= kRetrySeconds) {
+      message.append("still not saved (")
+          .append(std::to_string(s.unreported + 1))
+          .append(" attempts failed since the last message): ")
+          .append(error);
+    }
+    s.failing = true;
+    if (message.empty()) {
+      ++s.unreported;
+    } else {
+      Log::Error("Prefs", message);
+      s.lastReport = now;
+      s.unreported = 0;
+    }
     return false;
   }
+  if (s.failing) Log::Info("Prefs", std::string("saved again to ").append(s.path));
+  ForgetFailures();
   s.dirty = false;
   return true;
 }
+
+bool Prefs::SaveIfDue() {
+  if (S().failing && Now() - S().lastAttempt < kRetrySeconds) return false;
+  return Save();
+}
+
+bool Prefs::SaveFailing() { return S().failing; }
+
+void Prefs::SetClockForTests(std::function<double()> seconds) { S().clock = std::move(seconds); }
 
 void Prefs::Open(const std::string& path) {
   Store& s = S();
   s.values.clear();
   s.dirty = false;
   s.path = path;
+  ForgetFailures();
   std::ifstream in(path, std::ios::binary);
   if (!in) return;  // first run
   std::stringstream buffer;
@@ -136,21 +186,22 @@ void Prefs::Open(const std::string& path) {
   std::string aside = path + ".corrupt";
   std::error_code ec;
   std::filesystem::rename(path, aside, ec);
-  Log::Error("Prefs", path + " is unreadable (" + problem + "); moved aside to " + aside +
-                          ", starting from defaults");
+  Log::Error("Prefs",
+             path + " is unreadable (" + problem + "); moved aside to " + aside + ", starting from defaults");
 }
 
 void Prefs::ResetForTests() {
   S().values.clear();
   S().path.clear();
   S().dirty = false;
+  ForgetFailures();
 }
 
 const std::string& Prefs::FilePath() { return S().path; }
 bool Prefs::Dirty() { return S().dirty; }
 
 void PrefsAutoSave::OnFrameEnd() {
-  if (Prefs::Dirty()) Prefs::Save();
+  if (Prefs::Dirty()) Prefs::SaveIfDue();
 }
 void PrefsAutoSave::OnApplicationFocus(bool hasFocus) {
   if (!hasFocus) Prefs::Save();

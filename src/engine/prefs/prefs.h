@@ -1,9 +1,11 @@
 // The persistent key/value store: typed int, float and string values by key. Values live in memory
 // and are written to one file in the data folder by atomic replace (temporary file, flush, rename)
 // at the end of a frame in which something changed, on focus loss and at exit. A corrupt file is
-// logged, moved aside ("<file>.corrupt") and the store starts from defaults.
+// logged, moved aside ("<file>.corrupt") and the store starts from defaults. A file that cannot be
+// written is logged once with the reason, then at most once a minute, and the game plays on.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,8 +25,15 @@ class Prefs {
   static void DeleteKey(std::string_view key);
   static void DeleteAll();
 
-  /// Writes now if anything changed since the last save; false (logged) when the write failed.
+  /// Writes now if anything changed since the last save; false when the write failed (logged the
+  /// first time, then at most once a minute while it keeps failing).
   static bool Save();
+  /// Save, unless the last attempt failed less than a minute ago (then false without trying).
+  static bool SaveIfDue();
+  /// The last save failed; nothing written since has reached the file.
+  static bool SaveFailing();
+  /// Seconds of a monotonic clock for the once-a-minute rule; empty: the steady clock (tests).
+  static void SetClockForTests(std::function<double()> seconds);
   /// Switches to the store file at `path`, loading it (tests use a temporary folder).
   static void Open(const std::string& path);
   /// Forgets everything in memory without touching the file (tests).
@@ -33,8 +42,8 @@ class Prefs {
   static bool Dirty();
 };
 
-/// Saves the store at the end of every frame that changed it, on focus loss, on pause and when the
-/// engine shuts down. The app adds one to its engine.
+/// Saves the store at the end of every frame that changed it (after a failure, once a minute), on
+/// focus loss, on pause and when the engine shuts down. The app adds one to its engine.
 class PrefsAutoSave : public EngineSystem {
  public:
   void OnFrameEnd() override;

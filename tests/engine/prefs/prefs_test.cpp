@@ -16,8 +16,9 @@ namespace {
 namespace fs = std::filesystem;
 
 struct PrefsTest : ::testing::Test {
-  fs::path dir = fs::temp_directory_path() / ("zarn_prefs_" + std::to_string(::getpid()) + "_" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path dir =
+      fs::temp_directory_path() / ("zarn_prefs_" + std::to_string(::getpid()) + "_" +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
   std::string file = (dir / "prefs.json").string();
   void SetUp() override {
     fs::remove_all(dir);
@@ -25,12 +26,11 @@ struct PrefsTest : ::testing::Test {
     Prefs::Open(file);
   }
   void TearDown() override {
+    Prefs::SetClockForTests({});
     Prefs::ResetForTests();
     fs::remove_all(dir);
   }
-  void WriteFile(const std::string& text) {
-    std::ofstream(file, std::ios::binary) << text;
-  }
+  void WriteFile(const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
 };
 
 TEST_F(PrefsTest, TypedValuesSurviveSaveAndReopen) {
@@ -49,7 +49,8 @@ TEST_F(PrefsTest, TypedValuesSurviveSaveAndReopen) {
 }
 
 TEST_F(PrefsTest, CorruptFilesGiveDefaultsAndAreMovedAside) {
-  for (const char* text : {"{\"int\": {\"LevelKey\": 3", "[1,2]", "{\"int\": {\"LevelKey\": \"three\"}}", "\xff\xfe"}) {
+  for (const char* text :
+       {"{\"int\": {\"LevelKey\": 3", "[1,2]", "{\"int\": {\"LevelKey\": \"three\"}}", "\xff\xfe"}) {
     WriteFile(text);
     LogCapture log;
     Prefs::Open(file);
@@ -73,6 +74,61 @@ TEST_F(PrefsTest, AutoSaveWritesAtTheEndOfAChangedFrameAndOnFocusLoss) {
   Prefs::SetInt("LevelKey", 2);
   engine.SendApplicationFocus(false);
   EXPECT_FALSE(Prefs::Dirty());
+}
+
+size_t Count(const std::string& text, std::string_view fragment) {
+  size_t n = 0;
+  for (size_t at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + 1)) ++n;
+  return n;
+}
+
+// A folder under a regular file cannot be made, even by root (for whom permissions do not stop a
+// write): the store keeps its values, says why once, then at most once a minute, and saves as soon
+// as the folder can be written.
+TEST_F(PrefsTest, AnUnwritableFolderIsReportedOnceThenOnceAMinuteAndPlayGoesOn) {
+  const fs::path blocker = dir / "blocker";
+  WriteFile("");
+  fs::rename(file, blocker);
+  const std::string unwritable = (blocker / "sub" / "prefs.json").string();
+  double now = 1000;
+  Prefs::SetClockForTests([&] { return now; });
+  Prefs::Open(unwritable);
+  PrefsAutoSave autoSave;
+  Engine engine;
+  engine.AddSystem(&autoSave);
+  LogCapture log;
+
+  Prefs::SetInt("LevelKey", 1);
+  for (int frame = 0; frame < 600; ++frame, now += 1.0 / 60) {
+    engine.Tick(1.0 / 60);
+    if (frame % 60 == 0) Prefs::SetInt("LevelKey", frame);  // play goes on changing the store
+  }
+  engine.SendApplicationFocus(false);  // an explicit save within the minute tries, quietly
+  EXPECT_EQ(Count(log.Text(), "[Prefs]"), 1u) << log.Text();
+  EXPECT_TRUE(log.Contains("[Prefs] not saved: cannot write " + unwritable + ".tmp: Not a directory"))
+      << log.Text();
+  EXPECT_TRUE(Prefs::SaveFailing());
+  EXPECT_TRUE(Prefs::Dirty());
+  EXPECT_EQ(Prefs::GetInt("LevelKey"), 540);
+
+  now += 60;
+  engine.Tick(1.0 / 60);
+  engine.Tick(1.0 / 60);
+  EXPECT_EQ(Count(log.Text(), "[Prefs]"), 2u) << log.Text();
+  EXPECT_TRUE(log.Contains("[Prefs] still not saved (2 attempts failed since the last message)"))
+      << log.Text();
+
+  fs::remove(blocker);
+  now += 30;
+  engine.Tick(1.0 / 60);
+  EXPECT_TRUE(Prefs::SaveFailing()) << "no retry sooner than a minute after the last";
+  now += 30;
+  engine.Tick(1.0 / 60);
+  EXPECT_FALSE(Prefs::SaveFailing());
+  EXPECT_FALSE(Prefs::Dirty());
+  Prefs::ResetForTests();
+  Prefs::Open(unwritable);
+  EXPECT_EQ(Prefs::GetInt("LevelKey"), 540);
 }
 
 // A child process saves two alternating versions in a loop and is killed at random moments; the
