@@ -75,7 +75,8 @@ void GameController::Awake() {
 }
 
 void GameController::OnEnable() {
-  _logListener = Log::AddListener([](LogLevel, std::string_view message) { sdk::CrashReportLog::Log(message); });
+  _logListener =
+      Log::AddListener([](LogLevel, std::string_view message) { sdk::CrashReportLog::Log(message); });
 }
 
 void GameController::OnDisable() {
@@ -103,7 +104,7 @@ void GameController::OnGameSceneLoaded() {
   DebugTools::Init();
   _ui = UiController::Instance;
   if (SkinManager* skins = SkinManager::instance; skins && LevelRef && LevelRef->BlackHoleRef)
-    skins->SetHoleAnimation(LevelRef->BlackHoleRef->HoleAnimation.Get());
+    skins->SetHoleAnimation(LevelRef->BlackHoleRef->HoleAnimation);
 
   if (ColorControllerRef) ColorControllerRef->Init();
   LevelCreatorRef->Init();
@@ -246,7 +247,8 @@ void GameController::HandleRewardedCallback() {
       if (SkinManager::OnSkinRewardedAdWatchedSuccesfuly) SkinManager::OnSkinRewardedAdWatchedSuccesfuly();
       break;
     case RewardType::GemMultiplier:
-      Analytics::OnBonusLevelEnd(_currentLevel, PlayerManagerRef ? PlayerManagerRef->CollectedGem() : 0, true);
+      Analytics::OnBonusLevelEnd(_currentLevel, PlayerManagerRef ? PlayerManagerRef->CollectedGem() : 0,
+                                 true);
       if (PlayerManagerRef) PlayerManagerRef->SaveCollectedGems(3);
       Analytics::OnRewardedShown(RewardType::GemMultiplier, std::nullopt, false);
       RequestGemCollectAnimation();

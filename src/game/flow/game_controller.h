@@ -35,7 +35,7 @@ class GameController : public Component {
   static constexpr const char* RatedOnceKey = "RatedOnce";
   static constexpr float DefaultAdaptiveSpeed = 0.6f;
 
-  static GameController* Instance;
+  static GameController* Instance;  // raw: OnDestroy clears it
 
   // Scene data.
   int BonusLevelInterval = 5;
@@ -97,7 +97,7 @@ class GameController : public Component {
   State _gameState = State::WaitingToStart;
   int _currentLevel = INT_MIN;
   Ref<CameraShake> _cameraShake;
-  UiController* _ui = nullptr;
+  Ref<UiController> _ui;
   Ref<FpsCounter> _fpsCounter;
   Ref<Node> _secondLight;
   static bool _runInterstitialCallback;

@@ -61,7 +61,7 @@ class ISkinCatalogue {
   virtual void Activate(const std::shared_ptr<SkinData>& skin) = 0;
 
   /// The registered catalogue, or nullptr (then the protected object shows its variants unskinned).
-  static ISkinCatalogue* Current;
+  static ISkinCatalogue* Current;  // raw: the catalogue clears it when destroyed
 };
 
 }  // namespace zarn

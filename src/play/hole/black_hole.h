@@ -44,8 +44,8 @@ class BlackHole : public Component {
   bool TouchPrevented() const { return _touchPrevented; }
 
  private:
-  BlackHoleTouchController* _touchController = nullptr;
-  GameController* _game = nullptr;
+  BlackHoleTouchController* _touchController = nullptr;  // raw: a sibling; they go with the hole's node
+  Ref<GameController> _game;
   bool _touchPrevented = false;
 };
 

@@ -22,8 +22,8 @@ class UIRaycaster : public Component {
   bool IsPointerOverUi(int fingerId) const;
 
  private:
-  GraphicRaycaster* _raycaster = nullptr;
-  EventSystem* _eventSystem = nullptr;
+  Ref<GraphicRaycaster> _raycaster;  // on the UI's canvas, which may go first
+  Ref<EventSystem> _eventSystem;
 };
 
 }  // namespace zarn

@@ -15,7 +15,7 @@ class ProtectBallCollider : public Component {
   void OnTriggerEnter(Collider& other) override;
 
  private:
-  GameController* _game = nullptr;
+  Ref<GameController> _game;
 };
 
 }  // namespace zarn
