@@ -49,7 +49,7 @@ class Autopilot {
   BotView _view;
   BotTarget _target;
   std::vector<BotObject> _objects;
-  std::vector<Collider*> _hits, _found;
+  std::vector<Collider*> _hits, _found;  // raw: query scratch, filled and read in one Look()
   Vec2 _finger;
   bool _fingerDown = false;
   int _framesSinceChange = 0;
@@ -57,7 +57,7 @@ class Autopilot {
   float _sensitivity = 1.6f;
   float _speed = 0;
   Quat _holeRotation;
-  std::vector<Collider*> _ballColliders;
+  std::vector<Collider*> _ballColliders;  // raw: scratch, filled and read in one Look()
 };
 
 }  // namespace zarn

@@ -76,7 +76,8 @@ void GameController::Awake() {
 }
 
 void GameController::OnEnable() {
-  _logListener = Log::AddListener([](LogLevel, std::string_view message) { sdk::CrashReportLog::Log(message); });
+  _logListener =
+      Log::AddListener([](LogLevel, std::string_view message) { sdk::CrashReportLog::Log(message); });
 }
 
 void GameController::OnDisable() {
@@ -248,7 +249,8 @@ void GameController::HandleRewardedCallback() {
       if (ISkinCatalogue::OnSkinRewardedAdWatchedSuccesfuly) ISkinCatalogue::OnSkinRewardedAdWatchedSuccesfuly();
       break;
     case RewardType::GemMultiplier:
-      Analytics::OnBonusLevelEnd(_currentLevel, PlayerManagerRef ? PlayerManagerRef->CollectedGem() : 0, true);
+      Analytics::OnBonusLevelEnd(_currentLevel, PlayerManagerRef ? PlayerManagerRef->CollectedGem() : 0,
+                                 true);
       if (PlayerManagerRef) PlayerManagerRef->SaveCollectedGems(3);
       Analytics::OnRewardedShown(RewardType::GemMultiplier, std::nullopt, false);
       RequestGemCollectAnimation();

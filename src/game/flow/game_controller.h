@@ -36,7 +36,7 @@ class GameController : public Component, public IPlayHost {
   static constexpr const char* RatedOnceKey = "RatedOnce";
   static constexpr float DefaultAdaptiveSpeed = 0.6f;
 
-  static GameController* Instance;
+  static GameController* Instance;  // raw: OnDestroy clears it
 
   // Scene data.
   int BonusLevelInterval = 5;

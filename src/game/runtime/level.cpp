@@ -64,7 +64,7 @@ void Level::Init() {
     _initialCamRot = _camTrans->Rotation();
   }
   if (_blackHoleTrans) _initialBlackHolePos = _blackHoleTrans->Position();
-  _finishLine = FinishLine.Get();
+  _finishLine = FinishLine;
 
   _pieceColorNameToMat.clear();
   for (const std::shared_ptr<Material>& m : {PieceColor0, PieceColor1}) {
@@ -130,9 +130,9 @@ void Level::RecreatePieces(const LevelMeta& meta) {
     if (static_cast<int>(i) < _preGeneratedPieceCount) piece->Generate(true);
     z += piece->Length;
   }
-  if (_finishLine) {
-    Vec3 f = _finishLine->Position();
-    _finishLine->SetPosition({f.x, f.y, z + LevelFinishOffset});
+  if (Node* finish = _finishLine.Get()) {
+    Vec3 f = finish->Position();
+    finish->SetPosition({f.x, f.y, z + LevelFinishOffset});
   }
   if (numberPiece) Pieces.push_back(numberPiece);
 }
@@ -194,9 +194,9 @@ void Level::ResetPositions() {
     ProtectBallRef->StopBallAnim();
     ProtectBallRef->ResetBall();
   }
-  if (_camTrans) {
-    Tweens::Kill(_camTrans);
-    _camTrans->SetPositionAndRotation(_initialCamPos, _initialCamRot);
+  if (Node* cam = _camTrans.Get()) {
+    Tweens::Kill(cam);
+    cam->SetPositionAndRotation(_initialCamPos, _initialCamRot);
   }
   if (_blackHoleTrans) _blackHoleTrans->SetPosition(_initialBlackHolePos);
   BallZ = _ballTrans ? _ballTrans->Position().z : _initialBallZ;
@@ -326,13 +326,14 @@ void Level::Died(Vec3) {
     ProtectBallRef->StopBallAnim();
     ProtectBallRef->Brake();
   }
-  if (!_camTrans) return;
-  _lastCamPos = _camTrans->Position();
-  _lastCamRot = _camTrans->Rotation();
-  Tweens::Kill(_camTrans);
+  Node* cam = _camTrans.Get();
+  if (!cam) return;
+  _lastCamPos = cam->Position();
+  _lastCamRot = cam->Rotation();
+  Tweens::Kill(cam);
   Vec3 ball = _ballTrans ? _ballTrans->Position() : _lastCamPos;
   Vec3 waypoint = (_lastCamPos + ball) * 0.5f;
-  Tweens::Path(_camTrans, {waypoint}, 0.25f, 10).SetEase(Ease::OutQuart);
+  Tweens::Path(cam, {waypoint}, 0.25f, 10).SetEase(Ease::OutQuart);
 }
 
 void Level::ResetOnRewardedWatched() {
@@ -362,10 +363,10 @@ void Level::ResetOnRewardedWatched() {
   if (_blackHoleTrans)
     _blackHoleTrans->SetPosition(
         {_initialBlackHolePos.x, _initialBlackHolePos.y, BallZ + _initialBlackHolePos.z - _initialBallZ});
-  if (_camTrans) {
-    Tweens::Kill(_camTrans);
-    _camTrans->SetPosition(_lastCamPos + Vec3{0, 0, delta});
-    _camTrans->SetRotation(Quat::Euler({_lastCamRot.EulerAngles().x, 0, 0}));
+  if (Node* cam = _camTrans.Get()) {
+    Tweens::Kill(cam);
+    cam->SetPosition(_lastCamPos + Vec3{0, 0, delta});
+    cam->SetRotation(Quat::Euler({_lastCamRot.EulerAngles().x, 0, 0}));
   }
 }
 
@@ -403,8 +404,9 @@ void Level::MoveItemsBy(float deltaZ) {
   if (_ballTrans) _ballTrans->Translate(d);
   if (_blackHoleTrans) _blackHoleTrans->Translate(d);
   BallZ = _ballTrans ? _ballTrans->Position().z : BallZ + deltaZ;
-  if (!IsBonusLevel() && _game && _finishLine) {
-    float span = _finishLine->Position().z - _initialBallZ;
+  Node* finish = _finishLine.Get();
+  if (!IsBonusLevel() && _game && finish) {
+    float span = finish->Position().z - _initialBallZ;
     float progress = span > 0 ? std::clamp((BallZ - _initialBallZ) / span, 0.0f, 1.0f) : 0.0f;
     _game->SetLevelProgress(progress);
   }

@@ -32,7 +32,9 @@ class Level : public Component {
   static constexpr size_t KilledRootCapacity = 1024;
   static const char* const DiffPathNames[5];
 
-  std::vector<LevelPiece*> Pieces;  // level pieces in track order, then the number piece
+  // Level pieces in track order, then the number piece. Raw: the level makes and destroys them
+  // (children of its node; the bonus intro, a scene root of the same scene, goes with it).
+  std::vector<LevelPiece*> Pieces;
   Ref<MarketingLevels> MarketingLevelsRef;
   float GenerateBallOffset = 3;
   float LevelFinishOffset = 0.5f;
@@ -82,7 +84,7 @@ class Level : public Component {
   void DespawnKilledAnimRoot();
   float NextGenerateZFor(int index) const;
 
-  GameController* _game = nullptr;
+  Ref<GameController> _game;
   PieceColorMap _pieceColorNameToMat;
   int _preGeneratedPieceCount = PreGeneratedPieceCount;
   float _nextGenerateZ = 0;
@@ -90,10 +92,10 @@ class Level : public Component {
   RoutineHandle _generatePiecesCoroutine;
   RoutineHandle _moveLevelPiecesCoroutine;
   RoutineHandle _wonDelayedClickCoroutine;
-  Node* _camTrans = nullptr;
-  Node* _ballTrans = nullptr;
-  Node* _blackHoleTrans = nullptr;
-  Node* _finishLine = nullptr;
+  Ref<Node> _camTrans;
+  Ref<Node> _ballTrans;
+  Ref<Node> _blackHoleTrans;
+  Ref<Node> _finishLine;
   Vec3 _initialCamPos;
   Quat _initialCamRot;
   Vec3 _lastCamPos;

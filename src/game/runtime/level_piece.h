@@ -54,7 +54,7 @@ class LevelPiece : public Component {
   void DestroyMarketing();
 
  private:
-  Node* _t = nullptr;
+  Node* _t = nullptr;  // raw: its own node, which owns this component
   const PieceColorMap* _pieceColors = nullptr;
 };
 

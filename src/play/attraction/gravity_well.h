@@ -52,8 +52,8 @@ class GravityWell : public Component {
   float _downForce = -0.5f;
   float _maxForceRangeSqr = 0.22f * 0.22f;
   float _minRangeSqr = 0.1f * 0.1f;
-  Rigidbody* _ownRb = nullptr;
-  std::array<Collider*, BufferSize> _colliders{};
+  Rigidbody* _ownRb = nullptr;                     // raw: a sibling; they go with the hole's node
+  std::array<Collider*, BufferSize> _colliders{};  // raw: query scratch, filled and read in one step
   int _mask = 0;
 };
 

@@ -48,7 +48,7 @@ class NewAttractor : public Component {
   Vec3 _downForceOffset;
   float _outerRangeSqr = 0;
   float _downForceRangeSqr = 0;
-  std::array<Collider*, BufferSize> _colliders{};
+  std::array<Collider*, BufferSize> _colliders{};  // raw: query scratch, filled and read in one step
   int _mask = 0;
 };
 

@@ -62,7 +62,7 @@ class ProtectBall : public Component {
   Routine FeverWillStopWarnings(float totalTime);
 
   int _gameplayType = 0;
-  IGameplayType* _gameplay = nullptr;
+  IGameplayType* _gameplay = nullptr;  // not an Object: read only while _gameplayObject lives
   Ref<Node> _gameplayObject;
   Vec3 _initialPos;
   RoutineHandle _feverWillStopWarnings;

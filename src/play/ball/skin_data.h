@@ -68,7 +68,7 @@ class ISkinCatalogue {
   static inline std::function<void()> OnSkinRewardedAdWatchedSuccesfuly;
 
   /// The registered catalogue, or nullptr (then the protected object shows its variants unskinned).
-  static ISkinCatalogue* Current;
+  static ISkinCatalogue* Current;  // raw: the catalogue clears it when destroyed
 };
 
 }  // namespace zarn

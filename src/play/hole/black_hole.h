@@ -43,7 +43,7 @@ class BlackHole : public Component {
   bool TouchPrevented() const { return _touchPrevented; }
 
  private:
-  BlackHoleTouchController* _touchController = nullptr;
+  BlackHoleTouchController* _touchController = nullptr;  // raw: a sibling; they go with the hole's node
   bool _touchPrevented = false;
 };
 

@@ -35,8 +35,8 @@ class BlackHoleTouchController : public Component {
   bool BlockedByUi(int fingerId, Vec2 position) const;
   void MoveBy(Vec2 screenDelta);
 
-  Node* _t = nullptr;
-  UIRaycaster* _raycaster = nullptr;
+  Node* _t = nullptr;                 // raw: its own node, which owns this component
+  UIRaycaster* _raycaster = nullptr;  // raw: a sibling; they go with the hole's node
   bool _touchEnabled = false;
 };
 

@@ -22,8 +22,8 @@ class BitStopper : public Component {
   bool MovedOnce() const { return _movedOnce; }
 
  private:
-  Node* _t = nullptr;
-  Rigidbody* _rb = nullptr;
+  Node* _t = nullptr;        // raw: its own node, which owns this component
+  Rigidbody* _rb = nullptr;  // raw: a sibling; bits are destroyed whole
   bool _movedOnce = false;
 };
 

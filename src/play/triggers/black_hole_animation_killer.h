@@ -23,7 +23,7 @@ class BlackHoleAnimationKiller : public Component {
   float DefaultColliderRadius() const { return _defaultColliderRadius; }
 
  private:
-  SphereCollider* _collider = nullptr;
+  SphereCollider* _collider = nullptr;  // raw: a sibling; they go with the hole's trigger node
   float _defaultColliderRadius = 0;
 };
 

@@ -17,7 +17,7 @@ class Image;
 class UiController : public Component, public IGameScreens {
   ZARN_COMPONENT(UiController)
  public:
-  static UiController* Instance;
+  static UiController* Instance;  // raw: OnDestroy clears it
 
   Ref<Text> LevelLabel;
   Ref<Image> ProgressFill;

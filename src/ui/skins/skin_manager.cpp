@@ -6,6 +6,7 @@
 #include "engine/core/component_registry.h"
 #include "engine/log/log.h"
 #include "engine/prefs/prefs.h"
+#include "engine/render/animation.h"
 #include "game/flow/game_controller.h"
 #include "game/runtime/level.h"
 #include "play/ball/cocuk_adam_gameplay_type.h"
@@ -16,6 +17,8 @@ namespace zarn {
 ZARN_REGISTER_COMPONENT(SkinManager);
 
 SkinManager* SkinManager::instance = nullptr;
+
+void SkinManager::SetHoleAnimation(Animation* holeAnimation) { _holeAnimation = holeAnimation; }
 std::shared_ptr<PlayerSkinData> SkinManager::currentPlayerSkinData;
 std::shared_ptr<BallSkinData> SkinManager::currentBallSkinData;
 

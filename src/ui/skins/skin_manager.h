@@ -24,7 +24,7 @@ class SkinManager : public Component, public ISkinCatalogue {
   static constexpr const char* DefaultSkinName = "default";
   static constexpr const char* SkinFolder = "SkinData";
 
-  static SkinManager* instance;
+  static SkinManager* instance;  // raw: OnDestroy clears it
   static std::shared_ptr<PlayerSkinData> currentPlayerSkinData;
   static std::shared_ptr<BallSkinData> currentBallSkinData;
 
@@ -34,7 +34,7 @@ class SkinManager : public Component, public ISkinCatalogue {
   void VisitFields(FieldVisitor& v) override;
   void Awake() override;
   void OnDestroy() override;
-  void SetHoleAnimation(Animation* holeAnimation) override { _holeAnimation = holeAnimation; }
+  void SetHoleAnimation(Animation* holeAnimation) override;
 
   /// Stored name, or "default". Writing stores only a changed name.
   static std::string CurrentlySavedPlayerSkin();
@@ -59,7 +59,7 @@ class SkinManager : public Component, public ISkinCatalogue {
   void Activate(const std::shared_ptr<SkinData>& skin) override { OnActivateSkin(skin); }
 
  private:
-  Animation* _holeAnimation = nullptr;
+  Ref<Animation> _holeAnimation;
 };
 
 }  // namespace zarn

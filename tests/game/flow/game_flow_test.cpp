@@ -4,12 +4,16 @@
 
 #include "engine/core/random.h"
 #include "engine/log/log.h"
+#include "engine/render/camera.h"
+#include "engine/ui/event_system.h"
 #include "support/game_scene.h"
 #include "game/runtime/level_piece.h"
 #include "game/wallet/player_manager.h"
 #include "play/ball/protect_ball.h"
 #include "play/hole/black_hole.h"
 #include "play/hole/black_hole_touch_controller.h"
+#include "play/hole/ui_raycaster.h"
+#include "ui/screens/ui_controller.h"
 
 namespace zarn {
 namespace {
@@ -291,6 +295,56 @@ TEST_F(GameScene, WithoutResultScreensABonusLevelBanksItsGemsOnceAtItsEnd) {
   ASSERT_TRUE(RunUntil([&] { return Game().GameState() == State::WaitingToStart; }, 5));
   EXPECT_FALSE(TheLevel().IsBonusLevel());
   EXPECT_EQ(PlayerManager::SavedGemAmount(), 7 + collected) << "banked once";
+}
+
+TEST_F(GameScene, TheLevelRunsOnWhenTheCameraOrTheFinishLineIsDestroyed) {
+  for (const char* name : {"camera", "finish line"}) {
+    Boot(0);
+    MakeBallUntouchable();
+    Tap();
+    ASSERT_EQ(Game().GameState(), State::Playing) << name;
+    Node* doomed = name == std::string("camera") ? &Camera::Main()->GetNode() : TheLevel().FinishLine.Get();
+    ASSERT_NE(doomed, nullptr) << name;
+    engine->Destroy(doomed);
+    Frames(1);
+    const float z0 = TheLevel().BallZ;
+    Seconds(1);
+    EXPECT_NEAR(TheLevel().BallZ - z0, 0.6f, 0.05f) << name << ": the mover carries on";
+    Game().Died(Vec3{});  // the camera's death pan
+    ASSERT_EQ(Game().GameState(), State::Dead) << name;
+    Game().RestartGameplay();  // puts the camera back
+    Frames(1);
+    EXPECT_EQ(Game().GameState(), State::WaitingToStart) << name;
+  }
+}
+
+TEST_F(GameScene, TouchAndDeathWorkOnWhenTheHudOrTheEventSystemIsDestroyed) {
+  const Vec2 onSettings{490, 900};  // the HUD's UiPrevent button while it exists
+  for (const char* name : {"HUD", "event system"}) {
+    Boot(0);
+    Tap();
+    ASSERT_EQ(Game().GameState(), State::Playing) << name;
+    Component* doomed = name == std::string("HUD") ? static_cast<Component*>(UiController::Instance)
+                                                   : static_cast<Component*>(EventSystem::Current());
+    ASSERT_NE(doomed, nullptr) << name;
+    engine->Destroy(&doomed->GetNode());
+    Frames(1);
+    Node& hole = TheLevel().BlackHoleRef->GetNode();
+    UIRaycaster* ui = hole.GetComponent<UIRaycaster>();
+    ASSERT_NE(ui, nullptr);
+    EXPECT_FALSE(ui->IsMouseOnTag(BlackHoleTouchController::UIPreventTag, {onSettings.x, onSettings.y, 0}))
+        << name;
+    input->FingerDown(0, onSettings);
+    Frames(1);
+    const float x0 = hole.Position().x;
+    input->FingerMove(0, onSettings + Vec2{-96, 0});
+    Frames(1);
+    EXPECT_NEAR(hole.Position().x, x0 - 0.16f, 1e-4f) << name << ": nothing is left to swallow the touch";
+    input->FingerUp(0, onSettings);
+    Frames(1);
+    Game().Died(Vec3{});
+    EXPECT_EQ(Game().GameState(), State::Dead) << name;
+  }
 }
 
 }  // namespace
