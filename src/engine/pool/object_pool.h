@@ -52,7 +52,7 @@ class ObjectPool : public Component {
     std::shared_ptr<zarn::Template> _template;
     std::vector<Ref<Node>> _parked;
     size_t _created = 0;
-    ObjectPool* _pool = nullptr;
+    ObjectPool* _pool = nullptr;  // raw: the pool owns its bins
   };
 
   ~ObjectPool() override;
