@@ -7,6 +7,7 @@
 #include "engine/assets/scene_manager.h"
 #include "engine/core/random.h"
 #include "engine/log/log.h"
+#include "engine/physics/physics.h"
 #include "engine/render/render_system.h"
 #include "game/flow/game_controller.h"
 #include "game/runtime/level.h"
@@ -88,7 +89,7 @@ std::string HeadlessReportJson(const SessionOptions& options, double seconds, co
   report["frameMsWorst"] = times.worstMs;
   report["drawCalls"] = render.drawCalls;
   report["instances"] = render.instances;
-  report["liveBodies"] = render.liveBodies;
+  report["liveBodies"] = Physics::LiveBodyCount();
   report["dataFolder"] = Paths::DataFolder();
   report["saved"] = saved;
   return report.dump(2) + "\n";

@@ -29,6 +29,7 @@
 #include "engine/assets/scene_manager.h"
 #include "engine/core/engine.h"
 #include "engine/core/time.h"
+#include "engine/debug/stats_overlay.h"
 #include "engine/input/input.h"
 #include "engine/log/log.h"
 #include "engine/prefs/prefs.h"
@@ -131,7 +132,7 @@ int RunHeadless(const Args& a) {
   options.render = !a.screenshot.empty();
   platform.Open(options);
   render.SetDevice(platform.Device());
-  render.SetOverlayVisible(a.stats);
+  zarn::StatsOverlay::Of(engine).SetVisible(a.stats);
   render.SetScreenPass(UiPass());
   zarn::GameSession session(engine);
   if (!session.Start(a.session)) return 1;
@@ -174,7 +175,7 @@ int RunWindow(const Args& a) {
     return -1;
   }
   render.SetDevice(platform.Device());
-  render.SetOverlayVisible(a.stats);
+  zarn::StatsOverlay::Of(engine).SetVisible(a.stats);
   render.SetScreenPass(UiPass());
   zarn::GameSession session(engine);
   if (!session.Start(a.session)) return 1;
@@ -212,7 +213,7 @@ zarn::AutopilotRunOptions LevelRunOptions(const Args& a) {
   o.screenshotAt = a.screenshotAt;
   const bool stats = a.stats;
   o.setUpRender = [stats](zarn::RenderSystem& render) {
-    render.SetOverlayVisible(stats);
+    zarn::StatsOverlay::Of(zarn::Engine::Get()).SetVisible(stats);
     render.SetScreenPass(UiPass());
   };
   return o;

@@ -4,12 +4,20 @@
 #include <atomic>
 
 #include "engine/core/component_registry.h"
+#include "engine/core/engine.h"
 #include "engine/log/log.h"
 
 namespace zarn {
 namespace {
-AudioDevice* gDevice = nullptr;
+// The platform's sound card: one per process, the device of every engine that chose none.
+AudioDevice* gPlatformDevice = nullptr;
 std::atomic<uint32_t> gNextSerial{1};
+
+// One engine's choice of device; the device's owner outlives the engine or unsets it first.
+struct EngineAudio {
+  AudioDevice* device = nullptr;
+  bool chosen = false;
+};
 }  // namespace
 
 ZARN_REGISTER_COMPONENT(AudioSource);
@@ -18,20 +26,37 @@ AudioClip::AudioClip(std::vector<uint8_t> encoded, std::string name)
     : _encoded(std::move(encoded)), _name(std::move(name)) {}
 
 AudioClip::~AudioClip() {
-  if (handle && gDevice && gDevice->Serial() == deviceSerial) gDevice->Unload(handle);
+  // A clip decoded on a device that is not at hand keeps its handle until that device closes.
+  if (!handle) return;
+  for (AudioDevice* d : {Audio::Device(), gPlatformDevice})
+    if (d && d->Serial() == deviceSerial) {
+      d->Unload(handle);
+      return;
+    }
 }
 
 AudioDevice::AudioDevice() : _serial(gNextSerial++) {}
 
-AudioDevice* Audio::Device() { return gDevice; }
-void Audio::SetDevice(AudioDevice* device) { gDevice = device; }
+AudioDevice* Audio::Device() {
+  Engine* engine = Engine::Current();
+  const EngineAudio* a = engine ? engine->FindState<EngineAudio>() : nullptr;
+  return a && a->chosen ? a->device : gPlatformDevice;
+}
+void Audio::SetDevice(AudioDevice* device) {
+  EngineAudio& a = Engine::Get().State<EngineAudio>();
+  a.device = device;
+  a.chosen = true;
+}
+AudioDevice* Audio::PlatformDevice() { return gPlatformDevice; }
+void Audio::SetPlatformDevice(AudioDevice* device) { gPlatformDevice = device; }
 
 bool Audio::EnsureLoaded(AudioClip& clip) {
-  if (!gDevice) return false;
-  if (clip.handle && clip.deviceSerial == gDevice->Serial()) return true;
+  AudioDevice* device = Device();
+  if (!device) return false;
+  if (clip.handle && clip.deviceSerial == device->Serial()) return true;
   clip.handle = 0;
-  if (!gDevice->Load(clip)) return false;
-  clip.deviceSerial = gDevice->Serial();
+  if (!device->Load(clip)) return false;
+  clip.deviceSerial = device->Serial();
   return true;
 }
 
@@ -49,9 +74,10 @@ std::shared_ptr<AudioClip> Audio::ClipFromBytes(std::vector<uint8_t> bytes, std:
 }
 
 AudioSource::~AudioSource() {
-  if (gDevice) {
-    gDevice->Stop(_voice);
-    for (VoiceId v : _oneShots) gDevice->Stop(v);
+  AudioDevice* device = Audio::Device();
+  if (device) {
+    device->Stop(_voice);
+    for (VoiceId v : _oneShots) device->Stop(v);
   }
 }
 
@@ -76,31 +102,36 @@ void AudioSource::SetVolume(float v) {
 }
 
 void AudioSource::SetMute(bool mute) {
+  AudioDevice* device = Audio::Device();
   _mute = mute;
-  if (!gDevice) return;
-  gDevice->SetVolume(_voice, EffectiveVolume());
-  for (int i = 0; i < kOneShots; ++i) gDevice->SetVolume(_oneShots[i], EffectiveVolume(_oneShotScale[i]));
+  if (!device) return;
+  device->SetVolume(_voice, EffectiveVolume());
+  for (int i = 0; i < kOneShots; ++i) device->SetVolume(_oneShots[i], EffectiveVolume(_oneShotScale[i]));
 }
 
 void AudioSource::Play() {
   Stop();
   if (!_clip || !Audio::EnsureLoaded(*_clip)) return;
-  _voice = gDevice->Play(*_clip, EffectiveVolume(), _loop);
+  _voice = Audio::Device()->Play(*_clip, EffectiveVolume(), _loop);
 }
 
 void AudioSource::Stop() {
-  if (gDevice) gDevice->Stop(_voice);
+  AudioDevice* device = Audio::Device();
+  if (device) device->Stop(_voice);
   _voice = 0;
 }
 
-bool AudioSource::IsPlaying() const { return gDevice && _voice && gDevice->IsPlaying(_voice); }
+bool AudioSource::IsPlaying() const {
+  AudioDevice* device = Audio::Device();
+  return device && _voice && device->IsPlaying(_voice);
+}
 
 void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volumeScale) {
   if (!clip || !Audio::EnsureLoaded(*clip)) return;
   int slot = _nextOneShot;
   _nextOneShot = (_nextOneShot + 1) % kOneShots;
   _oneShotScale[slot] = std::max(0.0f, volumeScale);
-  _oneShots[slot] = gDevice->Play(*clip, EffectiveVolume(_oneShotScale[slot]), false);
+  _oneShots[slot] = Audio::Device()->Play(*clip, EffectiveVolume(_oneShotScale[slot]), false);
 }
 
 }  // namespace zarn

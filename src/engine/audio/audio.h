@@ -1,8 +1,9 @@
 // Audio: clips, sources and the device behind them. A clip holds its encoded file (WAV or OGG) and is
 // decoded by the device on first use. Sources play clips with a volume and a mute switch; one-shots
-// play on top of whatever the source plays and follow its mute. The device is installed by the
-// platform (SDL_mixer, or its dummy driver when there is no sound card); with none installed every
-// call is accepted and plays nothing, so the game never fails for lack of sound.
+// play on top of whatever the source plays and follow its mute. The platform installs its device
+// (SDL_mixer, or its dummy driver when there is no sound card); an engine plays on it unless it was
+// given its own (or none, for a silent engine such as a replay). With no device every call is
+// accepted and plays nothing, so the game never fails for lack of sound.
 #pragma once
 
 #include <cstdint>
@@ -60,9 +61,13 @@ class AudioDevice {
 
 class Audio {
  public:
+  /// The current engine's device: its own if it was given one, else the platform's.
   static AudioDevice* Device();
-  /// The platform installs its device; null removes it. The caller keeps ownership.
+  /// The current engine's own device; null makes it silent. The caller keeps ownership.
   static void SetDevice(AudioDevice* device);
+  /// The platform's device, for engines without their own; null removes it. The caller keeps ownership.
+  static AudioDevice* PlatformDevice();
+  static void SetPlatformDevice(AudioDevice* device);
   /// Decodes on the current device if needed; false without a device or when decoding failed.
   static bool EnsureLoaded(AudioClip& clip);
   /// A clip from file bytes; null (logged with `source`) when empty.

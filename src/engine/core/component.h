@@ -79,7 +79,7 @@ class Component : public Object {
   friend class Node;
   friend class Engine;
   friend class RoutineScheduler;
-  Node* _node = nullptr;
+  Node* _node = nullptr;  // raw: the node owns its components
   uint32_t _hooks = 0;
   bool _enabled = true;
   bool _awoken = false;
@@ -106,9 +106,9 @@ constexpr uint32_t HookMaskOf() {
 }  // namespace zarn
 
 /// Declares a component's type name inside its class body.
-#define ZARN_COMPONENT(Type)                                     \
- public:                                                         \
-  static constexpr const char* kTypeName = #Type;                \
-  const char* TypeName() const override { return kTypeName; }   \
-                                                                 \
+#define ZARN_COMPONENT(Type)                                  \
+ public:                                                      \
+  static constexpr const char* kTypeName = #Type;             \
+  const char* TypeName() const override { return kTypeName; } \
+                                                              \
  private:

@@ -13,6 +13,18 @@ constexpr int kUpdate = 0, kFixed = 1, kLate = 2, kFocus = 3;
 constexpr uint32_t kSlotBits[4] = {kHookUpdate, kHookFixedUpdate, kHookLateUpdate, kHookFocusPause};
 }  // namespace
 
+// Makes an engine current for the length of a call into it, then restores whichever was.
+class Engine::CurrentScope {
+ public:
+  explicit CurrentScope(Engine* e) : _saved(g_current) { g_current = e; }
+  ~CurrentScope() { g_current = _saved; }
+  CurrentScope(const CurrentScope&) = delete;
+  CurrentScope& operator=(const CurrentScope&) = delete;
+
+ private:
+  Engine* _saved;
+};
+
 Engine::Engine() {
   _previous = g_current;
   g_current = this;
@@ -31,6 +43,12 @@ Engine::~Engine() {
   _routines.StopAll();
   _scenes.clear();
   for (auto& [order, sys] : _systems) sys->OnShutdown();
+  // Off the list before it goes, so a state's destructor finds only the states made before it.
+  while (!_states.empty()) {
+    std::unique_ptr<StateBase> last = std::move(_states.back().holder);
+    _states.pop_back();
+    last.reset();
+  }
   g_current = current == this ? _previous : current;
 }
 
@@ -239,6 +257,7 @@ void Engine::FixedStep() {
 }
 
 void Engine::Tick(double realSeconds) {
+  CurrentScope current(this);
   if (realSeconds < 0) realSeconds = 0;
   ++_time.frameCount;
   _time.unscaledDeltaTime = static_cast<float>(realSeconds);
@@ -270,11 +289,13 @@ void Engine::Tick(double realSeconds) {
 }
 
 void Engine::SendApplicationFocus(bool hasFocus) {
+  CurrentScope current(this);
   RunList(kFocus, [hasFocus](Component* c) { c->OnApplicationFocus(hasFocus); });
   for (auto& [order, s] : _systems) s->OnApplicationFocus(hasFocus);
 }
 
 void Engine::SendApplicationPause(bool paused) {
+  CurrentScope current(this);
   RunList(kFocus, [paused](Component* c) { c->OnApplicationPause(paused); });
   for (auto& [order, s] : _systems) s->OnApplicationPause(paused);
 }

@@ -1,5 +1,6 @@
-// The engine: scenes, the frame loop, time, hook lists, routines and deferred destruction. One engine
-// is current at a time (Engine::Get); tests create their own and drive Tick with a manual clock.
+// The engine: scenes, the frame loop, time, hook lists, routines, deferred destruction and the state of
+// the modules above the core (State<T>). One engine is current at a time (Engine::Get); it is current
+// while it ticks, so engines side by side (tests, the runner, a replay) never read each other's state.
 // Frame order: input -> fixed steps (FixedUpdate, physics, contacts, physics routines) -> Update ->
 // frame routines -> after-update systems (tweens) -> LateUpdate -> render -> end-of-frame routines
 // -> deferred destruction.
@@ -7,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/node.h"
@@ -19,14 +21,14 @@ namespace zarn {
 class EngineSystem {
  public:
   virtual ~EngineSystem() = default;
-  virtual void OnFrameBegin() {}         ///< input is polled here
+  virtual void OnFrameBegin() {}               ///< input is polled here
   virtual void OnPhysicsStep(float /*dt*/) {}  ///< after FixedUpdate; contacts are delivered here
-  virtual void OnAfterUpdate() {}        ///< after Update and frame routines (tweens)
+  virtual void OnAfterUpdate() {}              ///< after Update and frame routines (tweens)
   virtual void OnRender() {}
-  virtual void OnFrameEnd() {}           ///< after end-of-frame routines and destruction
+  virtual void OnFrameEnd() {}  ///< after end-of-frame routines and destruction
   virtual void OnApplicationFocus(bool /*hasFocus*/) {}
   virtual void OnApplicationPause(bool /*paused*/) {}
-  virtual void OnShutdown() {}           ///< the engine is going away; its scenes are gone already
+  virtual void OnShutdown() {}  ///< the engine is going away; its scenes are gone already
 };
 
 class Engine {
@@ -87,6 +89,27 @@ class Engine {
   void AddSystem(EngineSystem* system, int order = 0);
   void RemoveSystem(EngineSystem* system);
 
+  /// The engine's instance of a module's state (screen, input, audio, physics world, ...), made on
+  /// first use with `T()` or `T(Engine&)`. States go after the scenes and systems' shutdown, in
+  /// reverse order of creation, so components can still reach them while they are destroyed.
+  template <class T>
+  T& State() {
+    const void* key = &StateKey<T>::tag;
+    for (auto& s : _states)
+      if (s.key == key) return static_cast<StateHolder<T>&>(*s.holder).value;
+    auto holder = std::make_unique<StateHolder<T>>(*this);
+    T& value = holder->value;
+    _states.push_back({key, std::move(holder)});
+    return value;
+  }
+  /// The state if it was made already, else null.
+  template <class T>
+  T* FindState() const {
+    for (auto& s : _states)
+      if (s.key == &StateKey<T>::tag) return &static_cast<StateHolder<T>&>(*s.holder).value;
+    return nullptr;
+  }
+
   TimeState& TimeData() { return _time; }
   RoutineScheduler& Routines() { return _routines; }
   /// Components on the Update list (for benchmarks and tests).
@@ -100,6 +123,25 @@ class Engine {
   friend struct Internal;
   friend class Node;
   friend class Component;
+
+  struct StateBase {
+    virtual ~StateBase() = default;
+  };
+  template <class T>
+  struct StateHolder final : StateBase {
+    explicit StateHolder(Engine& e) requires std::is_constructible_v<T, Engine&> : value(e) {}
+    explicit StateHolder(Engine&) requires(!std::is_constructible_v<T, Engine&>) : value() {}
+    T value;
+  };
+  template <class T>
+  struct StateKey {
+    static inline const char tag = 0;
+  };
+  struct StateEntry {
+    const void* key;
+    std::unique_ptr<StateBase> holder;
+  };
+  class CurrentScope;
 
   struct HookList {
     std::vector<Component*> items;
@@ -129,6 +171,7 @@ class Engine {
   int _walkDepth = 0;
   bool _quitRequested = false;
   Engine* _previous = nullptr;
+  std::vector<StateEntry> _states;  // declared last: destroyed after everything above
 };
 
 }  // namespace zarn

@@ -164,8 +164,8 @@ class Node : public Object {
   std::string _name;
   std::string _tag = "Untagged";
   int _layer = 0;
-  Scene* _scene = nullptr;
-  Node* _parent = nullptr;
+  Scene* _scene = nullptr;  // raw: the scene owns its nodes
+  Node* _parent = nullptr;  // raw: the parent owns this node
   std::vector<std::unique_ptr<Node>> _children;
   std::vector<std::unique_ptr<Component>> _components;
   bool _activeSelf = true;

@@ -7,7 +7,14 @@
 
 namespace zarn {
 namespace {
-InputSystem* gCurrent = nullptr;
+// The engine's input system; systems unset themselves when they go, before their engine does.
+struct CurrentInput {
+  InputSystem* system = nullptr;
+};
+InputSystem* CurrentOf(Engine* engine) {
+  const CurrentInput* c = engine ? engine->FindState<CurrentInput>() : nullptr;
+  return c ? c->system : nullptr;
+}
 bool IsEnd(TouchPhase p) { return p == TouchPhase::Ended || p == TouchPhase::Canceled; }
 }  // namespace
 
@@ -15,18 +22,20 @@ InputSystem::InputSystem(Engine& engine) : _engine(engine) {
   _pending.reserve(64);
   _deferred.reserve(64);
   _touches.reserve(10);
-  _previous = gCurrent;
-  gCurrent = this;
+  CurrentInput& current = engine.State<CurrentInput>();
+  _previous = current.system;
+  current.system = this;
   // Input goes first in the frame so every later system reads this frame's state.
   engine.AddSystem(this, -100);
 }
 
 InputSystem::~InputSystem() {
   _engine.RemoveSystem(this);
-  if (gCurrent == this) gCurrent = _previous;
+  CurrentInput& current = _engine.State<CurrentInput>();
+  if (current.system == this) current.system = _previous;
 }
 
-InputSystem* InputSystem::Current() { return gCurrent; }
+InputSystem* InputSystem::Current() { return CurrentOf(Engine::Current()); }
 
 void InputSystem::FingerDown(int id, Vec2 p) { _pending.push_back({EventType::Down, id, p, true}); }
 void InputSystem::FingerMove(int id, Vec2 p) { _pending.push_back({EventType::Move, id, p, false}); }
@@ -133,26 +142,46 @@ void InputSystem::Apply(float dt) {
   if (pointer) _mouse = pointer->touch.position;
 }
 
-int Input::TouchCount() { return gCurrent ? static_cast<int>(gCurrent->_touches.size()) : 0; }
+int Input::TouchCount() {
+  const InputSystem* c = InputSystem::Current();
+  return c ? static_cast<int>(c->_touches.size()) : 0;
+}
 Touch Input::GetTouch(int i) {
-  if (!gCurrent || i < 0 || i >= TouchCount()) return {};
-  return gCurrent->_touches[i].touch;
+  const InputSystem* c = InputSystem::Current();
+  if (!c || i < 0 || i >= static_cast<int>(c->_touches.size())) return {};
+  return c->_touches[i].touch;
 }
 bool Input::GetKey(KeyCode k) {
-  return gCurrent && k < KeyCode::Count && gCurrent->_held[static_cast<size_t>(k)];
+  const InputSystem* c = InputSystem::Current();
+  return c && k < KeyCode::Count && c->_held[static_cast<size_t>(k)];
 }
 bool Input::GetKeyDown(KeyCode k) {
-  return gCurrent && k < KeyCode::Count && gCurrent->_down[static_cast<size_t>(k)];
+  const InputSystem* c = InputSystem::Current();
+  return c && k < KeyCode::Count && c->_down[static_cast<size_t>(k)];
 }
 bool Input::GetKeyUp(KeyCode k) {
-  return gCurrent && k < KeyCode::Count && gCurrent->_up[static_cast<size_t>(k)];
+  const InputSystem* c = InputSystem::Current();
+  return c && k < KeyCode::Count && c->_up[static_cast<size_t>(k)];
 }
-Vec2 Input::MousePosition() { return gCurrent ? gCurrent->_mouse : Vec2{}; }
-bool Input::GetMouseButton(int b) { return b == 0 && gCurrent && gCurrent->_mouseHeld; }
-bool Input::GetMouseButtonDown(int b) { return b == 0 && gCurrent && gCurrent->_mouseDown; }
-bool Input::GetMouseButtonUp(int b) { return b == 0 && gCurrent && gCurrent->_mouseUp; }
+Vec2 Input::MousePosition() {
+  const InputSystem* c = InputSystem::Current();
+  return c ? c->_mouse : Vec2{};
+}
+bool Input::GetMouseButton(int b) {
+  const InputSystem* c = InputSystem::Current();
+  return b == 0 && c && c->_mouseHeld;
+}
+bool Input::GetMouseButtonDown(int b) {
+  const InputSystem* c = InputSystem::Current();
+  return b == 0 && c && c->_mouseDown;
+}
+bool Input::GetMouseButtonUp(int b) {
+  const InputSystem* c = InputSystem::Current();
+  return b == 0 && c && c->_mouseUp;
+}
 std::string_view Input::InputString() {
-  return gCurrent ? std::string_view(gCurrent->_text, gCurrent->_textLength) : std::string_view{};
+  const InputSystem* c = InputSystem::Current();
+  return c ? std::string_view(c->_text, c->_textLength) : std::string_view{};
 }
 
 }  // namespace zarn

@@ -94,7 +94,7 @@ enum class KeyCode : uint16_t {
   Count
 };
 
-/// What the game reads.
+/// What the game reads: the current engine's input system; nothing is held without one.
 class Input {
  public:
   static int TouchCount();
@@ -118,6 +118,7 @@ class InputSystem : public EngineSystem {
   ~InputSystem() override;
   InputSystem(const InputSystem&) = delete;
   InputSystem& operator=(const InputSystem&) = delete;
+  /// The current engine's input system (the last made for it that is still alive), or null.
   static InputSystem* Current();
 
   // Events; finger 0 is the mouse on desktop.

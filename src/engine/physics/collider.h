@@ -58,8 +58,8 @@ class Collider : public Component {
   float _bounciness = 0;
   Vec3 _center;
 
-  PhysicsWorld* _world = nullptr;
-  Rigidbody* _body = nullptr;           // owner (set when attached)
+  PhysicsWorld* _world = nullptr;       // raw: the engine's world outlives its components
+  Rigidbody* _body = nullptr;           // raw: the body it is attached to detaches it before going
   std::unique_ptr<PhysObject> _object;  // own world object: static collider or trigger
   btCollisionShape* _shape = nullptr;   // owned, built for _shapeScale
   Vec3 _shapeScale;

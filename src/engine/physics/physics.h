@@ -94,6 +94,8 @@ class Physics {
                              int layerMask = AllLayers, QueryTriggers triggers = QueryTriggers::Collide);
   /// Applies pending body and collider changes and node moves to the world now.
   static void SyncTransforms();
+  /// Rigid bodies enabled in the current engine's world; 0 when it has none (no world is made).
+  static int LiveBodyCount();
 };
 
 }  // namespace zarn

@@ -271,6 +271,12 @@ void Physics::SyncTransforms() {
   if (PhysicsWorld* w = W()) w->SyncTransforms();
 }
 
+int Physics::LiveBodyCount() {
+  const Engine* e = Engine::Current();
+  const PhysicsWorld* w = e ? PhysicsWorld::Find(*e) : nullptr;
+  return w ? w->LiveBodyCount() : 0;
+}
+
 Vec3 Physics::Gravity() {
   PhysicsWorld* w = W();
   return w ? w->Gravity() : Vec3{0, -9.81f, 0};

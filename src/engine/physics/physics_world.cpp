@@ -9,10 +9,10 @@
 namespace zarn {
 namespace {
 
-std::vector<std::pair<Engine*, PhysicsWorld*>>& Worlds() {
-  static std::vector<std::pair<Engine*, PhysicsWorld*>> worlds;
-  return worlds;
-}
+// The engine's world, made on first use; it deletes itself when the engine shuts down.
+struct EngineWorld {
+  PhysicsWorld* world = nullptr;
+};
 
 // Pairs Bullet should consider: layers first, then the reporting rule. Kinematic and static
 // objects never pair with each other, so resting kinematic bits of an animated piece cost nothing.
@@ -127,12 +127,17 @@ Collider* PhysObject::ColliderFor(int childIndex) const {
 // World lifetime
 
 PhysicsWorld& PhysicsWorld::Of(Engine& engine) {
-  for (auto& [e, w] : Worlds())
-    if (e == &engine) return *w;
-  auto* w = new PhysicsWorld(engine);
-  Worlds().emplace_back(&engine, w);
-  engine.AddSystem(w, 0);
-  return *w;
+  EngineWorld& slot = engine.State<EngineWorld>();
+  if (!slot.world) {
+    slot.world = new PhysicsWorld(engine);
+    engine.AddSystem(slot.world, 0);
+  }
+  return *slot.world;
+}
+
+PhysicsWorld* PhysicsWorld::Find(const Engine& engine) {
+  const EngineWorld* slot = engine.FindState<EngineWorld>();
+  return slot ? slot->world : nullptr;
 }
 
 PhysicsWorld* PhysicsWorld::Current() {
@@ -168,8 +173,7 @@ PhysicsWorld::~PhysicsWorld() {
 }
 
 void PhysicsWorld::OnShutdown() {
-  auto& worlds = Worlds();
-  std::erase_if(worlds, [this](const auto& p) { return p.second == this; });
+  _engine.State<EngineWorld>().world = nullptr;
   delete this;
 }
 
@@ -374,12 +378,20 @@ void PhysicsWorld::ColliderReparented(Collider* c) {
 }
 
 void PhysicsWorld::BodyEnabled(Rigidbody* b) {
+  if (!b->_object->live) {
+    b->_object->live = true;
+    ++_liveBodies;
+  }
   b->_object->fresh = true;
   QueueBody(b);
 }
 
 void PhysicsWorld::BodyDisabled(Rigidbody* b) {
   PhysObject* o = b->_object.get();
+  if (o->live) {
+    o->live = false;
+    --_liveBodies;
+  }
   UnqueueBody(b);
   // Its colliders look for a new owner (or become static) unless they go away too.
   std::vector<Collider*>& attached = o->attached;

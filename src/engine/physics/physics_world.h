@@ -56,6 +56,7 @@ struct PhysObject {
   btVector3 lastVelocity{0, 0, 0};       // Body: linear velocity after the last step
   bool wasAwake = false;
   bool fresh = true;  // Body: next add resets velocities, forces and sleep
+  bool live = false;  // Body: enabled, counted in PhysicsWorld::LiveBodyCount
 
   Collider* ColliderFor(int childIndex) const;
   bool Dynamic() const { return dynamic; }
@@ -90,6 +91,8 @@ class PhysicsWorld final : public EngineSystem {
   static PhysicsWorld& Of(Engine& engine);
   /// Of the current engine; null when no engine runs.
   static PhysicsWorld* Current();
+  /// The engine's world if it has one (makes none).
+  static PhysicsWorld* Find(const Engine& engine);
 
   explicit PhysicsWorld(Engine& engine);
   ~PhysicsWorld() override;
@@ -132,6 +135,8 @@ class PhysicsWorld final : public EngineSystem {
 
   ZarnDynamicsWorld& Bt() { return *_world; }
   uint32_t StepCount() const { return _step; }
+  /// Rigid bodies enabled in this world (in it, or joining at the next flush).
+  int LiveBodyCount() const { return _liveBodies; }
   /// Contact records alive (for tests and benchmarks).
   size_t ContactRecordCount() const { return _recordCount; }
   /// Synchronous trigger exits for a collider leaving the world (physics_contacts.cpp).
@@ -206,6 +211,7 @@ class PhysicsWorld final : public EngineSystem {
   Vec3 _gravity{0, -9.81f, 0};
   uint32_t _step = 1;
   uint32_t _nextColliderId = 1;
+  int _liveBodies = 0;
   bool _flushing = false;
 
   std::vector<Record> _records;

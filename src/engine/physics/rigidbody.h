@@ -98,7 +98,7 @@ class Rigidbody : public Component {
   float _angularDrag = 0.05f;
   int _constraints = kFreezeNone;
 
-  PhysicsWorld* _world = nullptr;
+  PhysicsWorld* _world = nullptr;  // raw: the engine's world outlives its components
   std::unique_ptr<PhysObject> _object;
 };
 

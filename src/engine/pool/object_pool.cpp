@@ -6,26 +6,31 @@
 
 namespace zarn {
 namespace {
-ObjectPool* g_instance = nullptr;
+// The engine's pool: the last one woken that is still alive.
+struct EnginePool {
+  Ref<ObjectPool> pool;
+};
 // Scene data asking for more is a typo, not a plan; it would stall the load for minutes.
 constexpr int kMaxPrewarm = 20000;
 }  // namespace
 
 ZARN_REGISTER_COMPONENT(ObjectPool);
 
-ObjectPool::~ObjectPool() {
-  if (g_instance == this) g_instance = nullptr;
-}
+ObjectPool::~ObjectPool() = default;
 
 void ObjectPool::VisitFields(FieldVisitor& v) {
   Visit(v, "RootName", RootName);
   Visit(v, "Bins", Bins);
 }
 
-ObjectPool* ObjectPool::Instance() { return g_instance; }
+ObjectPool* ObjectPool::Instance() {
+  Engine* engine = Engine::Current();
+  const EnginePool* slot = engine ? engine->FindState<EnginePool>() : nullptr;
+  return slot ? slot->pool.Get() : nullptr;
+}
 
 void ObjectPool::Awake() {
-  g_instance = this;
+  Engine::Get().State<EnginePool>().pool = Ref<ObjectPool>(this);
   EnsureRoot();
   for (size_t i = 0; i < Bins.size(); ++i) {
     if (!Bins[i].Template) {
@@ -43,7 +48,8 @@ void ObjectPool::Awake() {
 }
 
 void ObjectPool::OnDestroy() {
-  if (g_instance == this) g_instance = nullptr;
+  if (EnginePool* slot = Engine::Get().FindState<EnginePool>(); slot && slot->pool == this)
+    slot->pool.Reset();
 }
 
 Node* ObjectPool::EnsureRoot() {

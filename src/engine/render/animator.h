@@ -79,7 +79,7 @@ class Animator : public Component {
   std::vector<int> _stateIds, _triggerIds, _fromIds, _toIds;
   std::vector<int> _pending;  // set triggers
   int _current = -1;
-  Animation* _animation = nullptr;
+  Ref<Animation> _animation;  // a sibling component, which can be removed before this one
 };
 
 }  // namespace zarn

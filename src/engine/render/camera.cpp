@@ -7,18 +7,15 @@
 
 namespace zarn {
 namespace {
-std::vector<Camera*>& List() {
-  static std::vector<Camera*> list;
-  return list;
-}
+std::vector<Camera*>& List() { return detail::EngineListOf<Camera>(); }
 }  // namespace
 
 ZARN_REGISTER_COMPONENT(Camera);
 
 Camera::~Camera() { OnDisable(); }
-void Camera::OnEnable() { detail::SwapListAdd(List(), this, _listIndex); }
+void Camera::OnEnable() { detail::SwapListAdd(List(), _list, this, _listIndex); }
 void Camera::OnDisable() {
-  detail::SwapListRemove(List(), _listIndex, [](Camera* c) -> int& { return c->_listIndex; });
+  detail::SwapListRemove(_list, _listIndex, [](Camera* c) -> int& { return c->_listIndex; });
 }
 const std::vector<Camera*>& Camera::All() { return List(); }
 

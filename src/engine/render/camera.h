@@ -63,6 +63,7 @@ class Camera : public Component {
   int _depth = 0;
   int _cullingMask = -1;
   int _listIndex = -1;
+  std::vector<Camera*>* _list = nullptr;  // the engine's camera list, which outlives its cameras
 };
 
 }  // namespace zarn

@@ -1,24 +1,24 @@
 #include "engine/render/light.h"
 
 #include "engine/core/component_registry.h"
+#include "engine/core/engine.h"
 #include "engine/core/node.h"
 #include "engine/render/swap_list.h"
 
 namespace zarn {
 namespace {
-std::vector<Light*>& List() {
-  static std::vector<Light*> list;
-  return list;
-}
-Color gAmbient{0.42f, 0.44f, 0.50f, 1};
+std::vector<Light*>& List() { return detail::EngineListOf<Light>(); }
+struct EngineAmbient {
+  Color color{0.42f, 0.44f, 0.50f, 1};
+};
 }  // namespace
 
 ZARN_REGISTER_COMPONENT(Light);
 
 Light::~Light() { OnDisable(); }
-void Light::OnEnable() { detail::SwapListAdd(List(), this, _listIndex); }
+void Light::OnEnable() { detail::SwapListAdd(List(), _list, this, _listIndex); }
 void Light::OnDisable() {
-  detail::SwapListRemove(List(), _listIndex, [](Light* l) -> int& { return l->_listIndex; });
+  detail::SwapListRemove(_list, _listIndex, [](Light* l) -> int& { return l->_listIndex; });
 }
 const std::vector<Light*>& Light::All() { return List(); }
 
@@ -45,7 +45,7 @@ int Light::PickLights(Light* out[2]) {
   return n;
 }
 
-Color Light::Ambient() { return gAmbient; }
-void Light::SetAmbient(Color c) { gAmbient = c; }
+Color Light::Ambient() { return Engine::Get().State<EngineAmbient>().color; }
+void Light::SetAmbient(Color c) { Engine::Get().State<EngineAmbient>().color = c; }
 
 }  // namespace zarn

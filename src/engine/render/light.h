@@ -36,6 +36,7 @@ class Light : public Component {
   Color _color = Color::White();
   float _intensity = 1;
   int _listIndex = -1;
+  std::vector<Light*>* _list = nullptr;  // the engine's light list, which outlives its lights
 };
 
 }  // namespace zarn

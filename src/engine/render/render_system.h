@@ -1,7 +1,7 @@
 // RenderSystem: the engine's render slot. Each frame it walks the cameras in Depth order, asks every
 // enabled renderer for its instances, sorts them (queue, then material and mesh for opaque draws,
 // back to front for transparent ones), merges equal mesh+material runs into instanced draws and
-// submits them to the device. It also owns the stats overlay (F3) and frame capture.
+// submits them to the device, then draws the screen pass (the UI). It also takes screenshots.
 #pragma once
 
 #include <chrono>
@@ -15,60 +15,54 @@
 
 namespace zarn {
 
-/// Figures of the last rendered frame, for the overlay, benchmarks and reports.
+/// Figures of the last rendered frame (the screen pass included), for the stats overlay, benchmarks
+/// and reports.
 struct RenderStats {
-  float frameMs = 0;   // smoothed engine frame time
-  float fps = 0;       // from frameMs
   float submitMs = 0;  // CPU time spent collecting, sorting and submitting the last frame
   int drawCalls = 0;
   int instances = 0;
   int triangles = 0;
   int cameras = 0;
-  int liveBodies = 0;  // from the counter the physics module installs, 0 without one
 };
 
 class RenderSystem : public EngineSystem {
  public:
-  /// Registers with `engine` (render order 100); the device may be null (nothing is drawn).
+  /// Registers with `engine` (render order 100) and becomes its current render system; the device
+  /// may be null (nothing is drawn).
   explicit RenderSystem(Engine& engine, RenderDevice* device = nullptr);
   ~RenderSystem() override;
   RenderSystem(const RenderSystem&) = delete;
   RenderSystem& operator=(const RenderSystem&) = delete;
 
+  /// The current engine's render system, or null.
   static RenderSystem* Current();
 
   void SetDevice(RenderDevice* device) { _device = device; }
   RenderDevice* Device() const { return _device; }
   /// Renders one frame now (the engine calls this from its render phase).
   void RenderFrame();
+  /// The last complete frame's figures (while a frame renders, the one before).
   const RenderStats& Stats() const { return _stats; }
-
-  bool OverlayVisible() const { return _overlayVisible; }
-  void SetOverlayVisible(bool visible) { _overlayVisible = visible; }
   /// Writes the next rendered frame to a PNG file (logged when the device has no pixels).
   void RequestScreenshot(std::string path) { _screenshotPath = std::move(path); }
   bool ScreenshotPending() const { return !_screenshotPath.empty(); }
   /// The last rendered frame, RGBA8 rows bottom-up; false without a drawing device.
   bool CaptureFrame(std::vector<uint8_t>& rgba, int& width, int& height);
 
-  /// Screen-space geometry drawn after every camera and before the stats overlay (the UI canvas
-  /// installs one); called once per rendered frame. Each batch is one draw call.
+  /// Screen-space geometry drawn after every camera (the runner installs the UI's); called once per
+  /// rendered frame. Each batch is one draw call.
   void SetScreenPass(std::function<ScreenGeometry()> pass) { _screenPass = std::move(pass); }
 
-  /// Where the live-bodies figure comes from (the physics module installs one).
-  static void SetLiveBodiesCounter(int (*counter)());
-
-  void OnFrameBegin() override;
   void OnRender() override;
 
  private:
   void RenderCamera(Camera& camera, int width, int height);
-  void DrawOverlay(int width, int height);
   void Submit(const ViewData& view);
 
   Engine& _engine;
   RenderDevice* _device;
-  RenderStats _stats;
+  RenderStats _stats;  // the last complete frame
+  RenderStats _frame;  // the frame being rendered
   RenderCollector _collector;
   std::vector<InstanceData> _sorted;
   std::vector<DrawBatch> _batches;
@@ -76,8 +70,6 @@ class RenderSystem : public EngineSystem {
   std::function<ScreenGeometry()> _screenPass;
   std::string _screenshotPath;
   std::vector<uint8_t> _capture;
-  bool _overlayVisible = false;
-  float _smoothedFrame = 0;
   RenderSystem* _previous = nullptr;
 };
 

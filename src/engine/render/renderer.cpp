@@ -5,13 +5,11 @@
 #include <cstring>
 
 #include "engine/core/node.h"
+#include "engine/render/swap_list.h"
 
 namespace zarn {
 namespace {
-std::vector<Renderer*>& List() {
-  static std::vector<Renderer*> list;
-  return list;
-}
+std::vector<Renderer*>& List() { return detail::EngineListOf<Renderer>(); }
 
 Vec4 Row(const Mat4& m, int r) { return {m.m[0][r], m.m[1][r], m.m[2][r], m.m[3][r]}; }
 Vec4 Add(Vec4 a, Vec4 b, float s) { return {a.x + b.x * s, a.y + b.y * s, a.z + b.z * s, a.w + b.w * s}; }
@@ -138,20 +136,10 @@ Renderer::~Renderer() {
   if (_listIndex >= 0) OnDisable();
 }
 
-void Renderer::OnEnable() {
-  if (_listIndex >= 0) return;
-  _listIndex = static_cast<int>(List().size());
-  List().push_back(this);
-}
+void Renderer::OnEnable() { detail::SwapListAdd(List(), _list, this, _listIndex); }
 
 void Renderer::OnDisable() {
-  if (_listIndex < 0) return;
-  auto& list = List();
-  Renderer* moved = list.back();
-  list[_listIndex] = moved;
-  moved->_listIndex = _listIndex;
-  list.pop_back();
-  _listIndex = -1;
+  detail::SwapListRemove(_list, _listIndex, [](Renderer* r) -> int& { return r->_listIndex; });
 }
 
 const std::vector<Renderer*>& Renderer::All() { return List(); }

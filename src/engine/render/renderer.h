@@ -97,6 +97,7 @@ class Renderer : public Component {
 
  private:
   int _listIndex = -1;
+  std::vector<Renderer*>* _list = nullptr;  // the engine's renderer list, which outlives its renderers
   bool _ownsInstance = false;
 };
 

@@ -10,13 +10,10 @@
 namespace zarn {
 namespace {
 
-// Managers by engine. A manager whose engine has shut down is dropped on the next lookup.
-std::vector<std::unique_ptr<TweenManager>>& Registry() {
-  static std::vector<std::unique_ptr<TweenManager>> managers;
-  return managers;
-}
-TweenManager* g_cached = nullptr;
-const Engine* g_cachedEngine = nullptr;
+// The engine's manager, made on first use; it goes with the engine's state.
+struct EngineTweens {
+  std::unique_ptr<TweenManager> manager;
+};
 
 // More loop ends than this in one step (a tiny loop, a long frame) are skipped, not replayed.
 constexpr int kMaxLoopsPerStep = 64;
@@ -40,31 +37,18 @@ class TweenManager::Busy {
 
 TweenManager& TweenManager::Get() {
   Engine& engine = Engine::Get();
-  if (g_cachedEngine == &engine && g_cached->_engine == &engine) return *g_cached;
-  auto& managers = Registry();
-  g_cached = nullptr;
-  g_cachedEngine = nullptr;
-  std::erase_if(managers, [](const std::unique_ptr<TweenManager>& m) { return m->_engine == nullptr; });
-  TweenManager* found = nullptr;
-  for (auto& m : managers)
-    if (m->_engine == &engine) found = m.get();
-  if (!found) {
-    managers.push_back(std::make_unique<TweenManager>(engine));
-    found = managers.back().get();
-    engine.AddSystem(found);
+  EngineTweens& slot = engine.State<EngineTweens>();
+  if (!slot.manager) {
+    slot.manager = std::make_unique<TweenManager>(engine);
+    engine.AddSystem(slot.manager.get());
   }
-  g_cached = found;
-  g_cachedEngine = &engine;
-  return *found;
+  return *slot.manager;
 }
 
 TweenManager* TweenManager::Find() {
   Engine* engine = Engine::Current();
-  if (!engine) return nullptr;
-  if (g_cachedEngine == engine && g_cached->_engine == engine) return g_cached;
-  for (auto& m : Registry())
-    if (m->_engine == engine) return m.get();
-  return nullptr;
+  const EngineTweens* slot = engine ? engine->FindState<EngineTweens>() : nullptr;
+  return slot && slot->manager && slot->manager->_engine ? slot->manager.get() : nullptr;
 }
 
 TweenManager::TweenManager(Engine& engine) : _engine(&engine) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/component_registry.h"
+#include "engine/core/engine.h"
 #include "engine/core/node.h"
 #include "engine/core/time.h"
 #include "engine/render/screen.h"
@@ -16,10 +17,11 @@ ZARN_REGISTER_COMPONENT(Canvas);
 ZARN_REGISTER_COMPONENT(CanvasGroup);
 
 namespace {
-std::vector<Canvas*>& Registry() {
-  static std::vector<Canvas*> canvases;
-  return canvases;
-}
+// The current engine's enabled canvases.
+struct Canvases {
+  std::vector<Canvas*> items;
+};
+std::vector<Canvas*>& Registry() { return Engine::Get().State<Canvases>().items; }
 }  // namespace
 
 float Canvas::ScaleFor(Vec2 screen, Vec2 reference, float match) {
@@ -82,24 +84,24 @@ void Canvas::LayoutChildren(Node& node, Vec2 size, Vec2 pivot) {
   }
 }
 
-namespace {
-void Unregister(Canvas* c) {
-  auto& r = Registry();
-  r.erase(std::remove(r.begin(), r.end(), c), r.end());
+void Canvas::Unregister() {
+  if (!_joined) return;
+  std::erase(*_joined, this);
+  _joined = nullptr;
 }
-}  // namespace
 
 void Canvas::OnEnable() {
-  Unregister(this);
+  Unregister();
   auto& r = Registry();
+  _joined = &r;
   r.push_back(this);
   std::stable_sort(r.begin(), r.end(),
                    [](Canvas* a, Canvas* b) { return a->SortingOrder < b->SortingOrder; });
 }
 
-Canvas::~Canvas() { Unregister(this); }
+Canvas::~Canvas() { Unregister(); }
 
-void Canvas::OnDisable() { Unregister(this); }
+void Canvas::OnDisable() { Unregister(); }
 
 const std::vector<Canvas*>& Canvas::All() {
   // Orders can change after a canvas was enabled.

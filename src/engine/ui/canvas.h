@@ -45,8 +45,10 @@ class Canvas : public Component {
 
  private:
   void LayoutChildren(Node& node, Vec2 size, Vec2 pivot);
+  void Unregister();
   uint64_t _laidOutFrame = ~0ull;
   Vec2 _laidOutScreen;
+  std::vector<Canvas*>* _joined = nullptr;  // the engine's canvas list, which outlives its canvases
 };
 
 class CanvasGroup : public Component {

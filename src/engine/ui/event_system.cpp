@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/component_registry.h"
+#include "engine/core/engine.h"
 #include "engine/core/node.h"
 #include "engine/ui/input_field.h"
 
@@ -11,10 +12,11 @@ namespace zarn {
 ZARN_REGISTER_COMPONENT(EventSystem);
 
 namespace {
-std::vector<EventSystem*>& Systems() {
-  static std::vector<EventSystem*> list;
-  return list;
-}
+// The current engine's enabled event systems, latest last.
+struct EventSystems {
+  std::vector<EventSystem*> items;
+};
+std::vector<EventSystem*>& Systems() { return Engine::Get().State<EventSystems>().items; }
 }  // namespace
 
 template <class H>
@@ -37,21 +39,25 @@ template PointerUpHandler* FindUiHandler<PointerUpHandler>(Node*, Node**);
 template PointerClickHandler* FindUiHandler<PointerClickHandler>(Node*, Node**);
 template DragHandler* FindUiHandler<DragHandler>(Node*, Node**);
 
-EventSystem* EventSystem::Current() { return Systems().empty() ? nullptr : Systems().back(); }
-
-namespace {
-void Unregister(EventSystem* es) {
-  auto& s = Systems();
-  s.erase(std::remove(s.begin(), s.end(), es), s.end());
+EventSystem* EventSystem::Current() {
+  Engine* engine = Engine::Current();
+  const EventSystems* s = engine ? engine->FindState<EventSystems>() : nullptr;
+  return s && !s->items.empty() ? s->items.back() : nullptr;
 }
-}  // namespace
+
+void EventSystem::Unregister() {
+  if (!_joined) return;
+  std::erase(*_joined, this);
+  _joined = nullptr;
+}
 
 void EventSystem::OnEnable() {
-  Unregister(this);
-  Systems().push_back(this);
+  Unregister();
+  _joined = &Systems();
+  _joined->push_back(this);
 }
-void EventSystem::OnDisable() { Unregister(this); }
-EventSystem::~EventSystem() { Unregister(this); }
+void EventSystem::OnDisable() { Unregister(); }
+EventSystem::~EventSystem() { Unregister(); }
 
 void EventSystem::VisitFields(FieldVisitor& v) { Visit(v, "DragThreshold", DragThreshold); }
 

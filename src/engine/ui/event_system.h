@@ -53,11 +53,13 @@ class EventSystem : public Component {
   };
   Pointer* FindPointer(int id, bool create);
   void Release(Pointer& p, bool click);
+  void Unregister();
 
   static constexpr int kMaxPointers = 10;
   Pointer _pointers[kMaxPointers];
   std::vector<RaycastResult> _hits;
   Ref<Node> _selected;
+  std::vector<EventSystem*>* _joined = nullptr;  // the engine's list, which outlives its event systems
 };
 
 /// The nearest component implementing H on `node` or its ancestors (enabled, active), and its node.

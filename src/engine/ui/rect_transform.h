@@ -72,7 +72,8 @@ class RectTransform : public Component {
   Canvas* GetCanvas() const;
 
   /// The UI components on this node. Walks over the tree use this instead of GetComponent: it is
-  /// found again only when the node's component list changes.
+  /// found again only when the node's component list changes, so its raw pointers never outlive
+  /// their targets (the node owns them).
   struct Parts {
     Canvas* canvas = nullptr;
     CanvasGroup* group = nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/engine.h"
 #include "engine/core/node.h"
 #include "engine/render/screen.h"
 #include "engine/render/texture.h"
@@ -66,11 +67,29 @@ void UiRenderer::BuildCanvas(Node& canvasNode, UiDrawList& out) {
   Walk(canvasNode, CanvasGroup::Effective(canvasNode), true, nullptr, out);
 }
 
+namespace {
+// The engine's overlays; each removes itself before it goes.
+struct UiOverlays {
+  std::vector<UiOverlay*> items;
+};
+}  // namespace
+
+void UiRenderer::AddOverlay(Engine& engine, UiOverlay* overlay) {
+  auto& items = engine.State<UiOverlays>().items;
+  if (std::find(items.begin(), items.end(), overlay) == items.end()) items.push_back(overlay);
+}
+
+void UiRenderer::RemoveOverlay(Engine& engine, UiOverlay* overlay) {
+  if (UiOverlays* o = engine.FindState<UiOverlays>()) std::erase(o->items, overlay);
+}
+
 void UiRenderer::Build(UiDrawList& out) {
   out.Clear();
   out.screenWidth = Screen::Width();
   out.screenHeight = Screen::Height();
   for (Canvas* c : Canvas::All()) BuildCanvas(c->GetNode(), out);
+  if (const UiOverlays* o = Engine::Get().FindState<UiOverlays>())
+    for (UiOverlay* overlay : o->items) overlay->DrawOverlay(out);
 }
 
 namespace {

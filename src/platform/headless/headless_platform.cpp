@@ -11,11 +11,15 @@ namespace zarn {
 HeadlessPlatform::HeadlessPlatform() = default;
 
 HeadlessPlatform::~HeadlessPlatform() {
-  if (_audio && Audio::Device() == _audio.get()) Audio::SetDevice(nullptr);
+  if (_audio && Audio::PlatformDevice() == _audio.get()) Audio::SetPlatformDevice(nullptr);
+  Screen::ClearPlatformScreen();
 }
 
 void HeadlessPlatform::Open(const HeadlessOptions& o) {
-  Screen::SetSize(o.width, o.height);
+  ScreenState screen;
+  screen.width = o.width;
+  screen.height = o.height;
+  Screen::SetPlatformScreen(screen);
   if (o.render) {
     SdlPlatformOptions so;
     so.width = o.width;
@@ -26,12 +30,12 @@ void HeadlessPlatform::Open(const HeadlessOptions& o) {
     _renders = _sdl.Open(so);
     if (!_renders) Log::Warning("Platform", "no offscreen GL context; rendering nothing");
     // The offscreen driver may round the size; frames are drawn at the size asked for.
-    Screen::SetSize(o.width, o.height);
+    Screen::SetPlatformScreen(screen);
     if (_renders && o.audio) return;
   }
   if (o.audio) {
     _audio = SdlAudioDevice::Open(true);
-    if (_audio) Audio::SetDevice(_audio.get());
+    if (_audio) Audio::SetPlatformDevice(_audio.get());
   }
 }
 

@@ -168,26 +168,29 @@ bool SdlPlatform::Open(const SdlPlatformOptions& o) {
     Close();
     return false;
   }
-  UpdateScreenSize();
   int display = SDL_GetWindowDisplayIndex(_window);
   float ddpi = 0;
-  if (display >= 0 && SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) == 0) Screen::SetDpi(ddpi);
+  if (display >= 0 && SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) == 0 && ddpi > 0) _dpi = ddpi;
+  UpdateScreenSize();
   if (o.audio) {
     _audio = SdlAudioDevice::Open(o.dummyAudio || o.offscreen);
-    if (_audio) Audio::SetDevice(_audio.get());
+    if (_audio) Audio::SetPlatformDevice(_audio.get());
   }
   return true;
 }
 
 void SdlPlatform::Close() {
   if (_audio) {
-    if (Audio::Device() == _audio.get()) Audio::SetDevice(nullptr);
+    if (Audio::PlatformDevice() == _audio.get()) Audio::SetPlatformDevice(nullptr);
     _audio.reset();
   }
   _device.reset();
   if (_context) SDL_GL_DeleteContext(_context);
   _context = nullptr;
-  if (_window) SDL_DestroyWindow(_window);
+  if (_window) {
+    SDL_DestroyWindow(_window);
+    Screen::ClearPlatformScreen();
+  }
   _window = nullptr;
   if (_videoInit) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   _videoInit = false;
@@ -203,7 +206,11 @@ double SdlPlatform::Seconds() {
 void SdlPlatform::UpdateScreenSize() {
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(_window, &w, &h);
-  Screen::SetSize(w, h);
+  ScreenState s;
+  s.width = w;
+  s.height = h;
+  s.dpi = _dpi;
+  Screen::SetPlatformScreen(s);
 }
 
 int SdlPlatform::FingerSlot(long long id, bool create) {

@@ -66,6 +66,7 @@ class SdlPlatform {
   bool _offscreen = false;
   bool _videoInit = false;
   bool _minimized = false;
+  float _dpi = 160;
   static constexpr int kFingers = 10;
   long long _fingerIds[kFingers] = {};
   bool _fingerUsed[kFingers] = {};

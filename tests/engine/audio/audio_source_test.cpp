@@ -44,7 +44,6 @@ class FakeDevice : public AudioDevice {
 class AudioSourceTest : public ::testing::Test {
  protected:
   void SetUp() override { Audio::SetDevice(&device); }
-  void TearDown() override { Audio::SetDevice(nullptr); }
   std::shared_ptr<AudioClip> Clip() {
     return std::make_shared<AudioClip>(std::vector<uint8_t>{1, 2, 3, 4}, "c");
   }

@@ -148,16 +148,6 @@ TEST_F(RenderSystemTest, CamerasRenderInDepthOrderAndLightsReachTheView) {
   EXPECT_EQ(device.lastView.lightColor[0], Color(0.5f, 0.25f, 0, 1));
 }
 
-TEST_F(RenderSystemTest, OverlayDrawsOnTopWithoutCountingItself) {
-  Cube({0, 0, 0}, std::make_shared<Material>("M"));
-  render.SetOverlayVisible(true);
-  engine.Tick(1.0 / 60);
-  EXPECT_EQ(render.Stats().drawCalls, 1);
-  ASSERT_EQ(device.draws.size(), 2u);
-  EXPECT_GE(device.draws.back().batch.material->Queue(), static_cast<int>(RenderQueue::Overlay));
-  EXPECT_GT(device.draws.back().batch.instanceCount, 20u) << "the figures are drawn glyph by glyph";
-}
-
 TEST_F(RenderSystemTest, ScreenPointsAndRaysRoundTrip) {
   Vec3 world{1.5f, 0, 3};
   Vec3 screen = camera->WorldToScreenPoint(world);

@@ -99,10 +99,6 @@ class TapTest : public test::UiFixture {
     button->OnClick.AddListener([this] { label->SetText("Tapped " + std::to_string(++clicks)); });
     engine.Tick(0.016);
   }
-  void TearDown() override {
-    input.reset();
-    UiFixture::TearDown();
-  }
   void Tap(Vec2 down, Vec2 up) {
     input->FingerDown(3, down);
     engine.Tick(0.016);

@@ -31,10 +31,6 @@ class ScrollTest : public test::UiFixture {
     scroll->Content = content;
     canvas->Layout();
   }
-  void TearDown() override {
-    input.reset();
-    UiFixture::TearDown();
-  }
   int CoveredPixels() {
     UiDrawList list;
     UiRenderer::BuildCanvas(*root, list);

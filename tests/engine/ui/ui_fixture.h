@@ -40,7 +40,6 @@ class UiFixture : public ::testing::Test {
     canvas = root->AddComponent<Canvas>();
     raycaster = root->AddComponent<GraphicRaycaster>();
   }
-  void TearDown() override { Screen::SetSize(540, 960); }
   Image* AddImage(Node* parent, const char* name, const RectSpec& s) {
     return AddRect(engine, parent, name, s)->GetNode().AddComponent<Image>();
   }

@@ -29,7 +29,6 @@ class UiTestScene : public ::testing::Test {
   void TearDown() override {
     Log::RemoveListener(errorListener);
     input.reset();
-    Screen::SetSize(540, 960);
   }
   Node* Find(const char* path) { return scene->Find(path); }
   UiRect ScreenRectOf(const char* path) { return Find(path)->GetComponent<RectTransform>()->ScreenRect(); }

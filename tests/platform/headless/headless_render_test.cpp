@@ -30,7 +30,6 @@ class HeadlessRenderTest : public ::testing::Test {
     render.SetDevice(platform.Device());
     Light::SetAmbient({0.2f, 0.2f, 0.2f, 1});
   }
-  void TearDown() override { Light::SetAmbient({0.42f, 0.44f, 0.50f, 1}); }
 
   Camera* MakeCamera(Vec3 pos, Vec3 euler, Color background) {
     Node* n = engine.CreateNode("Camera");
