@@ -234,6 +234,7 @@ void GameController::ResetAfterLevelEnd() {
 
 void GameController::HandleRewardedCallback() {
   Log::Info(std::string("HandleRewardedCallback Type:") + RewardTypeName(RewardTypeValue));
+  if (ISkinCatalogue* skins = ISkinCatalogue::Current) skins->OnRewardedVideoWatched();
   switch (RewardTypeValue) {
     case RewardType::Continue:
       _gameState = State::Playing;

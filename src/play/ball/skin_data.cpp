@@ -24,6 +24,21 @@ void SkinData::VisitFields(FieldVisitor& v) {
   Visit(v, "skinName", skinName);
   Visit(v, "Type", Type);
   Visit(v, "order", order);
+  if (v.Reading()) {
+    QuestData quest;
+    if (v.BeginObject("questData")) {
+      Visit(v, "type", quest.type);
+      Visit(v, "questName", quest.questName);
+      Visit(v, "value", quest.value);
+      v.EndObject();
+      questData = quest;
+    }
+  } else if (questData && v.BeginObject("questData")) {
+    Visit(v, "type", questData->type);
+    Visit(v, "questName", questData->questName);
+    Visit(v, "value", questData->value);
+    v.EndObject();
+  }
 }
 
 void BallSkinData::VisitFields(FieldVisitor& v) {

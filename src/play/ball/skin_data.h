@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/field_visitor.h"
@@ -20,11 +21,22 @@ class Animation;
 
 enum class SkinType : int { Hole = 0, Player = 1, Ball = 2 };
 
+enum class QuestType : int { MultipleVideoWatch = 0, ReachLevel = 1, RewardedVideo = 2, SpendGem = 3 };
+
+/// How a skin unlocks. `value`: the level to have passed (ReachLevel), the price in gems (SpendGem),
+/// the number of videos (MultipleVideoWatch); unused for RewardedVideo.
+struct QuestData {
+  QuestType type = QuestType::ReachLevel;
+  std::string questName;
+  int value = 0;
+};
+
 class SkinData : public Asset {
  public:
   std::string skinName;
   SkinType Type = SkinType::Ball;
   int order = 0;
+  std::optional<QuestData> questData;  ///< none: unlocked from the start
 
   virtual void VisitFields(FieldVisitor& v);
 };
@@ -63,6 +75,8 @@ class ISkinCatalogue {
   virtual void Activate(const std::shared_ptr<SkinData>& skin) = 0;
   /// The hole's turning animation, which hole skins drive; handed over when the game scene loads.
   virtual void SetHoleAnimation(Animation* holeAnimation) = 0;
+  /// A rewarded video of any kind paid out.
+  virtual void OnRewardedVideoWatched() = 0;
 
   /// Set by whichever screen asked for a skin video; the game runs it when the reward arrives.
   static inline std::function<void()> OnSkinRewardedAdWatchedSuccesfuly;

@@ -4,13 +4,19 @@
 
 #include "engine/assets/resources.h"
 #include "engine/core/component_registry.h"
+#include "engine/core/random.h"
 #include "engine/log/log.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/animation.h"
 #include "game/flow/game_controller.h"
 #include "game/runtime/level.h"
+#include "game/wallet/player_manager.h"
 #include "play/ball/cocuk_adam_gameplay_type.h"
 #include "play/ball/protect_ball.h"
+#include "services/analytics.h"
+#include "ui/skins/new_skin_notification.h"
+#include "ui/skins/reward_skin_view.h"
+#include "ui/skins/skin_offer_rules.h"
 
 namespace zarn {
 
@@ -21,6 +27,8 @@ SkinManager* SkinManager::instance = nullptr;
 void SkinManager::SetHoleAnimation(Animation* holeAnimation) { _holeAnimation = holeAnimation; }
 std::shared_ptr<PlayerSkinData> SkinManager::currentPlayerSkinData;
 std::shared_ptr<BallSkinData> SkinManager::currentBallSkinData;
+std::shared_ptr<HoleSkinData> SkinManager::currentHoleSkinData;
+std::shared_ptr<SkinData> SkinManager::rewardedSkinData;
 
 namespace {
 
@@ -30,9 +38,26 @@ void StoreName(const char* key, const std::string& name) {
   if (SavedName(key) != name) Prefs::SetString(key, name);
 }
 
+int CurrentLevel() {
+  return GameController::Instance ? GameController::Instance->CurrentLevel()
+                                  : Prefs::GetInt(GameController::LevelPrefKey, 0);
+}
+
+// A saved name's skin of the wanted kind; "default" leaves it to the caller.
+template <class T>
+std::shared_ptr<T> SavedOfKind(const SkinManager& m, const char* key) {
+  const std::string name = SavedName(key);
+  return name == SkinManager::DefaultSkinName ? nullptr : std::dynamic_pointer_cast<T>(m.GetSkinByName(name));
+}
+
 }  // namespace
 
-void SkinManager::VisitFields(FieldVisitor& v) { Visit(v, "defaultBallSkin", defaultBallSkin); }
+void SkinManager::VisitFields(FieldVisitor& v) {
+  Visit(v, "allSkinsUnlocked", allSkinsUnlocked);
+  Visit(v, "defaultHoleTexture", defaultHoleTexture);
+  Visit(v, "defaultBallSkin", defaultBallSkin);
+  Visit(v, "skinNotification", skinNotification);
+}
 
 void SkinManager::Awake() {
   if (!instance) instance = this;
@@ -45,6 +70,17 @@ void SkinManager::Awake() {
       if (auto ball = std::dynamic_pointer_cast<BallSkinData>(s); ball && !defaultBallSkin)
         defaultBallSkin = ball;
   }
+  if (instance != this) return;
+  if (auto s = SavedOfKind<PlayerSkinData>(*this, CurrentPlayerSkinKey)) currentPlayerSkinData = s;
+  if (auto s = SavedOfKind<HoleSkinData>(*this, CurrentHoleSkinKey)) currentHoleSkinData = s;
+  if (auto s = SavedOfKind<BallSkinData>(*this, CurrentBallSkinKey)) currentBallSkinData = s;
+  UnlockReached(QuestType::ReachLevel, CurrentLevel());
+  UnlockReached(QuestType::MultipleVideoWatch, AmountRewardedVideoWatch());
+}
+
+void SkinManager::UnlockReached(QuestType type, int reached) {
+  for (const auto& s : skinList)
+    if (s->questData && s->questData->type == type && reached >= s->questData->value) UnlockSkin(*s);
 }
 
 void SkinManager::OnDestroy() {
@@ -54,6 +90,8 @@ void SkinManager::OnDestroy() {
     // The skins in use belong to this run of the scene; the next one rebuilds them from the names.
     currentPlayerSkinData = nullptr;
     currentBallSkinData = nullptr;
+    currentHoleSkinData = nullptr;
+    rewardedSkinData = nullptr;
   }
 }
 
@@ -63,11 +101,64 @@ void SkinManager::SetCurrentlySavedPlayerSkin(const std::string& name) {
 }
 std::string SkinManager::CurrentlySavedBallSkin() { return SavedName(CurrentBallSkinKey); }
 void SkinManager::SetCurrentlySavedBallSkin(const std::string& name) { StoreName(CurrentBallSkinKey, name); }
+std::string SkinManager::CurrentlySavedHoleSkin() { return SavedName(CurrentHoleSkinKey); }
+void SkinManager::SetCurrentlySavedHoleSkin(const std::string& name) { StoreName(CurrentHoleSkinKey, name); }
+int SkinManager::AmountRewardedVideoWatch() { return Prefs::GetInt(RewardedVideoCountKey, 0); }
+
+bool SkinManager::IsSkinUnlocked(const SkinData& skin) const {
+  return allSkinsUnlocked || !skin.questData || Prefs::GetInt(UnlockedKeyPrefix + skin.skinName, 0) == 1;
+}
+
+void SkinManager::UnlockSkin(const SkinData& skin) {
+  if (IsSkinUnlocked(skin)) return;
+  if (NewSkinNotification* badge = skinNotification.Get()) badge->SetNewSkinCount(badge->NewSkinCount() + 1);
+  Prefs::SetInt(UnlockedKeyPrefix + skin.skinName, 1);
+}
+
+void SkinManager::OnUnlockSkin(const SkinData& skin) {
+  if (instance) instance->UnlockSkin(skin);
+}
+
+bool SkinManager::TryBuySkin(const std::shared_ptr<SkinData>& skin) {
+  if (!skin || !skin->questData || skin->questData->type != QuestType::SpendGem || IsSkinUnlocked(*skin))
+    return false;
+  const int price = skin->questData->value;
+  bool bought = false;
+  auto spent = [&] {
+    bought = true;
+    Log::Info("Skin", std::to_string(price) + "x gem spent successfuly!");
+    UnlockSkin(*skin);
+    OnActivateSkin(skin);
+    Analytics::OnSkinPurchase(skin->skinName);
+  };
+  auto refused = [] {
+    if (GameController* game = GameController::Instance) game->ShowInfoText("You don't have enough gem!");
+  };
+  PlayerManager* wallet =
+      GameController::Instance ? GameController::Instance->PlayerManagerRef.Get() : nullptr;
+  if (wallet) {
+    wallet->SpendGem(price, spent, refused);
+  } else if (PlayerManager::SavedGemAmount() >= price) {
+    PlayerManager::SetSavedGemAmount(PlayerManager::SavedGemAmount() - price);
+    spent();
+  } else {
+    refused();
+  }
+  return bought;
+}
 
 std::shared_ptr<SkinData> SkinManager::GetSkinByName(const std::string& name) const {
   for (const auto& s : skinList)
     if (s->skinName == name) return s;
   return nullptr;
+}
+
+std::shared_ptr<HoleSkinData> SkinManager::GetSavedHoleSkin() {
+  if (!instance) return nullptr;
+  const std::string name = CurrentlySavedHoleSkin();
+  auto skin = name == DefaultSkinName ? nullptr : instance->GetSkinByName(name);
+  if (!skin) return instance->defaultHoleTexture;
+  return std::dynamic_pointer_cast<HoleSkinData>(skin);
 }
 
 std::shared_ptr<BallSkinData> SkinManager::GetSavedBallSkin() {
@@ -81,6 +172,9 @@ std::shared_ptr<BallSkinData> SkinManager::GetSavedBallSkin() {
 std::shared_ptr<PlayerSkinData> SkinManager::GetSavedPlayerSkin() {
   if (!instance) return nullptr;
   auto skin = std::dynamic_pointer_cast<PlayerSkinData>(instance->GetSkinByName(CurrentlySavedPlayerSkin()));
+  // A name no character skin answers to (a skin since removed, a stray value) keeps the player a
+  // character rather than leaving the protected object without one.
+  if (!skin) skin = std::dynamic_pointer_cast<PlayerSkinData>(instance->GetSkinByName(DefaultSkinName));
   if (skin && skin->characterTemplate)
     CocukAdamGameplayType::ChangeMaterialColor(*skin->characterTemplate, skin->color);
   return skin;
@@ -88,6 +182,48 @@ std::shared_ptr<PlayerSkinData> SkinManager::GetSavedPlayerSkin() {
 
 void SkinManager::ActivateSkin(const std::shared_ptr<SkinData>& data) {
   if (instance && data) instance->OnActivateSkin(data);
+}
+
+void SkinManager::SelectSkin(const std::shared_ptr<SkinData>& data) {
+  if (!data) return;
+  Analytics::OnSkinSelected(data->skinName);
+  ActivateSkin(data);
+}
+
+void SkinManager::ActivateSkin(const RewardSkinView& view) { SelectSkin(view.GetSkinData()); }
+
+std::vector<std::shared_ptr<SkinData>> SkinManager::CheckSkinLocks() {
+  if (!instance) return {};
+  const SkinManager& m = *instance;
+  return EligibleSkinOffers(CurrentLevel(), m.skinList,
+                            [&m](const SkinData& s) { return m.IsSkinUnlocked(s); });
+}
+
+void SkinManager::OnLevelWon(RewardSkinView& view, bool& isSkinUnlocked) {
+  const auto offers = CheckSkinLocks();
+  isSkinUnlocked = !offers.empty();
+  view.GetNode().SetActive(isSkinUnlocked);
+  if (offers.empty()) return;
+  const QuestType kind = offers.front()->questData->type;
+  if (kind == QuestType::RewardedVideo) {
+    std::shared_ptr<SkinData> pick;
+    for (int draw = 0; draw < 4 && (!pick || pick == instance->lastSkinOffer); ++draw)
+      pick = offers[Random::Range(0, static_cast<int>(offers.size()))];
+    instance->lastSkinOffer = pick;
+    view.Init(pick);
+  } else {
+    view.Init(offers.front());
+    OnUnlockSkin(*offers.front());
+  }
+}
+
+void SkinManager::RequestRewardedAd() {
+  if (GameController* game = GameController::Instance) game->RequestRewardedAd(RewardType::Skin);
+}
+
+void SkinManager::OnRewardedVideoWatched() {
+  Prefs::SetInt(RewardedVideoCountKey, AmountRewardedVideoWatch() + 1);
+  UnlockReached(QuestType::MultipleVideoWatch, AmountRewardedVideoWatch());
 }
 
 void SkinManager::OnActivateSkin(const std::shared_ptr<SkinData>& skin) {
@@ -108,7 +244,11 @@ void SkinManager::OnActivateSkin(const std::shared_ptr<SkinData>& skin) {
       SetCurrentlySavedPlayerSkin(skin->skinName);
       break;
     case SkinType::Hole:
-      break;  // the hole's look belongs to the colour schemes, not built yet
+      currentHoleSkinData = std::dynamic_pointer_cast<HoleSkinData>(skin);
+      if (auto* hole = dynamic_cast<HoleSkinData*>(skin.get()); hole && _holeAnimation)
+        _holeAnimation->SetSpeed(HoleTurnState, hole->speedMultiplier);
+      SetCurrentlySavedHoleSkin(skin->skinName);
+      break;
   }
 }
 

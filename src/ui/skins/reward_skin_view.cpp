@@ -1,0 +1,43 @@
+#include "ui/skins/reward_skin_view.h"
+
+#include "engine/core/component_registry.h"
+#include "engine/core/node.h"
+#include "engine/tween/tweens.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+
+namespace zarn {
+
+ZARN_REGISTER_COMPONENT(RewardSkinView);
+
+void RewardSkinView::VisitFields(FieldVisitor& v) {
+  Visit(v, "previewImage", previewImage);
+  Visit(v, "nameText", nameText);
+}
+
+void RewardSkinView::OnEnable() {
+  GetNode().SetLocalScale({0, 0, 0});
+  Tweens::Scale(&GetNode(), {1, 1, 1}, 0.5f).SetEase(Ease::OutBounce);
+}
+
+void RewardSkinView::Init(std::shared_ptr<SkinData> skin) {
+  data = std::move(skin);
+  Render();
+}
+
+void RewardSkinView::Render() {
+  if (!data) return;
+  if (Text* name = nameText.Get()) name->SetText(data->skinName);
+  if (Image* preview = previewImage.Get()) {
+    // A character stands taller in its picture than a ball or a hole.
+    const bool character = data->Type == SkinType::Player;
+    if (auto* rect = preview->GetNode().GetComponent<RectTransform>()) {
+      rect->SetAnchoredPosition(character ? Vec2{0, 4} : Vec2{-2, 2});
+      const float size = character ? 104.0f : 78.0f;
+      rect->SetSizeDelta({size, size});
+    }
+  }
+}
+
+}  // namespace zarn

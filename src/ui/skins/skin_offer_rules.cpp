@@ -1,0 +1,50 @@
+#include "ui/skins/skin_offer_rules.h"
+
+namespace zarn {
+namespace {
+
+bool HasQuest(const SkinData& s, QuestType type) { return s.questData && s.questData->type == type; }
+
+SkinList Locked(const SkinList& catalogue, const std::function<bool(const SkinData&)>& isUnlocked,
+                const std::function<bool(const SkinData&)>& wanted) {
+  SkinList out;
+  for (const auto& s : catalogue)
+    if (s && !isUnlocked(*s) && wanted(*s)) out.push_back(s);
+  return out;
+}
+
+}  // namespace
+
+SkinList EligibleSkinOffers(int level, const SkinList& catalogue,
+                            const std::function<bool(const SkinData&)>& isUnlocked) {
+  auto videos = [](const SkinData& s) { return HasQuest(s, QuestType::RewardedVideo); };
+  auto reached = [level](const SkinData& s) {
+    return HasQuest(s, QuestType::ReachLevel) && level + 1 >= s.questData->value;
+  };
+  if (level == 6) return Locked(catalogue, isUnlocked, videos);
+  if (level == 3) return Locked(catalogue, isUnlocked, reached);
+  const int shown = level + 1;
+  if (shown < 6 || shown % 5 != 0) return {};
+  if (shown % 15 != 0) return Locked(catalogue, isUnlocked, videos);
+  SkinList gifts = Locked(catalogue, isUnlocked, reached);
+  return gifts.empty() ? Locked(catalogue, isUnlocked, videos) : gifts;
+}
+
+std::string LockedQuestText(const SkinData& skin, int rewardedVideosWatched) {
+  if (!skin.questData) return "LOCKED";
+  const int value = skin.questData->value;
+  switch (skin.questData->type) {
+    case QuestType::ReachLevel:
+      return "Reach Level\n" + std::to_string(value);
+    case QuestType::RewardedVideo:
+      return "<sprite=0 tint=985318> WATCH";
+    case QuestType::SpendGem:
+      return "<size=125%><sprite name=\"gem_pink\" tint=FFFFFF>" + std::to_string(value);
+    case QuestType::MultipleVideoWatch:
+      return "<sprite=0 tint=985318> Watch " + std::to_string(rewardedVideosWatched) + "/" +
+             std::to_string(value);
+  }
+  return "LOCKED";
+}
+
+}  // namespace zarn
