@@ -35,6 +35,7 @@ void BallGameplayType::VisitFields(FieldVisitor& v) {
   Visit(v, "MeshRenderer", MeshRenderer);
   Visit(v, "DefaultMaterial", DefaultMaterial);
   Visit(v, "FeverStoppingMeshRenderer", FeverStoppingMeshRenderer);
+  Visit(v, "UntexturedColor", UntexturedColor);
 }
 
 void BallGameplayType::OnDestroy() {
@@ -157,7 +158,10 @@ void BallGameplayType::SetFeverStoppingSharedMaterial() {
 }
 
 void BallGameplayType::ChangeMaterialTexture(std::shared_ptr<Texture> texture) {
-  if (DefaultMaterial) DefaultMaterial->SetMainTexture(texture);
+  if (DefaultMaterial) {
+    DefaultMaterial->SetColor(texture ? Color{1, 1, 1, 1} : UntexturedColor);
+    DefaultMaterial->SetMainTexture(texture);
+  }
   if (FeverStoppingMeshRenderer) FeverStoppingMeshRenderer->SetMainTexture(std::move(texture));
 }
 

@@ -31,6 +31,7 @@ class BallGameplayType : public Component, public IGameplayType {
   float Time = 0.6f;  ///< seconds per full turn of the visual
   Ref<zarn::MeshRenderer> MeshRenderer;
   std::shared_ptr<Material> DefaultMaterial;
+  Color UntexturedColor{1.0f, 0.82f, 0.2f, 1};  ///< the plain ball's colour, as its material is authored
   std::shared_ptr<Material> FeverStoppingMeshRenderer;
 
   void VisitFields(FieldVisitor& v) override;
@@ -48,7 +49,9 @@ class BallGameplayType : public Component, public IGameplayType {
   void SetFeverStoppingSharedMaterial() override;
   Node* GetVariantObject() override { return &GetNode(); }
 
-  /// Sets the main texture of both looks (shared materials: every ball drawn with them changes).
+  /// Sets the main texture of both looks (shared materials: every ball drawn with them changes). A
+  /// textured skin brings its own colours, so the plain look turns white under it and back to
+  /// `UntexturedColor` without one.
   void ChangeMaterialTexture(std::shared_ptr<Texture> texture);
 
   const std::vector<Vec3>& BrokenBallPositions() const { return _brokenBallPositions; }
