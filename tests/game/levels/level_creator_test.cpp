@@ -199,7 +199,8 @@ TEST_F(LevelCreatorTest, CatalogueCoversItsRangeAndGeneratesPastIt) {
   for (auto [level, origin] :
        {Case{0, LevelCreator::LevelOrigin::Catalogue}, Case{19, LevelCreator::LevelOrigin::Catalogue},
         Case{20, LevelCreator::LevelOrigin::Generated}, Case{-1, LevelCreator::LevelOrigin::Catalogue},
-        Case{-2, LevelCreator::LevelOrigin::Catalogue}, Case{-3, LevelCreator::LevelOrigin::Generated}}) {
+        Case{-2, LevelCreator::LevelOrigin::Catalogue}, Case{-3, LevelCreator::LevelOrigin::Catalogue},
+        Case{-4, LevelCreator::LevelOrigin::Generated}}) {
     SCOPED_TRACE(level);
     LevelMeta m = c->GetLevelMeta(level);
     EXPECT_EQ(c->LastOrigin(), origin);
