@@ -143,12 +143,22 @@ bool ParseHttpResponse(std::string_view response, std::string& out, std::string&
     error = "malformed HTTP response";
     return false;
   }
-  // "HTTP/1.x 200 OK": the three digits after the first space are the status.
-  size_t sp = response.find(' ');
+  // "HTTP/1.x 200 OK": exactly three digits after the first space.
+  const size_t sp = response.find(' ');
+  const bool statusLine = sp != std::string_view::npos && sp + 4 <= headerEnd &&
+                          (response[sp + 4] == ' ' || response[sp + 4] == '\r');
   int status = 0;
-  if (sp + 4 <= headerEnd)
-    for (size_t i = sp + 1; i < sp + 4 && response[i] >= '0' && response[i] <= '9'; ++i)
-      status = status * 10 + (response[i] - '0');
+  for (size_t i = sp + 1; statusLine && i < sp + 4; ++i) {
+    if (response[i] < '0' || response[i] > '9') {
+      status = -1;
+      break;
+    }
+    status = status * 10 + (response[i] - '0');
+  }
+  if (!statusLine || status < 0) {
+    error = "malformed HTTP status line";
+    return false;
+  }
   if (status != 200) {
     error = "HTTP status " + std::to_string(status);
     return false;
