@@ -49,8 +49,10 @@ double Now() {
   return e ? e->TimeData().unscaledTime : 0;
 }
 
-// Every member becomes text: strings as they are, anything else as its JSON text.
-bool ParseValues(const std::string& text, Values& out, std::string& error) {
+}  // namespace
+
+bool ParseRemoteConfigValues(const std::string& text, std::map<std::string, std::string, std::less<>>& out,
+                             std::string& error) {
   Json doc;
   if (!ParseJson(text, "remote configuration", doc, &error)) return false;
   if (!doc.is_object()) {
@@ -61,6 +63,8 @@ bool ParseValues(const std::string& text, Values& out, std::string& error) {
     out[it.key()] = it.value().is_string() ? it.value().get<std::string>() : DumpJson(it.value());
   return true;
 }
+
+namespace {
 
 void JoinWorker() { S().StopWorker(); }
 
@@ -92,7 +96,7 @@ void RemoteConfig::FetchAsync(double cacheExpirationSeconds, std::function<void(
     auto values = std::make_shared<Values>();
     std::string text, error;
     bool ok = !source.empty() && FetchText(source, text, error, kFetchSeconds, cancel.get()) &&
-              ParseValues(text, *values, error);
+              ParseRemoteConfigValues(text, *values, error);
     if (source.empty()) error = "no remote configuration source is set";
     MainThread::PostFromWorker([ok, error, values, epoch, done] {
       State& st = S();

@@ -35,6 +35,10 @@ class RemoteConfig {
 /// is the one step it cannot cut short.
 bool FetchText(const std::string& source, std::string& out, std::string& error, double timeoutSeconds = 5,
                const std::atomic<bool>* cancel = nullptr);
+/// The values of a fetched JSON object: strings as they are, any other value as its JSON text.
+/// False with the reason (nothing stored) for anything else.
+bool ParseRemoteConfigValues(const std::string& text, std::map<std::string, std::string, std::less<>>& out,
+                             std::string& error);
 /// The body of a whole HTTP/1.x response with status 200; false with the reason otherwise.
 bool ParseHttpResponse(std::string_view response, std::string& out, std::string& error);
 
