@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/autopilot.h"
+#include "app/stop_signal.h"
 #include "engine/assets/paths.h"
 #include "engine/core/engine.h"
 #include "engine/core/time.h"
@@ -118,7 +119,7 @@ LevelRun PlayLevel(int levelNumber, const AutopilotRunOptions& o, HeadlessPlatfo
   frameMs.reserve(static_cast<size_t>(o.timeout / kFrame) + 16);
   double startedAt = -1;
   int frame = 0;
-  for (;;) {
+  for (; !StopSignal();) {
     ++frame;
     const State before = controller.GameState();
     if (before == State::Playing && startedAt < 0) startedAt = Time::GameTimeExact();
@@ -139,7 +140,7 @@ LevelRun PlayLevel(int levelNumber, const AutopilotRunOptions& o, HeadlessPlatfo
     if (before == State::Playing) frameMs.push_back(ms);
     if (over) break;  // the frame that drew the screenshot
   }
-  if (shoot) shotOk = shotTaken && platform.Renders();
+  if (shoot) shotOk = shotTaken && render.ScreenshotsWritten() > 0;
 
   const State end = controller.GameState();
   run.result = end == State::Won ? "won" : end == State::Dead ? "lost" : "timeout";
@@ -228,14 +229,22 @@ int RunAutopilotLevels(const AutopilotRunOptions& o) {
   std::vector<LevelRun> runs;
   runs.reserve(o.levels.size());
   bool shotOk = true;
-  for (size_t i = 0; i < o.levels.size(); ++i) {
+  for (size_t i = 0; i < o.levels.size() && !StopSignal(); ++i) {
     runs.push_back(PlayLevel(o.levels[i], o, platform, i == 0, shotOk));
     PrintRun(runs.back());
   }
-  int won = 0;
-  for (const LevelRun& r : runs) won += r.result == "won";
+  int won = 0, errors = 0;
+  for (const LevelRun& r : runs) {
+    won += r.result == "won";
+    errors += r.result == "error";
+  }
   std::printf("autopilot: %d of %zu levels won\n", won, runs.size());
   int rc = 0;
+  if (errors > 0) {
+    // A level that could not be set up is a broken build or data folder, not a lost game.
+    std::fprintf(stderr, "zarnball: %d of %zu levels ended in error (see the log)\n", errors, runs.size());
+    rc = 1;
+  }
   if (!o.report.empty()) {
     if (Files::WriteAtomic(o.report, AutopilotReportJson(runs))) {
       std::printf("autopilot: report %s\n", o.report.c_str());
@@ -248,9 +257,15 @@ int RunAutopilotLevels(const AutopilotRunOptions& o) {
     if (shotOk) {
       std::printf("autopilot: screenshot %s\n", o.screenshot.c_str());
     } else {
-      std::fprintf(stderr, "zarnball: no screenshot (no GL)\n");
+      std::fprintf(stderr, "zarnball: no screenshot written to %s (%s)\n", o.screenshot.c_str(),
+                   platform.Renders() ? "the write failed, see the log" : "no GL");
       rc = 1;
     }
+  }
+  if (int sig = StopSignal()) {
+    std::printf("zarnball: stopped by signal %d after %zu of %zu levels\n", sig, runs.size(),
+                o.levels.size());
+    return 128 + sig;
   }
   return rc;
 }

@@ -6,6 +6,7 @@
 //                                     a catalogue made by CreateLevels (plus K bonus levels)
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -30,7 +31,18 @@ int Usage() {
   return 2;
 }
 
+// Largest catalogue the tool makes: ten times the levels a player could reach, a few hundred MB at
+// most; the bonus levels are bounded as the game numbers them.
+constexpr int kMaxCatalogueCount = 1'000'000;
+constexpr int kMaxCatalogueBonus = 100'000;
+
+bool IsFolder(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec);
+}
+
 bool ReadBytes(const std::string& path, std::vector<uint8_t>& out) {
+  if (IsFolder(path)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   char buffer[4096];
@@ -56,13 +68,13 @@ int Decode(const std::string& path) {
     std::cerr << "zarn levels: cannot read " << path << "\n";
     return 1;
   }
-  LevelMeta level;
+  LevelFileContent level;
   std::string error;
-  if (!DecodeLevelFile(bytes, level, error)) {
+  if (!ReadLevelFileContent(bytes, level, error)) {
     std::cerr << "zarn levels: " << path << " is not a level file: " << error << "\n";
     return 1;
   }
-  std::cout << ToJson(level) << "\n";
+  std::cout << DumpJson(LevelFileContentJson(level)) << "\n";
   return 0;
 }
 
@@ -71,7 +83,7 @@ int Encode(const std::string& json, const std::string& path) {
   bool literal = !json.empty() && json.front() == '{';
   if (!literal) {
     std::ifstream in(json, std::ios::binary);
-    if (!in) {
+    if (IsFolder(json) || !in) {
       std::cerr << "zarn levels: cannot read " << json << "\n";
       return 1;
     }
@@ -80,6 +92,10 @@ int Encode(const std::string& json, const std::string& path) {
   LevelMeta level;
   if (!FromJson(text, level, literal ? "JSON argument" : json)) return 1;  // reasons were logged
   std::vector<uint8_t> bytes = EncodeLevelFile(level);
+  if (IsFolder(path)) {
+    std::cerr << "zarn levels: cannot write " << path << ": it is a folder\n";
+    return 1;
+  }
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   out.close();
@@ -185,6 +201,11 @@ int Run(std::vector<std::string> args) {
       return 2;
     }
     return Show(number);
+  }
+  if (count > kMaxCatalogueCount || bonus > kMaxCatalogueBonus) {
+    std::cerr << "zarn levels: at most --count " << kMaxCatalogueCount << " and --bonus "
+              << kMaxCatalogueBonus << "\n";
+    return 2;
   }
   if (cmd == "catalogue" && plain.empty() && count >= 0) return Catalogue(count, bonus, outPath);
   return Usage();

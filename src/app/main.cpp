@@ -14,7 +14,6 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +24,8 @@
 #include "app/autopilot_run.h"
 #include "app/game_session.h"
 #include "app/runner_options.h"
+#include "app/stop_signal.h"
+#include "engine/assets/json.h"
 #include "engine/assets/paths.h"
 #include "engine/assets/scene_manager.h"
 #include "engine/core/engine.h"
@@ -49,8 +50,9 @@ using Args = zarn::RunnerOptions;
 int CatalogueBonusLevels() {
   std::string text;
   if (!zarn::Files::ReadAll(zarn::Paths::Resource("LevelJson/ActualLevelData_C.json"), text)) return 0;
-  nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object() || !doc.contains("Levels") || !doc["Levels"].is_array())
+  zarn::Json doc;
+  if (!zarn::ParseJson(text, "LevelJson/ActualLevelData_C.json", doc) || !doc.is_object() ||
+      !doc.contains("Levels") || !doc["Levels"].is_array())
     return 0;
   int count = 0;
   for (const auto& level : doc["Levels"])
@@ -110,6 +112,13 @@ class TapScript {
   zarn::Vec2 _at;
 };
 
+// A run ended by SIGTERM or SIGINT: saved, then the shell's convention for a signal's exit status.
+int StoppedBy(int sig) {
+  const bool saved = zarn::Prefs::Save();
+  std::printf("zarnball: stopped by signal %d, %s\n", sig, saved ? "progress saved" : "progress NOT saved");
+  return 128 + sig;
+}
+
 bool WriteReport(const Args& a, double seconds, const zarn::FrameTimes& times, const zarn::RenderStats& st) {
   if (a.report.empty()) return true;
   // Saving now tells the report whether the run's progress reached the data folder.
@@ -145,7 +154,7 @@ int RunHeadless(const Args& a) {
   if (a.autopilot) bot = std::make_unique<zarn::Autopilot>(input);
   zarn::FrameTimes times;
   int f = 1;
-  for (; f <= frames && !engine.QuitRequested(); ++f) {
+  for (; f <= frames && !engine.QuitRequested() && !zarn::StopSignal(); ++f) {
     taps.Feed(input, (f - 1) * kFrame);
     if (bot) bot->BeforeFrame(static_cast<float>(kFrame));
     if (f == shotFrame && !a.screenshot.empty()) render.RequestScreenshot(a.screenshot);
@@ -154,12 +163,19 @@ int RunHeadless(const Args& a) {
     times.Add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   const zarn::RenderStats& st = render.Stats();
-  std::printf(
-      "zarnball: headless, %d frames of %s, %.3f ms a frame, %d draw calls, %d instances%s\n", times.frames,
-      a.session.scene.c_str(), times.frames ? times.totalMs / times.frames : 0.0, st.drawCalls, st.instances,
-      a.screenshot.empty() ? "" : (platform.Renders() ? ", screenshot written" : ", no screenshot (no GL)"));
+  const bool shotFailed = !a.screenshot.empty() && render.ScreenshotsWritten() == 0;
+  std::printf("zarnball: headless, %d frames of %s, %.3f ms a frame, %d draw calls, %d instances%s\n",
+              times.frames, a.session.scene.c_str(), times.frames ? times.totalMs / times.frames : 0.0,
+              st.drawCalls, st.instances,
+              a.screenshot.empty() ? ""
+              : !shotFailed        ? ", screenshot written"
+                                   : "");
+  if (shotFailed)
+    std::fprintf(stderr, "zarnball: no screenshot written to %s (%s)\n", a.screenshot.c_str(),
+                 platform.Renders() ? "the write failed, see the log" : "no GL");
   if (!WriteReport(a, times.frames * kFrame, times, st)) return 1;
-  return !a.screenshot.empty() && !platform.Renders() ? 1 : 0;
+  if (int sig = zarn::StopSignal()) return StoppedBy(sig);
+  return shotFailed ? 1 : 0;
 }
 
 int RunWindow(const Args& a) {
@@ -184,7 +200,7 @@ int RunWindow(const Args& a) {
   if (a.autopilot) bot = std::make_unique<zarn::Autopilot>(input);
   double last = zarn::SdlPlatform::Seconds();
   for (int f = 1; frames <= 0 || f <= frames; ++f) {
-    if (!platform.PumpEvents(engine, &input) || engine.QuitRequested()) break;
+    if (!platform.PumpEvents(engine, &input) || engine.QuitRequested() || zarn::StopSignal()) break;
     double now = zarn::SdlPlatform::Seconds();
     if (bot) bot->BeforeFrame(static_cast<float>(std::min(now - last, 0.1)));
     if (f == frames && !a.screenshot.empty()) render.RequestScreenshot(a.screenshot);
@@ -197,6 +213,11 @@ int RunWindow(const Args& a) {
     double spent = zarn::SdlPlatform::Seconds() - now;
     if (fps > 0 && spent < 1.0 / fps)
       std::this_thread::sleep_for(std::chrono::duration<double>(1.0 / fps - spent));
+  }
+  if (int sig = zarn::StopSignal()) return StoppedBy(sig);
+  if (!a.screenshot.empty() && render.ScreenshotsWritten() == 0) {
+    std::fprintf(stderr, "zarnball: no screenshot written to %s (see the log)\n", a.screenshot.c_str());
+    return 1;
   }
   return 0;
 }
@@ -224,7 +245,12 @@ zarn::AutopilotRunOptions LevelRunOptions(const Args& a) {
 int RunDemo(Args a) {
   if (!a.session.dataDir.empty()) zarn::Paths::SetDataFolder(a.session.dataDir);
   const std::string folder = zarn::Paths::Data("autopilot-demo");
-  std::filesystem::create_directories(folder);
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) {
+    std::fprintf(stderr, "zarnball: cannot make %s for the demo: %s\n", folder.c_str(), ec.message().c_str());
+    return 1;
+  }
   if (a.screenshot.empty()) a.screenshot = folder + "/screenshot.png";
   if (a.report.empty()) a.report = folder + "/report.json";
   if (a.screenshotAt < 0) a.screenshotAt = 6;
@@ -239,13 +265,13 @@ int RunDemo(Args a) {
   a.timeout = a.seconds > 0 ? a.seconds : 20;
   std::printf("zarnball: autopilot demo of level %d, screenshot %s, report %s\n", a.levels.front(),
               a.screenshot.c_str(), a.report.c_str());
-  zarn::RunAutopilotLevels(LevelRunOptions(a));
-  return 0;
+  return zarn::RunAutopilotLevels(LevelRunOptions(a));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  zarn::InstallStopSignals();
   const std::vector<std::string_view> words(argv + 1, argv + argc);
   std::string error;
   std::optional<Args> parsed = zarn::ParseRunnerOptions(words, {CatalogueBonusLevels()}, &error);

@@ -7,6 +7,8 @@
 //   list    FILE LEVEL [NAME:DIFF ...]   auto-properties, Pieces as List<T>
 //   shared  FILE LEVEL NAME:DIFF COUNT   one piece object referenced COUNT times
 //   null    FILE LEVEL                   Pieces = null
+//   nulls   FILE LEVEL [SPEC ...]        SPEC: NAME:DIFF, ~:DIFF (a null Name) or null*N (N null
+//                                        elements, which .NET writes as one record or as a run)
 //   read    FILE                         prints the level as JSON, as `zarn_levels decode` does
 using System;
 using System.Collections.Generic;
@@ -99,6 +101,19 @@ public static class LevelInterop {
       return 0;
     }
     int number = int.Parse(args[2]);
+    if (mode == "nulls") {
+      var pieces = new List<LevelPieceMeta>();
+      for (int i = 3; i < args.Length; ++i) {
+        if (args[i].StartsWith("null*")) {
+          for (int k = int.Parse(args[i].Substring(5)); k > 0; --k) pieces.Add(null);
+          continue;
+        }
+        var pair = Pairs(args, i, i + 1)[0];
+        pieces.Add(new LevelPieceMeta { Name = pair.Key == "~" ? null : pair.Key, DiffIndex = pair.Value });
+      }
+      Save(path, new LevelMeta { Level = number, Pieces = pieces.ToArray() });
+      return 0;
+    }
     var pairs = Pairs(args, 3, mode == "shared" ? 4 : args.Length);
     switch (mode) {
       case "write": {

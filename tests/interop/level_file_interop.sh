@@ -50,7 +50,24 @@ check ".NET shared element -> our reader" \
   '{"Level":77,"Pieces":[{"Name":"Easy_01","DiffIndex":0},{"Name":"Easy_01","DiffIndex":0},{"Name":"Easy_01","DiffIndex":0}]}' \
   "$("$tool" decode "$work/shared.bin" 2>&1)"
 dotnet null "$work/null.bin" 3
-check ".NET null Pieces -> our reader" '{"Level":3,"Pieces":[]}' "$("$tool" decode "$work/null.bin" 2>&1)"
+check ".NET null Pieces -> our reader" '{"Level":3,"Pieces":null}' "$("$tool" decode "$work/null.bin" 2>&1)"
+# Null elements: alone (ObjectNull), in a short run (ObjectNullMultiple256), in a long run
+# (ObjectNullMultiple); and a null field.
+nulls=$(printf 'null,%.0s' $(seq 1 300))
+dotnet nulls "$work/nulls.bin" 5000 "Easy_01:0" "null*1" "~:2" "null*3" "Hard_03:2" "null*300"
+check ".NET null elements and fields -> our reader" \
+  '{"Level":5000,"Pieces":[{"Name":"Easy_01","DiffIndex":0},null,{"Name":null,"DiffIndex":2},null,null,null,{"Name":"Hard_03","DiffIndex":2},'"${nulls%,}"']}' \
+  "$("$tool" decode "$work/nulls.bin" 2>&1)"
+# The game treats such a level, a level without pieces and one of another number as invalid and
+# makes it again.
+mkdir -p "$work/data"
+dotnet null "$work/null_5002.bin" 5002
+for case in "nulls.bin:5000" "null_5002.bin:5002" "write.bin:5001"; do
+  file=${case%%:*} level=${case##*:}
+  cp "$work/$file" "$work/data/LastLevelMeta_$level"
+  out=$("$tool" show "$level" --data-dir "$work/data" 2>&1)
+  check "$file as level $level is made again" "yes" "$([[ $out == *"generated now"* ]] && echo yes || echo "no: $out")"
+done
 dotnet write "$work/empty.bin" 2147483647
 check ".NET empty array -> our reader" '{"Level":2147483647,"Pieces":[]}' "$("$tool" decode "$work/empty.bin" 2>&1)"
 

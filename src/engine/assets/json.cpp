@@ -1,5 +1,6 @@
 #include "engine/assets/json.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -9,7 +10,52 @@
 
 namespace zarn {
 
-bool ParseJson(std::string_view text, std::string_view source, Json& out, std::string* error) {
+namespace {
+
+// The deepest nesting of arrays and objects in `text`, counting no brackets inside strings or
+// comments; stops counting once past `limit`. Cheap next to the parse, and it runs first, so no
+// recursion ever sees a document nested deeper than the limit.
+int NestingDepth(std::string_view text, int limit) {
+  int depth = 0, deepest = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      for (++i; i < text.size() && text[i] != '"'; ++i)
+        if (text[i] == '\\') ++i;
+    } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+      while (i < text.size() && text[i] != '\n') ++i;
+    } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+      size_t end = text.find("*/", i + 2);
+      i = end == std::string_view::npos ? text.size() : end + 1;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+      if (deepest > limit) return deepest;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+bool Refuse(std::string_view source, std::string_view why, std::string* error, Json& out) {
+  std::string line = std::string(source) + ": " + std::string(why);
+  Log::Error("Json", line);
+  if (error) *error = line;
+  out = Json();
+  return false;
+}
+
+}  // namespace
+
+bool ParseJson(std::string_view text, std::string_view source, Json& out, std::string* error,
+               const JsonLimits& limits) {
+  if (text.size() > limits.maxBytes)
+    return Refuse(source,
+                  "too large (" + std::to_string(text.size()) + " bytes, at most " +
+                      std::to_string(limits.maxBytes) + ")",
+                  error, out);
+  if (NestingDepth(text, limits.maxDepth) > limits.maxDepth)
+    return Refuse(source, "nested deeper than " + std::to_string(limits.maxDepth) + " levels", error, out);
   try {
     out = Json::parse(text.begin(), text.end(), nullptr, true, true);
     return true;

@@ -20,9 +20,17 @@ namespace zarn {
 // Insertion-ordered objects: documents keep the member order they were written in.
 using Json = nlohmann::ordered_json;
 
-/// Parses `text` (comments allowed). On failure logs "[Json] <source>: <reason>", fills `error`
-/// when given and returns false. Never throws.
-bool ParseJson(std::string_view text, std::string_view source, Json& out, std::string* error = nullptr);
+/// What one parse accepts. Every file the game reads comes through ParseJson, so a hostile file can
+/// neither exhaust memory nor overflow the stack of the recursive readers (and destructors) after it.
+struct JsonLimits {
+  size_t maxBytes = size_t{16} << 20;
+  int maxDepth = 256;  ///< nested arrays and objects; real documents stay under 20
+};
+
+/// Parses `text` (comments allowed) within `limits`. On failure logs "[Json] <source>: <reason>",
+/// fills `error` when given and returns false. Never throws.
+bool ParseJson(std::string_view text, std::string_view source, Json& out, std::string* error = nullptr,
+               const JsonLimits& limits = {});
 /// The same as an optional.
 std::optional<Json> TryParseJson(std::string_view text, std::string_view source);
 /// Compact (indent < 0) or indented text; never throws (invalid UTF-8 is replaced).

@@ -1,15 +1,18 @@
 #include "engine/prefs/prefs.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <sstream>
 #include <variant>
 
+#include "engine/assets/json.h"
 #include "engine/assets/paths.h"
 #include "engine/log/log.h"
 
@@ -28,8 +31,10 @@ struct Store {
   bool dirty = false;
   bool failing = false;  // the last save failed
   double lastAttempt = 0, lastReport = 0;
-  int unreported = 0;  // failures since the last report
+  int unreported = 0;       // failures since the last report
+  bool unreadable = false;  // the file exists but could not be read: never write over it
   std::function<double()> clock;
+  std::map<std::string, std::pair<int, int>, std::less<>> ranges;
 };
 
 Store& S() {
@@ -55,6 +60,14 @@ T Get(std::string_view key, T fallback) {
   return fallback;
 }
 
+// Empty when `value` may be stored under `key`, else why not.
+std::string Refusal(std::string_view key, int value) {
+  auto r = S().ranges.find(key);
+  if (r == S().ranges.end() || (value >= r->second.first && value <= r->second.second)) return {};
+  return std::to_string(value) + " is outside " + std::to_string(r->second.first) + " to " +
+         std::to_string(r->second.second);
+}
+
 void Set(std::string_view key, Value v) {
   auto it = S().values.find(key);
   if (it != S().values.end() && it->second == v) return;
@@ -63,36 +76,78 @@ void Set(std::string_view key, Value v) {
 }
 
 std::string Serialize() {
-  nlohmann::json ints = nlohmann::json::object(), floats = nlohmann::json::object(),
-                 strings = nlohmann::json::object();
+  Json ints = Json::object(), floats = Json::object(), strings = Json::object();
   for (const auto& [k, v] : S().values) {
     if (const int* i = std::get_if<int>(&v)) ints[k] = *i;
     if (const float* f = std::get_if<float>(&v)) floats[k] = *f;
     if (const std::string* s = std::get_if<std::string>(&v)) strings[k] = *s;
   }
-  nlohmann::json doc = {{"version", 1}, {"int", ints}, {"float", floats}, {"string", strings}};
-  return doc.dump(1);
+  Json doc = {{"version", 1}, {"int", ints}, {"float", floats}, {"string", strings}};
+  return DumpJson(doc, 1);
 }
 
-// Returns an empty string on success, else what was wrong.
-std::string Parse(const std::string& text, std::map<std::string, Value, std::less<>>& out) {
-  nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) return "not a JSON object";
+// One stored entry, or why it cannot be kept.
+std::string ReadEntry(char section, const std::string& key, const Json& v, Value& out) {
+  if (section == 'i') {
+    if (!v.is_number_integer()) return "is not a whole number";
+    const bool fits = v.is_number_unsigned()
+                          ? v.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int>::max())
+                          : v.get<int64_t>() >= std::numeric_limits<int>::min() &&
+                                v.get<int64_t>() <= std::numeric_limits<int>::max();
+    if (!fits) return "is out of the range of an int";
+    const int i = static_cast<int>(v.get<int64_t>());
+    if (std::string why = Refusal(key, i); !why.empty()) return why;
+    out = i;
+  } else if (section == 'f') {
+    if (!v.is_number()) return "is not a number";
+    const double d = v.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
+      return "is out of the range of a float";
+    out = static_cast<float>(d);
+  } else {
+    if (!v.is_string()) return "is not a string";
+    out = v.get<std::string>();
+  }
+  return {};
+}
+
+// The whole file, or why it could not be read (stdio: ferror tells a read error from the end).
+std::string ReadWhole(const std::string& path, std::string& out) {
+  errno = 0;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return std::strerror(errno ? errno : EIO);
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && out.size() <= Prefs::kMaxFileBytes)
+    out.append(buffer, n);
+  const int err = std::ferror(f) ? (errno ? errno : EIO) : 0;
+  std::fclose(f);
+  return err ? std::strerror(err) : std::string();
+}
+
+// Returns an empty string when `text` is a store, else what was wrong. Entries that cannot be kept
+// are dropped one by one (logged): one bad value must not cost the player the rest.
+std::string Parse(const std::string& text, const std::string& source,
+                  std::map<std::string, Value, std::less<>>& out) {
+  Json doc;
+  std::string error;
+  if (!ParseJson(text, source, doc, &error)) return error;
+  if (!doc.is_object()) return "not a JSON object";
   for (const char* section : {"int", "float", "string"}) {
-    if (!doc.contains(section)) continue;
-    const auto& obj = doc[section];
-    if (!obj.is_object()) return std::string("'") + section + "' is not an object";
-    for (auto it = obj.begin(); it != obj.end(); ++it) {
-      const auto& v = it.value();
-      if (section[0] == 'i' && v.is_number_integer()) {
-        out.insert_or_assign(it.key(), static_cast<int>(v.get<int64_t>()));
-      } else if (section[0] == 'f' && v.is_number()) {
-        out.insert_or_assign(it.key(), v.get<float>());
-      } else if (section[0] == 's' && v.is_string()) {
-        out.insert_or_assign(it.key(), v.get<std::string>());
-      } else {
-        return std::string("'") + section + "/" + it.key() + "' has the wrong type";
+    auto obj = doc.find(section);
+    if (obj == doc.end()) continue;
+    if (!obj->is_object()) {
+      Log::Error("Prefs", source + ": '" + section + "' is not an object; its entries are dropped");
+      continue;
+    }
+    for (auto it = obj->begin(); it != obj->end(); ++it) {
+      Value v;
+      if (std::string why = ReadEntry(section[0], it.key(), it.value(), v); !why.empty()) {
+        Log::Error("Prefs",
+                   source + ": '" + section + "/" + it.key() + "' " + why + "; that entry is dropped");
+        continue;
       }
+      out.insert_or_assign(it.key(), std::move(v));
     }
   }
   return {};
@@ -105,8 +160,34 @@ float Prefs::GetFloat(std::string_view key, float d) { return Get<float>(key, d)
 std::string Prefs::GetString(std::string_view key, std::string_view d) {
   return Get<std::string>(key, std::string(d));
 }
-void Prefs::SetInt(std::string_view key, int v) { Set(key, v); }
-void Prefs::SetFloat(std::string_view key, float v) { Set(key, v); }
+void Prefs::SetInt(std::string_view key, int v) {
+  if (std::string why = Refusal(key, v); !why.empty()) {
+    Log::Error("Prefs", "SetInt " + std::string(key) + ": " + why + "; the old value is kept");
+    return;
+  }
+  Set(key, v);
+}
+
+void Prefs::SetFloat(std::string_view key, float v) {
+  if (!std::isfinite(v)) {
+    Log::Error("Prefs", "SetFloat " + std::string(key) + ": " + std::to_string(v) +
+                            " is not a finite number; the old value is kept");
+    return;
+  }
+  Set(key, v);
+}
+
+void Prefs::DeclareIntRange(std::string_view key, int lo, int hi) {
+  S().ranges.insert_or_assign(std::string(key), std::pair{lo, hi});
+  auto it = S().values.find(key);
+  if (it == S().values.end()) return;
+  if (const int* i = std::get_if<int>(&it->second)) {
+    if (std::string why = Refusal(key, *i); !why.empty()) {
+      Log::Error("Prefs", "'" + std::string(key) + "' " + why + "; that entry is dropped");
+      S().values.erase(it);
+    }
+  }
+}
 void Prefs::SetString(std::string_view key, std::string_view v) { Set(key, std::string(v)); }
 bool Prefs::HasKey(std::string_view key) { return S().values.find(key) != S().values.end(); }
 
@@ -125,6 +206,7 @@ void Prefs::DeleteAll() {
 
 bool Prefs::Save() {
   Store& s = S();
+  if (s.unreadable) return false;  // said once, when the file could not be read
   if (!s.dirty || s.path.empty()) return true;
   std::error_code ec;
   std::filesystem::path target(s.path);
@@ -164,6 +246,7 @@ bool Prefs::SaveIfDue() {
 }
 
 bool Prefs::SaveFailing() { return S().failing; }
+bool Prefs::SavingDisabled() { return S().unreadable; }
 
 void Prefs::SetClockForTests(std::function<double()> seconds) { S().clock = std::move(seconds); }
 
@@ -171,27 +254,53 @@ void Prefs::Open(const std::string& path) {
   Store& s = S();
   s.values.clear();
   s.dirty = false;
+  s.unreadable = false;
   s.path = path;
   ForgetFailures();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return;  // first run
-  std::stringstream buffer;
-  buffer << in.rdbuf();
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (status.type() == std::filesystem::file_type::not_found) return;  // first run
+  auto moveAside = [&](const std::string& problem) {
+    std::string aside = path + ".corrupt";
+    std::error_code renameError;
+    std::filesystem::rename(path, aside, renameError);
+    Log::Error("Prefs", path + " is unreadable (" + problem + "); moved aside to " + aside +
+                            ", starting from defaults");
+  };
+  const bool regular = !ec && status.type() == std::filesystem::file_type::regular;
+  const uintmax_t size = regular ? std::filesystem::file_size(path, ec) : 0;
+  if (regular && !ec && size > kMaxFileBytes) {
+    moveAside(std::to_string(size) + " bytes, more than a store file can hold");
+    return;
+  }
+  std::string text;
+  std::string why = !regular && !ec ? "not a regular file" : ReadWhole(path, text);
+  if (ec) why = ec.message();
+  if (!why.empty()) {
+    // Whatever it holds is the player's progress: a save now would replace it with defaults.
+    // Saving elsewhere would fork the progress, and a later start would not find it; so this
+    // session plays on defaults and saves nothing.
+    s.unreadable = true;
+    Log::Error("Prefs", "cannot read " + path + " (" + why +
+                            "); playing on defaults and saving nothing, so the file is left as it is");
+    return;
+  }
+  if (text.size() > kMaxFileBytes) {
+    moveAside("more than " + std::to_string(kMaxFileBytes) + " bytes, more than a store file can hold");
+    return;
+  }
   std::map<std::string, Value, std::less<>> loaded;
-  std::string problem = Parse(buffer.str(), loaded);
+  std::string problem = Parse(text, path, loaded);
   if (problem.empty()) {
     s.values = std::move(loaded);
     return;
   }
-  std::string aside = path + ".corrupt";
-  std::error_code ec;
-  std::filesystem::rename(path, aside, ec);
-  Log::Error("Prefs",
-             path + " is unreadable (" + problem + "); moved aside to " + aside + ", starting from defaults");
+  moveAside(problem);
 }
 
 void Prefs::ResetForTests() {
   S().values.clear();
+  S().unreadable = false;
   S().path.clear();
   S().dirty = false;
   ForgetFailures();

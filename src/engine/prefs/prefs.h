@@ -1,8 +1,9 @@
 // The persistent key/value store: typed int, float and string values by key. Values live in memory
 // and are written to one file in the data folder by atomic replace (temporary file, flush, rename)
 // at the end of a frame in which something changed, on focus loss and at exit. A corrupt file is
-// logged, moved aside ("<file>.corrupt") and the store starts from defaults. A file that cannot be
-// written is logged once with the reason, then at most once a minute, and the game plays on.
+// logged, moved aside ("<file>.corrupt") and the store starts from defaults; one bad entry is dropped
+// alone. A file that exists but cannot be read is never written over: the game plays on defaults
+// without saving. A file that cannot be written is logged once, then at most once a minute.
 #pragma once
 
 #include <functional>
@@ -15,11 +16,19 @@ namespace zarn {
 
 class Prefs {
  public:
+  /// A larger store file is treated as corrupt; real ones are a few kilobytes.
+  static constexpr size_t kMaxFileBytes = size_t{1} << 20;
+
   static int GetInt(std::string_view key, int defaultValue = 0);
   static float GetFloat(std::string_view key, float defaultValue = 0);
   static std::string GetString(std::string_view key, std::string_view defaultValue = "");
+  /// Refused (logged, the old value kept) outside the key's declared range.
   static void SetInt(std::string_view key, int value);
+  /// Refused (logged, the old value kept) when not finite: JSON has no NaN or infinity.
   static void SetFloat(std::string_view key, float value);
+  /// The values `key` may hold, for keys whose value feeds arithmetic. A value outside, set or
+  /// loaded (also one already in the store), is refused and logged.
+  static void DeclareIntRange(std::string_view key, int lo, int hi);
   static void SetString(std::string_view key, std::string_view value);
   static bool HasKey(std::string_view key);
   static void DeleteKey(std::string_view key);
@@ -32,6 +41,8 @@ class Prefs {
   static bool SaveIfDue();
   /// The last save failed; nothing written since has reached the file.
   static bool SaveFailing();
+  /// The file exists but could not be read: nothing is saved this session, so it keeps what it holds.
+  static bool SavingDisabled();
   /// Seconds of a monotonic clock for the once-a-minute rule; empty: the steady clock (tests).
   static void SetClockForTests(std::function<double()> seconds);
   /// Switches to the store file at `path`, loading it (tests use a temporary folder).

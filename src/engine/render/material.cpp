@@ -3,6 +3,7 @@
 #include <atomic>
 #include <nlohmann/json.hpp>
 
+#include "engine/assets/json.h"
 #include "engine/log/log.h"
 
 namespace zarn {
@@ -10,7 +11,7 @@ namespace {
 std::atomic<uint32_t> gNextMaterialId{1};
 
 template <class E, size_t N>
-bool ParseEnum(const nlohmann::json& j, const char* key, const std::pair<const char*, E> (&table)[N], E& out,
+bool ParseEnum(const Json& j, const char* key, const std::pair<const char*, E> (&table)[N], E& out,
                std::string_view source) {
   auto it = j.find(key);
   if (it == j.end()) return false;
@@ -56,8 +57,8 @@ std::shared_ptr<Material> Material::Clone() const {
 
 std::shared_ptr<Material> Material::FromJson(std::string_view text, std::string_view source,
                                              std::shared_ptr<Texture> (*loadTexture)(const std::string&)) {
-  nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
+  Json j;
+  if (!ParseJson(text, source, j) || !j.is_object()) {
     Log::Error("Material", std::string(source) + ": not a JSON object");
     return nullptr;
   }

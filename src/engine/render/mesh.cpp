@@ -5,6 +5,7 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
+#include "engine/assets/json.h"
 #include "engine/log/log.h"
 
 namespace zarn {
@@ -349,8 +350,8 @@ std::shared_ptr<Mesh> Mesh::FromJson(std::string_view text, std::string_view sou
     Log::Error("Mesh", std::string(source) + ": " + why);
     return nullptr;
   };
-  nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return fail("not a JSON object");
+  Json j;
+  if (!ParseJson(text, source, j) || !j.is_object()) return fail("not a JSON object");
   if (auto b = j.find("Builtin"); b != j.end()) {
     auto m = b->is_string() ? BuiltinByName(b->get<std::string>()) : nullptr;
     if (!m) return fail("unknown built-in mesh " + b->dump());

@@ -78,7 +78,10 @@ void RenderSystem::RenderFrame() {
     _screenshotPath.clear();
     int cw = 0, ch = 0;
     if (CaptureFrame(_capture, cw, ch)) {
-      if (WritePng(path, cw, ch, _capture.data())) Log::Info("Screenshot", "wrote " + path);
+      if (WritePng(path, cw, ch, _capture.data())) {
+        Log::Info("Screenshot", "wrote " + path);
+        ++_screenshotsWritten;
+      }
     } else {
       Log::Error("Screenshot", "this renderer has no pixels to write to " + path);
     }

@@ -46,6 +46,8 @@ class RenderSystem : public EngineSystem {
   /// Writes the next rendered frame to a PNG file (logged when the device has no pixels).
   void RequestScreenshot(std::string path) { _screenshotPath = std::move(path); }
   bool ScreenshotPending() const { return !_screenshotPath.empty(); }
+  /// Screenshots that reached their file (a failed write is logged and not counted).
+  int ScreenshotsWritten() const { return _screenshotsWritten; }
   /// The last rendered frame, RGBA8 rows bottom-up; false without a drawing device.
   bool CaptureFrame(std::vector<uint8_t>& rgba, int& width, int& height);
 
@@ -69,6 +71,7 @@ class RenderSystem : public EngineSystem {
   std::vector<Camera*> _cameras;
   std::function<ScreenGeometry()> _screenPass;
   std::string _screenshotPath;
+  int _screenshotsWritten = 0;
   std::vector<uint8_t> _capture;
   RenderSystem* _previous = nullptr;
 };

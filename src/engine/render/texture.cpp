@@ -4,6 +4,7 @@
 #include <stb_image_write.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/log/log.h"
@@ -30,6 +31,15 @@ std::shared_ptr<Texture> Texture::White() {
 
 std::shared_ptr<Texture> Texture::FromImageBytes(const void* data, size_t size, std::string_view source) {
   int w = 0, h = 0, channels = 0;
+  // The header says how much the decode will take: a small file may claim gigabytes of pixels.
+  constexpr int kMaxSide = 8192;
+  if (size > static_cast<size_t>(INT32_MAX) ||
+      (stbi_info_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), &w, &h, &channels) &&
+       (w > kMaxSide || h > kMaxSide))) {
+    Log::Error("Texture",
+               std::string(source) + ": image larger than " + std::to_string(kMaxSide) + " pixels a side");
+    return nullptr;
+  }
   stbi_set_flip_vertically_on_load_thread(1);
   unsigned char* px =
       stbi_load_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), &w, &h, &channels, 4);

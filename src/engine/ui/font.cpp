@@ -3,6 +3,8 @@
 #include <stb_truetype.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 
 #include "engine/log/log.h"
 #include "engine/render/texture.h"
@@ -16,12 +18,135 @@ struct Font::Impl {
 
 Font::~Font() = default;
 
+namespace {
+
+uint32_t Be(const unsigned char* p, int n) {
+  uint32_t v = 0;
+  for (int i = 0; i < n; ++i) v = v << 8 | p[i];
+  return v;
+}
+
+// The lookups stb_truetype makes in one cmap subtable (at `s`, `room` bytes to the table's end) stay
+// inside it. Empty when they do.
+std::string CmapSubtableProblem(const unsigned char* s, uint64_t room) {
+  const uint32_t format = Be(s, 2);
+  switch (format) {
+    case 0:
+      return room >= 262 ? "" : "cmap format 0 runs past the table";
+    case 6: {
+      if (room < 10) return "cmap format 6 runs past the table";
+      return 10 + uint64_t{Be(s + 8, 2)} * 2 <= room ? "" : "cmap format 6 runs past the table";
+    }
+    case 4: {
+      const uint64_t length = Be(s + 2, 2);
+      if (length > room || length < 16) return "cmap format 4 runs past the table";
+      const uint32_t segX2 = Be(s + 6, 2);
+      if (segX2 == 0 || segX2 % 2 || 16 + uint64_t{segX2} * 4 > length)
+        return "cmap format 4 segments run past it";
+      const unsigned char* ends = s + 14;
+      const unsigned char* starts = ends + segX2 + 2;
+      const unsigned char* ranges = starts + 2 * uint64_t{segX2};
+      for (uint32_t k = 0; k < segX2; k += 2) {
+        const uint32_t end = Be(ends + k, 2), start = Be(starts + k, 2), range = Be(ranges + k, 2);
+        if (start > end) return "cmap format 4 segment runs backwards";
+        if (range != 0 &&
+            static_cast<uint64_t>(ranges + k - s) + range + 2 * uint64_t{end - start} + 2 > length)
+          return "cmap format 4 glyph ids run past it";
+      }
+      return "";
+    }
+    case 12:
+    case 13: {
+      if (room < 16) return "cmap format 12 runs past the table";
+      return 16 + uint64_t{Be(s + 12, 4)} * 12 <= room ? "" : "cmap format 12 groups run past the table";
+    }
+    default:
+      return "cmap format " + std::to_string(format) + " is not read";
+  }
+}
+
+// stb_truetype trusts every offset in the file. The checks it skips, made first: the table directory
+// and every table lie within the bytes, the tables it reads are there and long enough, and the
+// cmap subtables and glyph locations point inside their tables. Empty when the font passes.
+std::string TtfProblem(const unsigned char* d, size_t size) {
+  if (size < 12) return "shorter than a font header";
+  const uint32_t tag = Be(d, 4);
+  if (tag != 0x00010000 && tag != 0x74727565 /* true */) return "not a single TrueType font";
+  const uint32_t tables = Be(d + 4, 2);
+  if (12 + size_t{16} * tables > size) return "table directory runs past the end";
+  struct Table {
+    uint32_t offset = 0, length = 0;
+    bool found = false;
+  };
+  Table cmap, head, hhea, hmtx, loca, glyf, maxp;
+  for (uint32_t i = 0; i < tables; ++i) {
+    const unsigned char* r = d + 12 + 16 * i;
+    Table t{Be(r + 8, 4), Be(r + 12, 4), true};
+    if (uint64_t{t.offset} + t.length > size) return "a table runs past the end";
+    switch (Be(r, 4)) {
+      case 0x636d6170:
+        cmap = t;
+        break;
+      case 0x68656164:
+        head = t;
+        break;
+      case 0x68686561:
+        hhea = t;
+        break;
+      case 0x686d7478:
+        hmtx = t;
+        break;
+      case 0x6c6f6361:
+        loca = t;
+        break;
+      case 0x676c7966:
+        glyf = t;
+        break;
+      case 0x6d617870:
+        maxp = t;
+        break;
+      default:
+        break;
+    }
+  }
+  if (!cmap.found || !head.found || !hhea.found || !hmtx.found || !loca.found || !glyf.found || !maxp.found)
+    return "a required table is missing";
+  if (head.length < 54 || hhea.length < 36 || maxp.length < 6 || cmap.length < 4)
+    return "a table is too short";
+  const uint32_t subtables = Be(d + cmap.offset + 2, 2);
+  if (4 + uint64_t{8} * subtables > cmap.length) return "cmap records run past the table";
+  for (uint32_t i = 0; i < subtables; ++i) {
+    const uint32_t at = Be(d + cmap.offset + 4 + 8 * i + 4, 4);
+    if (uint64_t{at} + 8 > cmap.length) return "a cmap subtable lies outside the table";
+    if (std::string why = CmapSubtableProblem(d + cmap.offset + at, cmap.length - at); !why.empty())
+      return why;
+  }
+  const uint32_t glyphs = Be(d + maxp.offset + 4, 2), metrics = Be(d + hhea.offset + 34, 2);
+  if (metrics > glyphs || metrics == 0 ||
+      uint64_t{metrics} * 4 + uint64_t{glyphs - metrics} * 2 > hmtx.length)
+    return "bad horizontal metrics";
+  const bool longLoca = Be(d + head.offset + 50, 2) != 0;
+  const uint32_t entry = longLoca ? 4 : 2;
+  if ((uint64_t{glyphs} + 1) * entry > loca.length) return "glyph locations run past the table";
+  for (uint32_t g = 0; g <= glyphs; ++g) {
+    const uint64_t at = uint64_t{Be(d + loca.offset + g * entry, entry)} * (longLoca ? 1 : 2);
+    if (at > glyf.length) return "a glyph lies outside the glyph table";
+  }
+  return {};
+}
+
+}  // namespace
+
 std::shared_ptr<Font> Font::FromTtfBytes(std::string bytes, std::string_view source) {
   std::shared_ptr<Font> font(new Font());
   font->_bytes = std::move(bytes);
   font->_impl = std::make_unique<Impl>();
   auto* data = reinterpret_cast<const unsigned char*>(font->_bytes.data());
-  int offset = font->_bytes.size() >= 12 ? stbtt_GetFontOffsetForIndex(data, 0) : -1;
+  if (std::string why = TtfProblem(data, font->_bytes.size()); !why.empty()) {
+    Log::Error("Font", std::string(source) + ": not a TrueType font (" + why + ")");
+    return nullptr;
+  }
+  int offset = stbtt_GetFontOffsetForIndex(data, 0);
   if (offset < 0 || !stbtt_InitFont(&font->_impl->info, data, offset)) {
     Log::Error("Font", std::string(source) + ": not a TrueType font");
     return nullptr;
@@ -50,6 +175,7 @@ int Font::GlyphIndex(uint32_t codepoint) const {
   auto it = _glyphIndex.find(codepoint);
   if (it != _glyphIndex.end()) return it->second;
   int g = stbtt_FindGlyphIndex(&_impl->info, static_cast<int>(codepoint));
+  if (g < 0 || g >= _impl->info.numGlyphs) g = 0;  // a cmap may name glyphs the font does not have
   _glyphIndex.emplace(codepoint, g);
   return g;
 }

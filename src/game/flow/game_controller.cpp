@@ -20,12 +20,12 @@
 #include "game/levels/level_creator.h"
 #include "game/runtime/level.h"
 #include "game/wallet/player_manager.h"
+#include "play/ball/protect_ball.h"
+#include "play/ball/skin_data.h"
 #include "play/feedback/camera_shake.h"
 #include "play/feedback/taptic.h"
 #include "play/fever/fever.h"
 #include "play/hole/black_hole.h"
-#include "play/ball/protect_ball.h"
-#include "play/ball/skin_data.h"
 #include "sdk/firebase/crash_log.h"
 #include "services/analytics.h"
 #include "services/consent_data_controller.h"
@@ -67,6 +67,9 @@ void GameController::Awake() {
   Time::SetTargetFrameRate(60);
   _modifiedScreenWidth = static_cast<float>(Screen::Width());
   _fpsCounter = GetNode().GetComponent<FpsCounter>();
+  // Stored values feed level + 1, -level * interval and gem sums: keep them far from overflow.
+  Prefs::DeclareIntRange(LevelPrefKey, -LevelCreator::MaxLevelNumber, LevelCreator::MaxLevelNumber);
+  Prefs::DeclareIntRange(PlayerManager::SavedGemPrefKey, 0, PlayerManager::MaxSavedGems);
   _currentLevel = Prefs::GetInt(LevelPrefKey, 0);
   if (_currentLevel < 0 && ContinueBonusLevelAfterKill) _currentLevel = -_currentLevel * BonusLevelInterval;
   GameContext::SetCurrentLevelSource([] { return Instance ? Instance->_currentLevel : 0; });
@@ -107,11 +110,22 @@ void GameController::OnGameSceneLoaded() {
   if (ISkinCatalogue* skins = ISkinCatalogue::Current; skins && LevelRef && LevelRef->BlackHoleRef)
     skins->SetHoleAnimation(LevelRef->BlackHoleRef->HoleAnimation.Get());
 
+  if (!LevelCreatorRef || !LevelRef) {
+    // A scene whose references did not resolve (logged with the field when it was read): without a
+    // level there is no game to run, so the controller stands down rather than dereference nothing.
+    const Scene* scene = GetNode().GetScene();
+    Log::Error("GameController", std::string("scene '") + (scene ? scene->Name() : std::string("?")) +
+                                     "': GameController." + (LevelCreatorRef ? "Level" : "LevelCreator") +
+                                     " is not set; the game does not start");
+    SetEnabled(false);
+    return;
+  }
   _sceneLoaded = true;
   if (ColorControllerRef) ColorControllerRef->Init();
   LevelCreatorRef->Init();
   LevelRef->Init();
   LevelRef->ResetLevelToReplay(LevelCreatorRef->GetLevelMeta(_currentLevel));
+  LevelCreatorRef->RemoveFinishedLevelFiles(_currentLevel, BonusLevelInterval);
 
   if (IGameScreens* ui = Ui()) {
     ui->UpdateLevel(_currentLevel);
@@ -223,6 +237,7 @@ void GameController::ResetAfterLevelEnd() {
     LevelRef->ResetLevelToReplay(std::nullopt);
   } else if (_gameState == State::Won) {
     LevelRef->ResetLevelToReplay(LevelCreatorRef->GetLevelMeta(_currentLevel));
+    LevelCreatorRef->RemoveFinishedLevelFiles(_currentLevel, BonusLevelInterval);
     if (ColorControllerRef) ColorControllerRef->OnLevelPassed();
   }
   _gameState = State::WaitingToStart;
@@ -247,7 +262,8 @@ void GameController::HandleRewardedCallback() {
       _waitingRewardedResetState = true;
       break;
     case RewardType::Skin:
-      if (ISkinCatalogue::OnSkinRewardedAdWatchedSuccesfuly) ISkinCatalogue::OnSkinRewardedAdWatchedSuccesfuly();
+      if (ISkinCatalogue::OnSkinRewardedAdWatchedSuccesfuly)
+        ISkinCatalogue::OnSkinRewardedAdWatchedSuccesfuly();
       break;
     case RewardType::GemMultiplier:
       Analytics::OnBonusLevelEnd(_currentLevel, PlayerManagerRef ? PlayerManagerRef->CollectedGem() : 0,
@@ -314,7 +330,8 @@ void GameController::ShowRatePopup(bool voluntary) {
   if (Prefs::GetInt(RatedOnceKey, -1) != -1) return;
   SetTouchEnabled(false);
   IGameScreens* screens = Ui();
-  if (!screens || !screens->ShowRatePopup(voluntary, [this] { SetTouchEnabled(true); })) SetTouchEnabled(true);
+  if (!screens || !screens->ShowRatePopup(voluntary, [this] { SetTouchEnabled(true); }))
+    SetTouchEnabled(true);
 }
 
 void GameController::OnRatedOnce() {

@@ -1,9 +1,12 @@
 #include "game/levels/level_creator.h"
 
+#include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <iterator>
 
 #include "engine/assets/json.h"
+#include "engine/assets/paths.h"
 #include "engine/core/component_registry.h"
 #include "engine/log/log.h"
 #include "game/levels/level_file_codec.h"
@@ -82,7 +85,7 @@ void LevelCreator::Init() {
 
 LevelMeta LevelCreator::GetLevelMeta(int level) {
   bool premade =
-      level >= 0 ? level < _premadeNormalLevelCount : -static_cast<int64_t>(level) < _premadeBonusLevelCount;
+      level >= 0 ? level < _premadeNormalLevelCount : -static_cast<int64_t>(level) <= _premadeBonusLevelCount;
   if (premade) {
     auto it = _levels.find(level);
     if (it != _levels.end()) {
@@ -97,6 +100,15 @@ LevelMeta LevelCreator::GetLevelMeta(int level) {
 LevelMeta LevelCreator::GenerateLevelFile(int level) {
   std::string path = LevelFilePath(level);
   std::optional<LevelMeta> stored = ReadLevelFile(path);
+  if (stored && stored->Level != level) {
+    Log::Error(kLog, "Level file " + path + " holds level " + std::to_string(stored->Level) +
+                         "; generating level " + std::to_string(level) + " again");
+    stored.reset();
+  } else if (stored && stored->Pieces.empty()) {
+    Log::Error(kLog,
+               "Level file " + path + " has no pieces; generating level " + std::to_string(level) + " again");
+    stored.reset();
+  }
   LevelMeta result;
   if (stored && ValidateLevel(*stored)) {
     result = std::move(*stored);
@@ -208,6 +220,25 @@ GameLevelMeta LevelCreator::CreateLevels(int count) {
     prev = std::move(made);
   }
   return catalogue;
+}
+
+int LevelCreator::RemoveFinishedLevelFiles(int current, int bonusInterval) const {
+  const int64_t interval = std::max(bonusInterval, 1);
+  const std::string folder = LevelAssets().DataFolder();
+  const std::string prefix = std::string(LastLevelFileName.substr(1)) + "_";
+  int removed = 0;
+  for (const std::string& name : Files::List(folder)) {
+    if (!name.starts_with(prefix)) continue;
+    const std::string_view digits = std::string_view(name).substr(prefix.size());
+    int level = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), level);
+    if (ec != std::errc() || end != digits.data() + digits.size()) continue;
+    const bool finished = level >= 0
+                              ? (current >= 0 ? level < current : level < -int64_t{current} * interval)
+                              : (current >= 0 ? -int64_t{level} * interval <= current : level > current);
+    if (finished && Files::Remove(folder + "/" + name)) ++removed;
+  }
+  return removed;
 }
 
 std::string LevelCreator::LevelFilePath(int level) {

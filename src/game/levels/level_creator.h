@@ -52,6 +52,10 @@ class LevelCreator : public Component {
   /// Where the last GetLevelMeta answer came from (tools and tests report it).
   enum class LevelOrigin { Catalogue, StoredFile, Generated };
 
+  /// The highest level number (and lowest bonus level, negated) stored or played: far past any
+  /// player, far from overflow in level + 1 or -level * interval.
+  static constexpr int MaxLevelNumber = 9'999'999;
+
   /// Levels that the authoring operation CreateLevels makes (scene value).
   int Count = 0;
 
@@ -90,6 +94,11 @@ class LevelCreator : public Component {
   bool ValidateLevel(const LevelMeta& level) const;
   /// Authoring: levels 0..count-1, each generated against the one before it, as a catalogue.
   GameLevelMeta CreateLevels(int count);
+
+  /// Removes the stored files of levels the player can no longer reach from `current`: normal levels
+  /// below it and bonus levels already passed (bonus level -k comes before level k * bonusInterval).
+  /// Returns how many were removed.
+  int RemoveFinishedLevelFiles(int current, int bonusInterval) const;
 
   /// Data folder + LastLevelFileName + "_" + level.
   static std::string LevelFilePath(int level);

@@ -1,6 +1,7 @@
 #include "game/levels/level_file_codec.h"
 
 #include <limits>
+#include <optional>
 #include <unordered_map>
 
 namespace zarn {
@@ -105,7 +106,7 @@ class Reader {
   explicit Reader(std::span<const uint8_t> b) : _b(b) {}
 
   bool Parse();
-  bool Resolve(LevelMeta& out);
+  bool Resolve(LevelFileContent& out);
   const std::string& Error() const { return _err; }
 
  private:
@@ -159,7 +160,7 @@ class Reader {
   }
   const Slot* Member(const Rec& rec, std::string_view name) const;
   bool IsClass(const Rec* rec, std::string_view name) const;
-  bool PieceAt(const Slot& slot, size_t index, LevelPieceMeta& out);
+  bool PieceAt(const Slot& slot, size_t index, std::optional<LevelFileContent::Piece>& out);
 
   std::span<const uint8_t> _b;
   size_t _pos = 0;
@@ -486,24 +487,28 @@ bool Reader::IsClass(const Rec* rec, std::string_view name) const {
   return n == name || (n.size() > name.size() && n.ends_with(name) && n[n.size() - name.size() - 1] == '.');
 }
 
-bool Reader::PieceAt(const Slot& slot, size_t index, LevelPieceMeta& out) {
+bool Reader::PieceAt(const Slot& slot, size_t index, std::optional<LevelFileContent::Piece>& out) {
   std::string at = "piece " + std::to_string(index) + ": ";
-  if (slot.kind != Slot::Ref) return Fail(at + "null or not an object");
+  out.reset();
+  if (slot.kind == Slot::Null) return true;
+  if (slot.kind != Slot::Ref) return Fail(at + "not an object");
   const Rec* piece = Find(slot.id);
   if (!IsClass(piece, "LevelPieceMeta")) return Fail(at + "not a LevelPieceMeta");
   const Slot* name = Member(*piece, "Name");
   const Slot* diff = Member(*piece, "DiffIndex");
   if (!name || !diff) return Fail(at + "missing Name or DiffIndex");
   const Rec* text = name->kind == Slot::Ref ? Find(name->id) : nullptr;
-  if (!text || text->kind != Rec::String) return Fail(at + "Name is not a string");
+  if (name->kind != Slot::Null && (!text || text->kind != Rec::String))
+    return Fail(at + "Name is not a string");
   if (diff->kind != Slot::Primitive || diff->primType != kPrimInt32)
     return Fail(at + "DiffIndex is not an Int32");
-  out.Name = text->text;
-  out.DiffIndex = static_cast<int>(diff->value);
+  out.emplace();
+  if (text) out->Name = text->text;
+  out->DiffIndex = static_cast<int>(diff->value);
   return true;
 }
 
-bool Reader::Resolve(LevelMeta& out) {
+bool Reader::Resolve(LevelFileContent& out) {
   _failPos = _pos;
   const Rec* root = Find(_rootId);
   if (!IsClass(root, "LevelMeta"))
@@ -512,9 +517,10 @@ bool Reader::Resolve(LevelMeta& out) {
   const Slot* pieces = Member(*root, "Pieces");
   if (!level || !pieces) return Fail("LevelMeta without Level or Pieces");
   if (level->kind != Slot::Primitive || level->primType != kPrimInt32) return Fail("Level is not an Int32");
-  LevelMeta result;
+  LevelFileContent result;
   result.Level = static_cast<int>(level->value);
   if (pieces->kind == Slot::Ref) {
+    result.Pieces.emplace();
     const Rec* items = Find(pieces->id);
     int64_t count = 0;
     if (items && items->kind == Rec::Class && _metas[items->meta].name.starts_with(kListPrefix)) {
@@ -536,8 +542,8 @@ bool Reader::Resolve(LevelMeta& out) {
     for (size_t s = 0; items && s < items->slots.size() && index < count; ++s) {
       const Slot& slot = items->slots[s];
       for (int32_t k = 0; k < slot.count && index < count; ++k, ++index) {
-        result.Pieces.emplace_back();
-        if (!PieceAt(slot, static_cast<size_t>(index), result.Pieces.back())) return false;
+        result.Pieces->emplace_back();
+        if (!PieceAt(slot, static_cast<size_t>(index), result.Pieces->back())) return false;
       }
     }
   } else if (pieces->kind != Slot::Null) {
@@ -615,11 +621,54 @@ std::vector<uint8_t> EncodeLevelFile(const LevelMeta& level) {
   return w.Take();
 }
 
-bool DecodeLevelFile(std::span<const uint8_t> bytes, LevelMeta& out, std::string& error) {
+bool ReadLevelFileContent(std::span<const uint8_t> bytes, LevelFileContent& out, std::string& error) {
   Reader reader(bytes);
   if (reader.Parse() && reader.Resolve(out)) return true;
   error = reader.Error();
   return false;
+}
+
+bool ToLevelMeta(const LevelFileContent& content, LevelMeta& out, std::string& error) {
+  LevelMeta level;
+  level.Level = content.Level;
+  if (content.Pieces) {
+    for (size_t i = 0; i < content.Pieces->size(); ++i) {
+      const std::optional<LevelFileContent::Piece>& p = (*content.Pieces)[i];
+      if (!p || !p->Name) {
+        error = "piece " + std::to_string(i) + (p ? " has no name" : " is null");
+        return false;
+      }
+      level.Pieces.emplace_back(*p->Name, p->DiffIndex);
+    }
+  }
+  out = std::move(level);
+  return true;
+}
+
+Json LevelFileContentJson(const LevelFileContent& content) {
+  Json pieces = nullptr;
+  if (content.Pieces) {
+    pieces = Json::array();
+    for (const std::optional<LevelFileContent::Piece>& p : *content.Pieces) {
+      if (!p) {
+        pieces.push_back(nullptr);
+        continue;
+      }
+      Json piece = Json::object();
+      piece["Name"] = p->Name ? Json(*p->Name) : Json(nullptr);
+      piece["DiffIndex"] = p->DiffIndex;
+      pieces.push_back(std::move(piece));
+    }
+  }
+  Json doc = Json::object();
+  doc["Level"] = content.Level;
+  doc["Pieces"] = std::move(pieces);
+  return doc;
+}
+
+bool DecodeLevelFile(std::span<const uint8_t> bytes, LevelMeta& out, std::string& error) {
+  LevelFileContent content;
+  return ReadLevelFileContent(bytes, content, error) && ToLevelMeta(content, out, error);
 }
 
 }  // namespace zarn

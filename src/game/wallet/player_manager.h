@@ -14,6 +14,8 @@ class PlayerManager : public Component {
   ZARN_COMPONENT(PlayerManager)
  public:
   static constexpr const char* SavedGemPrefKey = "SavedGemKey";
+  /// The most gems the store keeps: sums of saved and collected gems stay far from int overflow.
+  static constexpr int MaxSavedGems = 1'000'000'000;
 
   int CollectedGem() const { return _collectedGem; }
   void SetCollectedGem(int v) { _collectedGem = v; }

@@ -72,12 +72,21 @@ void ServiceLog::Append(std::string_view service, std::string_view event, nlohma
                          {"service", entry.service},
                          {"event", entry.event},
                          {"params", std::move(params)}};
-  std::ofstream out(path, std::ios::app);
-  if (out) out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-  if (!out && !S().reportedWriteFailure) {
+  const bool written = AppendRotating(
+      path, line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), kMaxFileBytes);
+  if (!written && !S().reportedWriteFailure) {
     S().reportedWriteFailure = true;
     Log::Error("ServiceLog", "Could not append to " + path);
   }
+}
+
+bool AppendRotating(const std::string& path, std::string_view line, size_t maxBytes) {
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(path, ec);
+  if (!ec && size > 0 && size + line.size() + 1 > maxBytes) std::filesystem::rename(path, path + ".1", ec);
+  std::ofstream out(path, std::ios::app | std::ios::binary);
+  if (out) out << line << '\n';
+  return static_cast<bool>(out);
 }
 
 const std::vector<ServiceEvent>& ServiceLog::Recent() { return S().recent; }

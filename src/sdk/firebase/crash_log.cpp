@@ -1,7 +1,5 @@
 #include "sdk/firebase/crash_log.h"
 
-#include <fstream>
-
 #include "engine/log/log.h"
 #include "sdk/common/service_log.h"
 
@@ -24,8 +22,7 @@ void CrashReportLog::Log(std::string_view message) {
   r.emplace_back(message);
   std::string path = ServiceLog::DataFile(kFileName);
   if (path.empty()) return;
-  std::ofstream out(path, std::ios::app);
-  out << message << '\n';
+  AppendRotating(path, message, kMaxFileBytes);
 }
 
 void CrashReportLog::AttachToEngineLog() {

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "engine/assets/json.h"
 #include "engine/core/engine.h"
 #include "engine/log/log.h"
 #include "sdk/build_settings.h"
@@ -16,6 +17,9 @@ namespace {
 
 using Values = std::map<std::string, std::string, std::less<>>;
 
+// The whole fetch, connect to last byte.
+constexpr double kFetchSeconds = 5;
+
 struct State {
   std::string source{build::kRemoteConfigSource};
   Values defaults;
@@ -25,6 +29,14 @@ struct State {
   double lastFetchTime = -1;
   uint64_t epoch = 0;
   std::thread worker;
+  std::shared_ptr<std::atomic<bool>> cancel;  // the worker's: set to stop it within 50 ms
+  // A fetch still in flight is abandoned, never waited out: a second fetch, a reset and the
+  // process exit take at most a poll slice.
+  void StopWorker() {
+    if (cancel) cancel->store(true);
+    if (worker.joinable()) worker.join();
+  }
+  ~State() { StopWorker(); }
 };
 
 State& S() {
@@ -37,26 +49,24 @@ double Now() {
   return e ? e->TimeData().unscaledTime : 0;
 }
 
-// Every member becomes text: strings as they are, anything else as its JSON text.
-bool ParseValues(const std::string& text, Values& out, std::string& error) {
-  nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) {
+}  // namespace
+
+bool ParseRemoteConfigValues(const std::string& text, std::map<std::string, std::string, std::less<>>& out,
+                             std::string& error) {
+  Json doc;
+  if (!ParseJson(text, "remote configuration", doc, &error)) return false;
+  if (!doc.is_object()) {
     error = "not a JSON object";
     return false;
   }
   for (auto it = doc.begin(); it != doc.end(); ++it)
-    out[it.key()] = it.value().is_string() ? it.value().get<std::string>() : it.value().dump();
+    out[it.key()] = it.value().is_string() ? it.value().get<std::string>() : DumpJson(it.value());
   return true;
 }
 
-void JoinWorker() {
-  if (S().worker.joinable()) S().worker.join();
-}
+namespace {
 
-struct Joiner {
-  ~Joiner() { JoinWorker(); }
-};
-Joiner g_joiner;
+void JoinWorker() { S().StopWorker(); }
 
 }  // namespace
 
@@ -81,10 +91,12 @@ void RemoteConfig::FetchAsync(double cacheExpirationSeconds, std::function<void(
   // Attach the answer queue to this engine now: the worker may only post into it.
   MainThread::Post([] {});
   std::string source = s.source;
-  s.worker = std::thread([source, epoch, done = std::move(done)] {
+  s.cancel = std::make_shared<std::atomic<bool>>(false);
+  s.worker = std::thread([source, epoch, cancel = s.cancel, done = std::move(done)] {
     auto values = std::make_shared<Values>();
     std::string text, error;
-    bool ok = !source.empty() && FetchText(source, text, error) && ParseValues(text, *values, error);
+    bool ok = !source.empty() && FetchText(source, text, error, kFetchSeconds, cancel.get()) &&
+              ParseRemoteConfigValues(text, *values, error);
     if (source.empty()) error = "no remote configuration source is set";
     MainThread::PostFromWorker([ok, error, values, epoch, done] {
       State& st = S();

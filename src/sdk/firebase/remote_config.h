@@ -5,6 +5,7 @@
 // values the ones GetString returns.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <string>
@@ -29,7 +30,16 @@ class RemoteConfig {
 };
 
 /// Reads `source` (a file path or an http:// address) into `out`; on failure returns false and
-/// puts the reason into `error`. Blocking; bounded by `timeoutSeconds` for addresses.
-bool FetchText(const std::string& source, std::string& out, std::string& error, double timeoutSeconds = 5);
+/// puts the reason into `error`. Blocking: an address is given `timeoutSeconds` in all (connect,
+/// send and the whole answer), less when `cancel` becomes true (checked every 50 ms). Name lookup
+/// is the one step it cannot cut short.
+bool FetchText(const std::string& source, std::string& out, std::string& error, double timeoutSeconds = 5,
+               const std::atomic<bool>* cancel = nullptr);
+/// The values of a fetched JSON object: strings as they are, any other value as its JSON text.
+/// False with the reason (nothing stored) for anything else.
+bool ParseRemoteConfigValues(const std::string& text, std::map<std::string, std::string, std::less<>>& out,
+                             std::string& error);
+/// The body of a whole HTTP/1.x response with status 200; false with the reason otherwise.
+bool ParseHttpResponse(std::string_view response, std::string& out, std::string& error);
 
 }  // namespace zarn::sdk

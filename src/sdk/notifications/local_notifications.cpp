@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/assets/json.h"
 #include "engine/assets/paths.h"
 #include "engine/core/component_registry.h"
 #include "engine/log/log.h"
@@ -171,7 +172,8 @@ void LocalNotificationsManager::Save() {
 
 void LocalNotificationsManager::Load() {
   std::string path = ServiceLog::DataFile(kFileName);
-  if (path.empty() || !std::filesystem::exists(path)) return;
+  std::error_code ec;
+  if (path.empty() || !std::filesystem::exists(path, ec)) return;
   std::vector<NotificationChannel> channels;
   std::string error;
   if (!ReadFile(path, channels, _notifications, error)) {
@@ -188,18 +190,33 @@ bool LocalNotificationsManager::ReadFile(const std::string& path, std::vector<No
     error = "cannot open the file";
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  json doc = json::parse(ss.str(), nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) {
+  // Its entries are a few hundred bytes each; a file past the cap is not ours.
+  constexpr size_t kMaxBytes = size_t{4} << 20;
+  std::string bytes;
+  char buffer[65536];
+  while (in && bytes.size() <= kMaxBytes) {
+    in.read(buffer, sizeof buffer);
+    bytes.append(buffer, static_cast<size_t>(in.gcount()));
+  }
+  if (in.bad()) {
+    error = "cannot read the file";
+    return false;
+  }
+  Json doc;
+  std::string why;
+  if (!ParseJson(bytes, path, doc, &why, {kMaxBytes})) {
+    error = "not a JSON object (" + why + ")";
+    return false;
+  }
+  if (!doc.is_object()) {
     error = "not a JSON object";
     return false;
   }
-  auto text = [](const json& o, const char* k) {
+  auto text = [](const Json& o, const char* k) {
     auto it = o.find(k);
     return it != o.end() && it->is_string() ? it->get<std::string>() : std::string();
   };
-  auto flag = [](const json& o, const char* k, bool d) {
+  auto flag = [](const Json& o, const char* k, bool d) {
     auto it = o.find(k);
     return it != o.end() && it->is_boolean() ? it->get<bool>() : d;
   };

@@ -25,7 +25,13 @@ int NotificationsCommand(int argc, const char* const* argv, std::ostream& out, s
     return 2;
   }
   std::string path = (std::filesystem::path(dataDir) / LocalNotificationsManager::kFileName).string();
-  if (!std::filesystem::exists(path)) {
+  std::error_code ec;
+  const bool exists = std::filesystem::exists(path, ec);
+  if (ec) {
+    err << "notifications: cannot look at " << path << ": " << ec.message() << "\n";
+    return 1;
+  }
+  if (!exists) {
     out << "no notifications file in " << dataDir << "\n";
     return 0;
   }

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/asset_test_components.h"
+#include "engine/assets/template.h"
 #include "engine/log/log.h"
+#include "support/asset_test_components.h"
 
 namespace zarn::assets_test {
 namespace {
@@ -21,6 +22,46 @@ TEST(AssetsJson, ParseFailuresNameTheSourceAndNeverThrow) {
   Json ok;
   EXPECT_TRUE(ParseJson("// comments are allowed\n[1, 2]", "x", ok));
   EXPECT_EQ(ok.size(), 2u);
+}
+
+// Every file the game reads parses here: a document nested past the limit (200k levels overflowed
+// the stack of the recursive readers after the parse) or larger than it is refused, naming the file.
+TEST(AssetsJson, DocumentsPastTheDepthOrSizeLimitAreRefusedNamingTheSource) {
+  auto nest = [](int depth, std::string_view open, std::string_view close) {
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += open;
+    s += "1";
+    for (int i = 0; i < depth; ++i) s += close;
+    return s;
+  };
+  const std::string brackets(1000, '[');
+  struct Case {
+    std::string text;
+    JsonLimits limits;
+    const char* refusal;  // nullptr: parses
+  };
+  for (const Case& c : {
+           Case{nest(256, "[", "]"), {}, nullptr},
+           Case{nest(257, "[", "]"), {}, "nested deeper than 256 levels"},
+           Case{nest(200000, "{\"a\":", "}"), {}, "nested deeper than 256 levels"},
+           Case{nest(300000, "[", "]"), {}, "nested deeper than 256 levels"},
+           Case{"[\"" + brackets + "\\\"" + brackets + "\"]", {}, nullptr},
+           Case{"// " + brackets + "\n/* " + brackets + " */ [1]", {}, nullptr},
+           Case{nest(5, "[", "]"), {1000, 4}, "nested deeper than 4 levels"},
+           Case{"[" + std::string(200, ' ') + "]", {100, 256}, "too large (202 bytes, at most 100)"},
+       }) {
+    SCOPED_TRACE(c.text.substr(0, 30));
+    LogCapture log;
+    Json out;
+    std::string error;
+    EXPECT_EQ(ParseJson(c.text, "Scenes/Deep.json", out, &error, c.limits), c.refusal == nullptr) << error;
+    if (c.refusal) {
+      EXPECT_EQ(error, std::string("Scenes/Deep.json: ") + c.refusal);
+    }
+  }
+  LogCapture log;
+  EXPECT_EQ(Template::Parse(nest(300000, "{\"children\":[", "]}"), "Templates/Deep.json", "Deep"), nullptr);
+  EXPECT_TRUE(log.Contains("[Json] Templates/Deep.json: nested deeper than 256 levels")) << log.Text();
 }
 
 TEST(AssetsJson, MapperKeepsDefaultsForMissingMembersAndIgnoresUnknownOnes) {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "engine/log/log.h"
 
@@ -14,6 +15,12 @@ namespace zarn {
 namespace {
 
 namespace fs = std::filesystem;
+
+size_t Count(const std::string& text, std::string_view fragment) {
+  size_t n = 0;
+  for (size_t at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + 1)) ++n;
+  return n;
+}
 
 struct PrefsTest : ::testing::Test {
   fs::path dir =
@@ -49,16 +56,116 @@ TEST_F(PrefsTest, TypedValuesSurviveSaveAndReopen) {
 }
 
 TEST_F(PrefsTest, CorruptFilesGiveDefaultsAndAreMovedAside) {
-  for (const char* text :
-       {"{\"int\": {\"LevelKey\": 3", "[1,2]", "{\"int\": {\"LevelKey\": \"three\"}}", "\xff\xfe"}) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const std::string huge = "{\"string\": {\"blob\": \"" + std::string(Prefs::kMaxFileBytes, 'x') + "\"}}";
+  for (const std::string& text : {std::string("{\"int\": {\"LevelKey\": 3"), std::string("[1,2]"),
+                                  std::string("\xff\xfe"), deep, huge}) {
     WriteFile(text);
     LogCapture log;
     Prefs::Open(file);
-    EXPECT_EQ(Prefs::GetInt("LevelKey", 7), 7) << text;
-    EXPECT_TRUE(log.Contains("[Prefs] " + file)) << text;
-    EXPECT_TRUE(fs::exists(file + ".corrupt")) << text;
+    const std::string shown = text.substr(0, 40);
+    EXPECT_EQ(Prefs::GetInt("LevelKey", 7), 7) << shown;
+    EXPECT_TRUE(log.Contains("[Prefs] " + file)) << shown;
+    EXPECT_TRUE(fs::exists(file + ".corrupt")) << shown;
     EXPECT_FALSE(fs::exists(file)) << "the bad file is kept aside, not overwritten in place";
   }
+}
+
+// One entry that cannot be kept is dropped alone, logged; the level and gems beside it survive.
+TEST_F(PrefsTest, ABadEntryIsDroppedAloneAndTheRestLoads) {
+  struct Case {
+    const char* section;  // "int", "float" or "string": the bad entry joins that section
+    const char* entry;
+    const char* logged;
+  };
+  for (const Case& c : {
+           Case{"float", R"("speed": null)", "'float/speed' is not a number"},
+           Case{"float", R"("speed": 1e39)", "'float/speed' is out of the range of a float"},
+           Case{"int", R"("big": 2147483648)", "'int/big' is out of the range of an int"},
+           Case{"int", R"("big": -2147483649)", "'int/big' is out of the range of an int"},
+           Case{"int", R"("big": 1.5)", "'int/big' is not a whole number"},
+           Case{"int", R"("big": "three")", "'int/big' is not a whole number"},
+           Case{"string", R"("big": 3)", "'string/big' is not a string"},
+           Case{"", R"("float": [1])", "'float' is not an object"},
+       }) {
+    auto section = [&](std::string name, std::string good) {
+      if (name == c.section) good += std::string(good.empty() ? "" : ", ") + c.entry;
+      return "\"" + name + "\": {" + good + "}";
+    };
+    WriteFile("{\"version\": 1, " + section("int", R"("LevelKey": 41, "SavedGemKey": 1234)") + ", " +
+              (c.section[0] ? section("float", "") : std::string(c.entry)) + ", " +
+              section("string", R"("name": "ok")") + "}");
+    LogCapture log;
+    Prefs::Open(file);
+    EXPECT_TRUE(log.Contains(c.logged)) << c.entry << "\n" << log.Text();
+    EXPECT_FALSE(fs::exists(file + ".corrupt")) << c.entry;
+    EXPECT_EQ(Prefs::GetInt("LevelKey"), 41) << c.entry;
+    EXPECT_EQ(Prefs::GetInt("SavedGemKey"), 1234) << c.entry;
+    EXPECT_EQ(Prefs::GetString("name"), "ok") << c.entry;
+    EXPECT_FALSE(Prefs::HasKey("speed") || Prefs::HasKey("big")) << c.entry;
+  }
+}
+
+// Values the file cannot hold (JSON has no NaN) or the game's arithmetic cannot take are refused
+// where they are set, keeping the old value, so the next load never meets them.
+TEST_F(PrefsTest, NonFiniteAndOutOfRangeValuesAreRefusedWhereSet) {
+  Prefs::DeclareIntRange("LevelKey", -100, 100);
+  Prefs::SetFloat("speed", 1.5f);
+  Prefs::SetInt("LevelKey", 7);
+  LogCapture log;
+  for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                    -std::numeric_limits<float>::infinity()})
+    Prefs::SetFloat("speed", bad);
+  for (int bad : {101, -101, std::numeric_limits<int>::max()}) Prefs::SetInt("LevelKey", bad);
+  EXPECT_EQ(Count(log.Text(), "the old value is kept"), 6u) << log.Text();
+  ASSERT_TRUE(Prefs::Save());
+  Prefs::Open(file);
+  EXPECT_FLOAT_EQ(Prefs::GetFloat("speed"), 1.5f);
+  EXPECT_EQ(Prefs::GetInt("LevelKey"), 7);
+
+  // A stored value outside a range declared after the load is dropped as well.
+  WriteFile(R"({"int": {"LevelKey": 2147483647, "Other": 5}})");
+  Prefs::Open(file);
+  Prefs::DeclareIntRange("LevelKey", -100, 100);
+  EXPECT_FALSE(Prefs::HasKey("LevelKey"));
+  EXPECT_EQ(Prefs::GetInt("Other"), 5);
+}
+
+// A file that exists but cannot be read holds the player's progress: it is never written over.
+// A folder in its place stands for an unreadable file here (root reads past permissions).
+TEST_F(PrefsTest, AFileThatCannotBeReadIsNeverOverwritten) {
+  std::vector<std::string> cases = {"folder"};
+  if (::geteuid() != 0) cases.push_back("no permission");
+  for (const std::string& kind : cases) {
+    SCOPED_TRACE(kind);
+    fs::remove_all(file);
+    if (kind == "folder") {
+      fs::create_directories(fs::path(file) / "inside");
+    } else {
+      WriteFile(R"({"int": {"LevelKey": 30}})");
+      fs::permissions(file, fs::perms::none);
+    }
+    LogCapture log;
+    Prefs::Open(file);
+    EXPECT_EQ(Count(log.Text(), "[Prefs] cannot read " + file), 1u) << log.Text();
+    EXPECT_TRUE(Prefs::SavingDisabled());
+    EXPECT_EQ(Prefs::GetInt("LevelKey", -1), -1);
+    Prefs::SetInt("LevelKey", 1);
+    EXPECT_FALSE(Prefs::Save());
+    EXPECT_FALSE(Prefs::Save());
+    EXPECT_EQ(Count(log.Text(), "[Prefs]"), 1u) << "said once: " << log.Text();
+    EXPECT_FALSE(fs::exists(file + ".corrupt"));
+    if (kind == "folder") {
+      EXPECT_TRUE(fs::is_directory(fs::path(file) / "inside"));
+    } else {
+      fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+      std::ifstream in(file);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), R"({"int": {"LevelKey": 30}})");
+    }
+  }
+  fs::remove_all(file);
+  Prefs::Open(file);
+  EXPECT_FALSE(Prefs::SavingDisabled()) << "a readable (or absent) file saves again";
 }
 
 TEST_F(PrefsTest, AutoSaveWritesAtTheEndOfAChangedFrameAndOnFocusLoss) {
@@ -74,12 +181,6 @@ TEST_F(PrefsTest, AutoSaveWritesAtTheEndOfAChangedFrameAndOnFocusLoss) {
   Prefs::SetInt("LevelKey", 2);
   engine.SendApplicationFocus(false);
   EXPECT_FALSE(Prefs::Dirty());
-}
-
-size_t Count(const std::string& text, std::string_view fragment) {
-  size_t n = 0;
-  for (size_t at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + 1)) ++n;
-  return n;
 }
 
 // A folder under a regular file cannot be made, even by root (for whom permissions do not stop a

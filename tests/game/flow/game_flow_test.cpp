@@ -1,18 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
+#include "engine/assets/json.h"
 #include "engine/core/random.h"
 #include "engine/log/log.h"
 #include "engine/render/camera.h"
 #include "engine/ui/event_system.h"
-#include "support/game_scene.h"
+#include "game/levels/level_creator.h"
 #include "game/runtime/level_piece.h"
 #include "game/wallet/player_manager.h"
 #include "play/ball/protect_ball.h"
 #include "play/hole/black_hole.h"
 #include "play/hole/black_hole_touch_controller.h"
 #include "play/hole/ui_raycaster.h"
+#include "support/game_scene.h"
 #include "ui/screens/ui_controller.h"
 
 namespace zarn {
@@ -344,6 +347,72 @@ TEST_F(GameScene, TouchAndDeathWorkOnWhenTheHudOrTheEventSystemIsDestroyed) {
     Frames(1);
     Game().Died(Vec3{});
     EXPECT_EQ(Game().GameState(), State::Dead) << name;
+  }
+}
+
+}  // namespace
+}  // namespace zarn
+
+namespace zarn {
+namespace {
+
+using test::GameScene;
+
+// A reference that does not resolve is reported where the scene is read, field and scene named; the
+// controller then stands down instead of dereferencing nothing.
+TEST_F(GameScene, AGameSceneWhoseLevelReferencesDoNotResolveStandsDownWithAMessage) {
+  std::string text;
+  ASSERT_TRUE(Files::ReadAll(Paths::Asset("Scenes/Game.json"), text));
+  for (const char* field : {"LevelCreator", "Level"}) {
+    SCOPED_TRACE(field);
+    Json doc;
+    ASSERT_TRUE(ParseJson(text, "Scenes/Game.json", doc));
+    std::string broken = DumpJson(doc);
+    const std::string member = std::string("\"") + field + "\":\"";
+    const size_t at = broken.find(member);
+    ASSERT_NE(at, std::string::npos);
+    broken.insert(at + member.size(), "Nowhere/");
+    ASSERT_TRUE(ParseJson(broken, "Scenes/Game.json", doc));
+    input.reset();
+    engine.reset();
+    engine = std::make_unique<Engine>();
+    input = std::make_unique<InputSystem>(*engine);
+    LogCapture log;
+    ASSERT_NE(SceneManager::LoadSceneFromJson(doc, "Scenes/Game.json", "Game"), nullptr);
+    ASSERT_NE(GameController::Instance, nullptr);
+    GameController::Instance->OnGameSceneLoaded();
+    Frames(3);
+    EXPECT_TRUE(log.Contains("Scenes/Game.json: ")) << log.Text();
+    EXPECT_TRUE(log.Contains(std::string("/") + field + ": no node at 'Nowhere/")) << log.Text();
+    EXPECT_TRUE(log.Contains(std::string("scene 'Game': GameController.") + field + " is not set"))
+        << log.Text();
+    EXPECT_FALSE(GameController::Instance->Enabled());
+  }
+}
+
+// Stored numbers that would overflow what they feed (level + 1, -level * interval, gem sums) are
+// dropped when the game declares their range; the player starts from the default of that one key.
+TEST_F(GameScene, StoredLevelAndGemsOutsideTheirRangeAreDroppedAlone) {
+  struct Case {
+    int level, gems;
+    int expectedLevel, expectedGems;
+  };
+  for (const Case& c :
+       {Case{2147483647, 5, 0, 5}, Case{-2147483647, 5, 0, 5}, Case{3, -1, 3, 0}, Case{4, 2000000000, 4, 0},
+        Case{LevelCreator::MaxLevelNumber, 7, LevelCreator::MaxLevelNumber, 7}}) {
+    SCOPED_TRACE(c.level);
+    std::ofstream(dataDir / "prefs.json", std::ios::trunc)
+        << R"({"int": {"LevelKey": )" << c.level << R"(, "SavedGemKey": )" << c.gems << "}}";
+    Prefs::Open((dataDir / "prefs.json").string());
+    input.reset();
+    engine.reset();
+    engine = std::make_unique<Engine>();
+    input = std::make_unique<InputSystem>(*engine);
+    ASSERT_NE(SceneManager::LoadScene("Game"), nullptr);
+    GameController::Instance->OnGameSceneLoaded();
+    Frames(1);
+    EXPECT_EQ(Prefs::GetInt(GameController::LevelPrefKey, 0), c.expectedLevel);
+    EXPECT_EQ(PlayerManager::SavedGemAmount(), c.expectedGems);
   }
 }
 

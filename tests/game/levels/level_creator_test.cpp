@@ -199,7 +199,8 @@ TEST_F(LevelCreatorTest, CatalogueCoversItsRangeAndGeneratesPastIt) {
   for (auto [level, origin] :
        {Case{0, LevelCreator::LevelOrigin::Catalogue}, Case{19, LevelCreator::LevelOrigin::Catalogue},
         Case{20, LevelCreator::LevelOrigin::Generated}, Case{-1, LevelCreator::LevelOrigin::Catalogue},
-        Case{-2, LevelCreator::LevelOrigin::Catalogue}, Case{-3, LevelCreator::LevelOrigin::Generated}}) {
+        Case{-2, LevelCreator::LevelOrigin::Catalogue}, Case{-3, LevelCreator::LevelOrigin::Catalogue},
+        Case{-4, LevelCreator::LevelOrigin::Generated}}) {
     SCOPED_TRACE(level);
     LevelMeta m = c->GetLevelMeta(level);
     EXPECT_EQ(c->LastOrigin(), origin);
@@ -294,6 +295,64 @@ TEST_F(LevelCreatorTest, StoredLevelThatFailsValidationIsRegenerated) {
     EXPECT_EQ(after->GetLevelMeta(25), again);
     EXPECT_EQ(after->LastOrigin(), LevelCreator::LevelOrigin::StoredFile);
   }
+}
+
+// Files that decode but do not describe the level asked for would play an empty or wrong level.
+TEST_F(LevelCreatorTest, StoredFileWithoutPiecesOrOfAnotherLevelIsMadeAgain) {
+  struct Case {
+    const char* name;
+    LevelMeta stored;
+    std::string message;
+  };
+  LevelMeta otherNumber = Fresh()->GetLevelMeta(31);
+  for (const Case& k : {
+           Case{"no pieces", LevelMeta{30, {}}, "has no pieces; generating level 30 again"},
+           Case{"another level", otherNumber, "holds level 31; generating level 30 again"},
+           Case{"nameless piece", LevelMeta{30, {{"E0", 0}, {"", 0}}},
+                "PieceNameToDiffIndex does not contains"},
+       }) {
+    SCOPED_TRACE(k.name);
+    const std::string path = LevelCreator::LevelFilePath(30);
+    std::vector<uint8_t> bytes = EncodeLevelFile(k.stored);
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    LogCapture log;
+    LevelCreator* c = Fresh();
+    LevelMeta level = c->GetLevelMeta(30);
+    EXPECT_TRUE(log.Contains(k.message)) << log.Text();
+    EXPECT_EQ(c->LastOrigin(), LevelCreator::LevelOrigin::Generated);
+    EXPECT_EQ(level.Level, 30);
+    EXPECT_EQ(level.Pieces.size(), 8u);
+    EXPECT_EQ(Fresh()->GetLevelMeta(30), level) << "the new level replaced the bad file";
+  }
+}
+
+// Only the current level and those ahead can be played again: files of the others go. Bonus level
+// -k comes after level k * interval - 1 and leads to level k * interval.
+TEST_F(LevelCreatorTest, FilesOfLevelsThatCannotBePlayedAgainAreRemoved) {
+  LevelCreator* c = Fresh();
+  for (int level : {-3, -2, -1, 0, 4, 9, 10, 11, 14, 15, 16}) c->GetLevelMeta(level);
+  std::ofstream(assets.dataFolder + "/LastLevelMeta_x") << "not a level file name";
+  std::ofstream(assets.dataFolder + "/prefs.json") << "{}";
+  struct Case {
+    int current;
+    std::set<int> kept;
+  };
+  for (const Case& k : {
+           Case{4, {-3, -2, -1, 4, 9, 10, 11, 14, 15, 16}},  // -1 leads to 5: still ahead
+           Case{10, {-3, 10, 11, 14, 15, 16}},               // -2 comes after 9, leads to 10: done
+           Case{-3, {-3, 15, 16}},                           // in bonus -3: 15 is next
+           Case{16, {16}},
+       }) {
+    SCOPED_TRACE(k.current);
+    c->RemoveFinishedLevelFiles(k.current, 5);
+    std::set<int> kept;
+    for (int level = -5; level < 20; ++level)
+      if (fs::exists(LevelCreator::LevelFilePath(level))) kept.insert(level);
+    EXPECT_EQ(kept, k.kept);
+  }
+  EXPECT_TRUE(fs::exists(assets.dataFolder + "/LastLevelMeta_x"));
+  EXPECT_TRUE(fs::exists(assets.dataFolder + "/prefs.json"));
 }
 
 TEST_F(LevelCreatorTest, ValidationChecksEachRule) {

@@ -368,9 +368,6 @@ TEST(LevelFileCodec, RejectsMalformedFiles) {
        "null run past"},
       {"null run outside an array", Bytes().Header().Library().LevelMetaHead(1, 0).U8(13).U8(1).End().b,
        "null run outside"},
-      {"null element",
-       Bytes().Header().Library().LevelMetaHead(1, 0).U8(9).I32(3).ArrayHead(3, 1).U8(10).End().b,
-       "piece 0: null"},
       {"List size past capacity",
        Bytes()
            .Header()
@@ -438,6 +435,57 @@ TEST(LevelFileCodec, RejectsMalformedFiles) {
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
     EXPECT_EQ(error.rfind("offset ", 0), 0u) << error;
     EXPECT_EQ(out.Level, 77);  // untouched on failure
+  }
+}
+
+// .NET writes nulls as their own records: a null Pieces array, null elements alone or in runs, and a
+// null field. The reader keeps them (the decode tool shows JSON null); a level made of them is refused.
+TEST(LevelFileCodec, NullRecordsReadAsNullAndNullPiecesAreRefused) {
+  auto piece = [](Bytes& b, int32_t id) -> Bytes& { return b.PieceWithTypes(id, 9, "P", 1); };
+  Bytes nullArray, oneNull, run256, run, nullName;
+  nullArray.Header().Library().LevelMetaHead(1, 3).U8(10).End();
+  piece(oneNull.Header().Library().LevelMetaHead(1, 3).U8(9).I32(3).ArrayHead(3, 2).U8(10).U8(9).I32(4), 4)
+      .End();
+  piece(run256.Header().Library().LevelMetaHead(1, 3).U8(9).I32(3).ArrayHead(3, 3).U8(13).U8(2).U8(9).I32(4),
+        4)
+      .End();
+  piece(run.Header().Library().LevelMetaHead(1, 3).U8(9).I32(3).ArrayHead(3, 4).U8(9).I32(4).U8(14).I32(3), 4)
+      .End();
+  nullName.Header().Library().LevelMetaHead(1, 3).U8(9).I32(3).ArrayHead(3, 1).U8(9).I32(4);
+  nullName.U8(5).I32(4).Str("LevelPieceMeta").I32(2).Str("Name").Str("DiffIndex").U8(1).U8(0).U8(8).I32(2);
+  nullName.U8(10).I32(1).End();
+  const std::string p = R"({"Name":"P","DiffIndex":1})";
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    std::string json;
+    const char* refusal;  // nullptr: the level reads, with no pieces
+  };
+  for (const Case& c : {
+           Case{"null array", nullArray.b, R"({"Level":3,"Pieces":null})", nullptr},
+           Case{"ObjectNull", oneNull.b, R"({"Level":3,"Pieces":[null,)" + p + "]}", "piece 0 is null"},
+           Case{"ObjectNullMultiple256", run256.b, R"({"Level":3,"Pieces":[null,null,)" + p + "]}",
+                "piece 0 is null"},
+           Case{"ObjectNullMultiple", run.b, R"({"Level":3,"Pieces":[)" + p + ",null,null,null]}",
+                "piece 1 is null"},
+           Case{"null Name", nullName.b, R"({"Level":3,"Pieces":[{"Name":null,"DiffIndex":1}]})",
+                "piece 0 has no name"},
+       }) {
+    SCOPED_TRACE(c.name);
+    LevelFileContent content;
+    std::string error;
+    ASSERT_TRUE(ReadLevelFileContent(c.file, content, error)) << error;
+    EXPECT_EQ(DumpJson(LevelFileContentJson(content)), c.json);
+    LevelMeta level;
+    level.Level = 77;
+    EXPECT_EQ(DecodeLevelFile(c.file, level, error), c.refusal == nullptr);
+    if (c.refusal) {
+      EXPECT_EQ(error, c.refusal);
+      EXPECT_EQ(level.Level, 77);
+    } else {
+      EXPECT_EQ(level.Level, 3);
+      EXPECT_TRUE(level.Pieces.empty());
+    }
   }
 }
 

@@ -4,7 +4,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "support/sdk_test_env.h"
@@ -99,6 +101,98 @@ TEST_F(RemoteConfigTest, HttpSourcesAreFetchedOffTheMainThread) {
   serve.join();
   close(server);
   EXPECT_EQ(RemoteConfig::GetString("ab"), "from http");
+}
+
+// A server that accepts, then drips one byte of a never-ending answer every 100 ms until the client
+// goes away.
+struct DrippingServer {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  std::atomic<bool> stop{false};
+  std::thread thread;
+  std::string url;
+  DrippingServer() {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    listen(fd, 4);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    url = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/config.json";
+    thread = std::thread([this] {
+      while (!stop) {
+        int c = accept(fd, nullptr, nullptr);
+        if (c < 0) return;
+        std::string reply = "HTTP/1.0 200 OK\r\n\r\n{\"ab\":\"" + std::string(100000, 'x');
+        for (size_t i = 0; !stop && i < reply.size(); ++i) {
+          if (send(c, &reply[i], 1, MSG_NOSIGNAL) != 1) break;
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        close(c);
+      }
+    });
+  }
+  ~DrippingServer() {
+    stop = true;
+    shutdown(fd, SHUT_RDWR);
+    close(fd);
+    thread.join();
+  }
+};
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A per-read time-out let a server dripping bytes hold a fetch for as long as it liked; the deadline
+// covers the whole fetch, and a fetch in flight never holds up the main thread for long.
+TEST_F(RemoteConfigTest, ADrippingServerCannotHoldTheFetchOrTheMainThread) {
+  DrippingServer server;
+  std::string out, error;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(sdk::FetchText(server.url, out, error, 0.6));
+  EXPECT_LT(SecondsSince(start), 1.5);
+  EXPECT_NE(error.find("timed out reading"), std::string::npos) << error;
+
+  RemoteConfig::SetSource(server.url);
+  std::optional<bool> first;
+  RemoteConfig::FetchAsync(0, [&](bool ok) { first = ok; });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  start = std::chrono::steady_clock::now();
+  RemoteConfig::FetchAsync(0, [](bool) {});  // a second fetch abandons the first
+  EXPECT_LT(SecondsSince(start), 0.5);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  start = std::chrono::steady_clock::now();
+  RemoteConfig::Reset();  // as at shutdown
+  EXPECT_LT(SecondsSince(start), 0.5);
+}
+
+TEST(HttpResponse, OnlyAWholeAnswerWithStatus200GivesItsBody) {
+  struct Case {
+    std::string response;
+    const char* body;  // nullptr: refused with `error`
+    const char* error;
+  };
+  for (const Case& c : {
+           Case{"HTTP/1.0 200 OK\r\nA: b\r\n\r\n{}", "{}", ""},
+           Case{"HTTP/1.1 200\r\n\r\n", "", ""},
+           Case{"HTTP/1.0 404 Not Found\r\n\r\nnope", nullptr, "HTTP status 404"},
+           Case{"HTTP/1.0 2000 OK\r\n\r\n{}", nullptr, "malformed HTTP status line"},
+           Case{"HTTP/1.0 20\r\n\r\n{}", nullptr, "malformed HTTP status line"},
+           Case{"HTTP/1.0 2x0 OK\r\n\r\n{}", nullptr, "malformed HTTP status line"},
+           Case{"HTTP/1.0 200 OK\r\n", nullptr, "malformed HTTP response"},
+           Case{"HTTP/1.0\r\n\r\n", nullptr, "malformed HTTP status line"},
+           Case{"SMTP 200\r\n\r\n", nullptr, "malformed HTTP response"},
+           Case{"", nullptr, "malformed HTTP response"},
+       }) {
+    SCOPED_TRACE(c.response);
+    std::string body = "untouched", error;
+    EXPECT_EQ(sdk::ParseHttpResponse(c.response, body, error), c.body != nullptr);
+    EXPECT_EQ(body, c.body ? c.body : "untouched");
+    if (!c.body) {
+      EXPECT_EQ(error, c.error);
+    }
+  }
 }
 
 }  // namespace

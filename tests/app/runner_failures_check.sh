@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The runner and the tools end with a message and a failing status where they used to abort (134),
+# hang or report success: bad paths, levels that could not run, screenshots that were not written,
+# bounds on what the tools make, and SIGTERM/SIGINT during a run.
+#   runner_failures_check.sh ZARNBALL ZARN_LEVELS ZARN_NOTIFICATIONS WORK_DIR
+set -uo pipefail
+zarnball=$1 levels=$2 notifications=$3 work=$4
+rm -rf "$work" && mkdir -p "$work/folder"
+: >"$work/file"
+failures=0
+
+expect() {  # name expected-status output-fragment command...
+  local name=$1 want=$2 fragment=$3
+  shift 3
+  local out rc
+  out=$("$@" 2>&1)
+  rc=$?
+  if [ "$rc" == "$want" ] && [[ $out == *"$fragment"* ]]; then
+    echo "ok   $name"
+  else
+    echo "FAIL $name: status $rc (want $want), output:"
+    echo "$out" | tail -5 | sed 's/^/     /'
+    failures=$((failures + 1))
+  fi
+}
+
+expect "screenshot into a folder" 1 "no screenshot written to $work/folder" \
+  "$zarnball" --headless --frames 3 --width 90 --height 160 --data-dir "$work/d1" --screenshot "$work/folder"
+expect "autopilot levels ending in error" 1 "1 of 1 levels ended in error" \
+  "$zarnball" --headless --autopilot --levels 0 --scene NoSuchScene --data-dir "$work/d2"
+expect "demo with a data folder that is a file" 1 "cannot make $work/file/autopilot-demo" \
+  "$zarnball" --data-dir "$work/file"
+expect "levels encode from a folder" 1 "cannot read $work/folder" "$levels" encode "$work/folder" "$work/x.bin"
+expect "levels encode into a folder" 1 "it is a folder" "$levels" encode '{"Level":1,"Pieces":[]}' "$work/folder"
+expect "levels decode a folder" 1 "cannot read $work/folder" "$levels" decode "$work/folder"
+expect "levels catalogue --count 20000000" 2 "at most --count 1000000" "$levels" catalogue --count 20000000
+expect "levels catalogue --bonus 2000000000" 2 "at most" "$levels" catalogue --count 1 --bonus 2000000000
+long="$work/$(printf 'n%.0s' $(seq 1 5000))"
+expect "notifications list, over-long path" 1 "File name too long" "$notifications" list --data-dir "$long"
+
+# A stop signal ends a long run within a second, after saving its progress.
+for sig in TERM INT; do
+  data="$work/stop_$sig"
+  "$zarnball" --headless --level 3 --frames 10000000 --data-dir "$data" >"$work/stop_$sig.log" 2>&1 &
+  pid=$!
+  for _ in $(seq 1 100); do [ -e "$data/prefs.json" ] && break; sleep 0.1; done
+  sleep 0.5
+  start=$(date +%s%N)
+  kill -s "$sig" "$pid"
+  wait "$pid"
+  rc=$?
+  ms=$((($(date +%s%N) - start) / 1000000))
+  want=$((128 + $(kill -l "$sig")))
+  if [ "$rc" == "$want" ] && [ "$ms" -lt 1000 ] && grep -q '"LevelKey": 3' "$data/prefs.json" &&
+    grep -q "stopped by signal" "$work/stop_$sig.log"; then
+    echo "ok   SIG$sig ends the run in $ms ms, progress saved"
+  else
+    echo "FAIL SIG$sig: status $rc (want $want) after $ms ms"
+    tail -5 "$work/stop_$sig.log" | sed 's/^/     /'
+    failures=$((failures + 1))
+  fi
+done
+
+echo "$failures failure(s)"
+[ "$failures" -eq 0 ]
