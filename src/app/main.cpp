@@ -19,6 +19,8 @@
 //                                 report per level (LIST: "0-19,-1,-2"; ranges a-b with a <= b,
 //                                 negatives too: "-3--1"); implies --headless
 //   --timeout S                   with --levels: game seconds a level may run (default 120)
+//   --record FILE                 record every run of this invocation (app/recorder_run.h)
+//   --replay FILE [--replay-repeat N]  replay a recording, checking each step's state hash
 // With no display and no --headless, a short autopilot demo runs and writes a screenshot and a
 // report into the data folder (or to --screenshot / --report).
 #include <algorithm>
@@ -37,6 +39,7 @@
 #include "app/autopilot_run.h"
 #include "app/game_session.h"
 #include "app/level_list.h"
+#include "app/recorder_run.h"
 #include "engine/assets/paths.h"
 #include "engine/assets/scene_manager.h"
 #include "engine/core/engine.h"
@@ -57,7 +60,8 @@ constexpr double kFrame = 1.0 / 60;
 constexpr const char* kUsage =
     "usage: zarnball [--headless] [--scene NAME] [--frames N | --seconds S] [--level N] [--data-dir DIR]\n"
     "                [--tap-at S]... [--screenshot FILE [--screenshot-at S]] [--report FILE] [--seed N]\n"
-    "                [--width W --height H] [--stats] [--autopilot [--levels LIST [--timeout S]]]\n";
+    "                [--width W --height H] [--stats] [--autopilot [--levels LIST [--timeout S]]]\n"
+    "                [--record FILE | --replay FILE [--replay-repeat N]]\n";
 
 struct Args {
   bool headless = false;
@@ -329,6 +333,13 @@ int RunDemo(Args a) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zarn::RecorderArgs recorder;
+  if (std::string error; !zarn::TakeRecorderArgs(argc, argv, recorder, error)) {
+    std::fprintf(stderr, "zarnball: %s\n", error.c_str());
+    return 2;
+  }
+  if (!recorder.replay.empty()) return zarn::RunReplay(recorder);
+  if (!recorder.record.empty()) zarn::StartRecording(recorder);
   Args a = Parse(argc, argv);
   if (!a.ok) return 2;
   if (a.help) {
