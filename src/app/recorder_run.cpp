@@ -133,17 +133,6 @@ class ReplayHook final : public SessionHook {
   const RecordedRun& _run;
 };
 
-Routine ReplayDriver(ZarnGameplayRecorder& recorder, const RecordedRun& run) {
-  for (;;) {
-    co_await NextPhysicsStep();
-    if (static_cast<int64_t>(Time::FixedStepCount()) < run.startStep) continue;
-    if (static_cast<int64_t>(Time::FixedStepCount()) == run.startStep) {
-      if (!recorder.PrepareReplay(run.input)) co_return;
-    }
-    recorder.ReplayStep();
-  }
-}
-
 struct ReplayResult {
   bool refused = false;
   RunTrace trace;
@@ -179,10 +168,10 @@ ReplayResult ReplayOnce(const RecordedRun& run, const RecorderArgs& args, Headle
       out.refused = true;
     } else {
       recorder->OnStep = [&](int) { out.trace.Add(out.trace.Capture(keepBodies)); };
-      RoutineHandle driver = Timing::RunCoroutine(ReplayDriver(*recorder, run), Segment::PhysicsStep);
+      recorder->ReplayFromStep(run.input, run.startStep);
       for (const auto& [count, dt] : run.frames)
         for (int i = 0; i < count; ++i) HeadlessPlatform::Step(engine, dt);
-      Timing::KillCoroutines(driver);
+      recorder->StopReplay();
     }
   }
   std::filesystem::remove_all(dir);

@@ -105,8 +105,8 @@ bool ZarnGameplayRecorder::BeginReplay(bool startRoutine) {
     _controller->LastInput = _currentReplayTouches.front().Mouse;
   }
   ReplayIndex = 0;
+  if (!startRoutine) return true;  // the caller's routine feeds the samples
   Timing::KillCoroutines(ReplayRoutine);
-  if (!startRoutine) return true;
   ReplayRoutine = Timing::RunCoroutine(ReplayLoop(), Segment::PhysicsStep);
   return true;
 }
@@ -120,6 +120,22 @@ void ZarnGameplayRecorder::StopReplay() {
 Routine ZarnGameplayRecorder::ReplayLoop() {
   for (;;) {
     co_await NextPhysicsStep();
+    ReplayStep();
+  }
+}
+
+void ZarnGameplayRecorder::ReplayFromStep(const ZarnEditorLevelInput& inputs, int64_t startStep) {
+  _pendingReplay = inputs;
+  Timing::KillCoroutines(ReplayRoutine);
+  ReplayRoutine = Timing::RunCoroutine(ReplayFromStepLoop(startStep), Segment::PhysicsStep);
+}
+
+Routine ZarnGameplayRecorder::ReplayFromStepLoop(int64_t startStep) {
+  for (;;) {
+    co_await NextPhysicsStep();
+    const auto step = static_cast<int64_t>(Time::FixedStepCount());
+    if (step < startStep) continue;
+    if (step == startStep && !PrepareReplay(_pendingReplay)) co_return;
     ReplayStep();
   }
 }

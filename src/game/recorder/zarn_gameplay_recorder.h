@@ -58,6 +58,10 @@ class ZarnGameplayRecorder : public Component {
   /// from a routine that lives across the whole run (its place among a step's routines then stays
   /// the one the recording had).
   bool PrepareReplay(const ZarnEditorLevelInput& inputs);
+  /// Replays `inputs` as a run recorded with DrivesHole: from physics step `startStep`
+  /// (Time::FixedStepCount of the first sample) on, in one routine started now, so that, started
+  /// where the recording was started, it takes the recording's place among each step's routines.
+  void ReplayFromStep(const ZarnEditorLevelInput& inputs, int64_t startStep);
   /// Feeds the next replay sample now (a replay started inside a physics step uses this so the
   /// step that starts the level also gets its sample, as the recording did).
   void ReplayStep();
@@ -68,9 +72,11 @@ class ZarnGameplayRecorder : public Component {
  private:
   Routine RecordLoop();
   Routine ReplayLoop();
+  Routine ReplayFromStepLoop(int64_t startStep);
   void RecordStep();
   bool BeginReplay(bool startRoutine);
   bool _lastHeld = false;
+  ZarnEditorLevelInput _pendingReplay;
 };
 
 }  // namespace zarn
