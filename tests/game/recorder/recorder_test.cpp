@@ -2,10 +2,14 @@
 
 #include "engine/core/random.h"
 #include "engine/log/log.h"
+#include "engine/render/camera.h"
+#include "game/recorder/extensive_recorder.h"
 #include "game/recorder/state_hash.h"
 #include "game/recorder/zarn_gameplay_recorder.h"
+#include "play/ball/protect_ball.h"
 #include "play/hole/black_hole.h"
 #include "play/hole/black_hole_touch_controller.h"
+#include "play/triggers/black_hole_destroyer.h"
 #include "support/game_scene.h"
 
 namespace zarn {
@@ -157,6 +161,50 @@ TEST_F(RecorderTest, RecordingAppendsAndStopsWithTheRun) {
   Frames(10);
   EXPECT_EQ(rec->Touches.size(), static_cast<size_t>(first + rec->RecordCount));
   EXPECT_GT(rec->RecordCount, 0);
+  EXPECT_FALSE(Steering().ExternalDrive);
+}
+
+TEST_F(RecorderTest, PoseTracksRecordSaveAndPlayBack) {
+  Boot(0);
+  Node& hole = TheLevel().BlackHoleRef->GetNode();
+  ExtensiveRecorder* x = hole.AddComponent<ExtensiveRecorder>();
+  x->Hole = &hole;
+  x->Camera = zarn::Camera::Main() ? &zarn::Camera::Main()->GetNode() : nullptr;
+  x->Destroyer = hole.GetComponentInChildren<BlackHoleDestroyer>();
+  Node& ball = TheLevel().ProtectBallRef->GetNode();
+  x->AddItem(&ball);
+  x->AddItem(&ball);  // a second item of the same name keeps its own track
+  x->StartRecord();
+  Frames(10);
+  EXPECT_EQ(x->RecordCount, 0);  // only while playing
+  Tap();
+  Frames(30);
+  x->StopRecord();
+  const size_t n = static_cast<size_t>(x->RecordCount);
+  ASSERT_GT(n, 20u);
+  EXPECT_EQ(x->HoleFrames.size(), n);
+  EXPECT_EQ(x->CameraFrames.size(), n);
+  EXPECT_EQ(x->Frames["Ball"].size(), n);
+  EXPECT_EQ(x->Frames["Ball#2"].size(), n);
+  EXPECT_LT(x->Frames["Ball"].front().Pos.z, x->Frames["Ball"].back().Pos.z);  // the ball rolled on
+
+  const std::string json = x->ToFile().ToJsonText();
+  std::optional<ExtensiveRecorderFileObject> back = ExtensiveRecorderFileObject::FromJsonText(json);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->HoleFrames, x->HoleFrames);
+  EXPECT_EQ(back->Frames, x->Frames);
+  std::string error;
+  EXPECT_FALSE(ExtensiveRecorderFileObject::FromJsonText("{\"HoleFrames\": [[1, 2]]}", &error));
+  EXPECT_FALSE(error.empty());
+
+  // Played back: one pose per step, with the hole's swallowing trigger off meanwhile.
+  x->FromFile(*back);
+  x->StartReplay();
+  EXPECT_FALSE(x->Destroyer->Enabled());
+  engine->Tick(0.02);
+  EXPECT_EQ(x->ReplayIndex, 1);
+  x->StopReplay();
+  EXPECT_TRUE(x->Destroyer->Enabled());
   EXPECT_FALSE(Steering().ExternalDrive);
 }
 
