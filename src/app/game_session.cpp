@@ -38,13 +38,16 @@ Scene* LoadKeepingBonusLevel(const std::string& name) {
 
 GameSession::~GameSession() {
   if (!_started) return;
+  if (SessionHook::Current) SessionHook::Current->Ending(_engine);
   _engine.RemoveSystem(&_autoSave);
   Prefs::Save();
 }
 
-bool GameSession::Start(const SessionOptions& options) {
-  if (!options.dataDir.empty()) Paths::SetDataFolder(options.dataDir);
+bool GameSession::Start(const SessionOptions& given) {
+  if (!given.dataDir.empty()) Paths::SetDataFolder(given.dataDir);
   Prefs::Open(Paths::Data("prefs.json"));
+  SessionOptions options = given;
+  if (SessionHook::Current) SessionHook::Current->BeforeScene(options);
   _engine.AddSystem(&_autoSave, 1000);
   _started = true;
   if (options.seed) Random::InitState(*options.seed);
@@ -60,6 +63,7 @@ bool GameSession::Start(const SessionOptions& options) {
   }
   SceneManager::SetActiveScene(scene);
   if (GameController::Instance) GameController::Instance->OnGameSceneLoaded();
+  if (SessionHook::Current) SessionHook::Current->AfterStart(_engine, options);
   return true;
 }
 

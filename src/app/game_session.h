@@ -16,6 +16,18 @@ namespace zarn {
 
 struct RenderStats;
 
+/// Watches every session of the process (the gameplay recorder and the replay install one): after
+/// the store opens and before the scene loads (the options may be changed there), once the game is
+/// up, and when the session ends with its scene still alive.
+class SessionHook {
+ public:
+  static inline SessionHook* Current = nullptr;
+  virtual ~SessionHook() = default;
+  virtual void BeforeScene(SessionOptions& options) {}
+  virtual void AfterStart(Engine& engine, const SessionOptions& options) {}
+  virtual void Ending(Engine& engine) {}
+};
+
 class GameSession {
  public:
   explicit GameSession(Engine& engine) : _engine(engine) {}

@@ -26,6 +26,7 @@
 #include "app/runner_options.h"
 #include "app/stop_signal.h"
 #include "engine/assets/json.h"
+#include "app/recorder_run.h"
 #include "engine/assets/paths.h"
 #include "engine/assets/scene_manager.h"
 #include "engine/core/engine.h"
@@ -280,6 +281,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   Args& a = *parsed;
+  if (!a.recorder.record.empty() && !a.recorder.replay.empty()) {
+    std::fprintf(stderr, "zarnball: --record and --replay do not go together\n");
+    return 2;
+  }
   if (a.help) {
     std::fputs(zarn::RunnerUsage().c_str(), stdout);
     return 0;
@@ -293,6 +298,10 @@ int main(int argc, char** argv) {
     std::printf("zarnball: a harness run, so a scratch data folder: %s (--data-dir to choose one)\n",
                 a.session.dataDir.c_str());
   }
+  a.recorder.headless = a.headless;
+  a.recorder.dataDir = a.session.dataDir;
+  if (!a.recorder.replay.empty()) return zarn::RunReplay(a.recorder);
+  if (!a.recorder.record.empty()) zarn::StartRecording(a.recorder);
   if (a.haveLevels) return zarn::RunAutopilotLevels(LevelRunOptions(a));
   if (!a.headless) {
     std::string why;

@@ -133,6 +133,12 @@ constexpr Option kOptions[] = {
    [](O o, V v, R r) { return Levels(v, r, o); }},
   {"--timeout", "S", "with --levels: game seconds a level may run (default 120)", true,
    [](O o, V v, R) { return Seconds(v, 0, true, o.timeout); }},
+  {"--record", "FILE", "record every run of this invocation (its touches and step hashes) into FILE", true,
+   [](O o, V v, R) { o.recorder.record = v; return std::string(); }},
+  {"--replay", "FILE", "replay the runs of a recording, checking each physics step's state hash", true,
+   [](O o, V v, R) { o.recorder.replay = v; return std::string(); }},
+  {"--replay-repeat", "N", "with --replay: replay each run N times and compare the replays too", true,
+   [](O o, V v, R) { return Whole(v, 1, 1000, o.recorder.repeat); }},
   {"--help", "", "this help (also -h)", false,
    [](O o, V, R) { o.help = true; return std::string(); }},
 };

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/recorder_run.h"
 #include "app/session_options.h"
 
 namespace zarn {
@@ -36,6 +37,7 @@ struct RunnerOptions {
   std::vector<int> levels;
   bool haveLevels = false;
   double timeout = 120;
+  RecorderArgs recorder;  ///< --record, --replay, --replay-repeat
   bool help = false;
   /// An option of the test harness was given (level, autopilot, frames, taps, report...): such a
   /// run keeps away from the player's own data folder unless --data-dir names one.

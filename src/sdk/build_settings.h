@@ -22,9 +22,12 @@ inline constexpr std::string_view kAttributionApiKey = "ZARNPLACEHOLDERATTRIBUTI
 inline constexpr std::string_view kStorePageUrl = "market://details?id=com.example.zarnball";
 inline constexpr std::string_view kSupportEmail = "support@example.com";
 inline constexpr std::string_view kPrivacyPolicyUrl = "https://example.com/zarnball/privacy";
-/// Advertising identifiers of the devices that get the developer console.
-inline constexpr std::array<std::string_view, 2> kTestDeviceAdvertisingIds = {
-    "00000000-0000-0000-0000-000000000001", "00000000-0000-0000-0000-000000000002"};
+/// Advertising identifiers of the devices that get the developer console (UUID form; matched
+/// exactly, so the letter case is part of the identifier).
+inline constexpr std::array<std::string_view, 5> kTestDeviceAdvertisingIds = {
+    "0A1B2C3D-0000-4000-8000-00000000000A", "0A1B2C3D-0000-4000-8000-00000000000B",
+    "0A1B2C3D-0000-4000-8000-00000000000C", "0A1B2C3D-0000-4000-8000-00000000000D",
+    "0a1b2c3d-0000-4000-8000-00000000000e"};
 
 /// The application's version text.
 inline constexpr std::string_view kAppVersion = "1.0.0";

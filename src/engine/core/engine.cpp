@@ -260,6 +260,7 @@ void Engine::Tick(double realSeconds) {
   CurrentScope current(this);
   if (realSeconds < 0) realSeconds = 0;
   ++_time.frameCount;
+  _time.tickSeconds = realSeconds;
   _time.unscaledDeltaTime = static_cast<float>(realSeconds);
   _time.unscaledTime += realSeconds;
   double scaled = std::min(realSeconds * _time.timeScale, static_cast<double>(_time.maximumDeltaTime));

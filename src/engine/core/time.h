@@ -11,6 +11,7 @@ struct TimeState {
   double time = 0;          // scaled, at the start of the frame
   double fixedTime = 0;     // scaled, at the current or last fixed step
   double unscaledTime = 0;  // real seconds passed to Tick so far
+  double tickSeconds = 0;   // what the last Tick was passed, exactly (replays feed it back)
   float deltaTime = 0;
   float unscaledDeltaTime = 0;
   float timeScale = 1;

@@ -1,8 +1,10 @@
 #include "engine/log/log.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace zarn {
@@ -39,10 +41,14 @@ void WriteSourced(LogLevel level, std::string_view source, std::string_view mess
 
 const char* LogLevelName(LogLevel level) {
   switch (level) {
-    case LogLevel::Debug: return "debug";
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
+    case LogLevel::Debug:
+      return "debug";
+    case LogLevel::Info:
+      return "info";
+    case LogLevel::Warning:
+      return "warning";
+    case LogLevel::Error:
+      return "error";
   }
   return "?";
 }
@@ -88,6 +94,31 @@ void Log::RemoveListener(int id) {
       return;
     }
   }
+}
+
+std::string Log::FormatTimestamp(int hour, int minute, int second, double fraction) {
+  int ticks = static_cast<int>(fraction * 10000);
+  if (ticks < 0) ticks = 0;
+  if (ticks > 9999) ticks = 9999;
+  char buf[32];
+  // "HH:mm:ss:mm.ffff": the minutes appear twice, as the format has always written them.
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d:%02d.%04d", hour, minute, second, minute, ticks);
+  return buf;
+}
+
+void Log::D(std::string_view tag, std::string_view msg) {
+  if (!IsDebug) return;
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&t, &local);
+  const double fraction =
+      std::chrono::duration<double>(now.time_since_epoch()).count() - static_cast<double>(t);
+  std::string line = "[" + FormatTimestamp(local.tm_hour, local.tm_min, local.tm_sec, fraction) + "] [";
+  line += tag;
+  line += "] ";
+  line += msg;
+  Write(LogLevel::Info, line);
 }
 
 void Log::SetMinimumLevel(LogLevel level) { State().minimum = level; }

@@ -35,6 +35,14 @@ class Log {
   static void SetMinimumLevel(LogLevel level);
   /// Keeps messages off stderr (tests and benchmarks); listeners still hear them.
   static void SetStderrEnabled(bool enabled);
+
+  /// Developer trace lines: only while IsDebug (nothing in the game sets it), written as plain log
+  /// lines "[<local time in TimestampFormat>] [tag] msg".
+  static inline bool IsDebug = false;
+  static constexpr const char* TimestampFormat = "HH:mm:ss:mm.ffff";
+  static void D(std::string_view tag, std::string_view msg);
+  /// TimestampFormat for a local time of day (fractional seconds cut, not rounded, to four digits).
+  static std::string FormatTimestamp(int hour, int minute, int second, double fraction);
 };
 
 /// Collects messages while alive; for tests that check what was logged.

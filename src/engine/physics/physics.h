@@ -7,6 +7,7 @@
 // and goes with the engine.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -69,6 +70,9 @@ class Physics {
 
   static Vec3 Gravity();
   static void SetGravity(Vec3 g);
+  /// Every rigid body in the world, in the world's own order (the same for the same sequence of
+  /// additions and removals), for state checks such as the replay's per-step hash.
+  static void ForEachBody(const std::function<void(Rigidbody& body)>& fn);
   static void SetLayerName(int layer, std::string name);
   static bool GetIgnoreLayerCollision(int a, int b);
   static void IgnoreLayerCollision(int a, int b, bool ignore = true);

@@ -277,6 +277,10 @@ int Physics::LiveBodyCount() {
   return w ? w->LiveBodyCount() : 0;
 }
 
+void Physics::ForEachBody(const std::function<void(Rigidbody& body)>& fn) {
+  if (PhysicsWorld* w = W()) w->ForEachBody(fn);
+}
+
 Vec3 Physics::Gravity() {
   PhysicsWorld* w = W();
   return w ? w->Gravity() : Vec3{0, -9.81f, 0};

@@ -137,6 +137,11 @@ class PhysicsWorld final : public EngineSystem {
   uint32_t StepCount() const { return _step; }
   /// Rigid bodies enabled in this world (in it, or joining at the next flush).
   int LiveBodyCount() const { return _liveBodies; }
+  template <class F>
+  void ForEachBody(F&& fn) const {
+    for (const PhysObject* o : _objects)
+      if (o && o->kind == PhysObject::Kind::Body && o->body) fn(*o->body);
+  }
   /// Contact records alive (for tests and benchmarks).
   size_t ContactRecordCount() const { return _recordCount; }
   /// Synchronous trigger exits for a collider leaving the world (physics_contacts.cpp).

@@ -26,7 +26,7 @@ void BlackHoleTouchController::Init() {
 }
 
 void BlackHoleTouchController::Update() {
-  if (_touchEnabled) UpdateMobile();
+  if (_touchEnabled && !ExternalDrive) UpdateMobile();
 }
 
 bool BlackHoleTouchController::BlockedByUi(int fingerId, Vec2 position) const {

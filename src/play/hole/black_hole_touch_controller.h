@@ -22,6 +22,8 @@ class BlackHoleTouchController : public Component {
   float MaxZ = 2.3f;
   Vec3 LastInput;
   bool EditorInputActive = true;
+  /// The gameplay recorder steers through UpdateEditor at each physics step; touches are not read.
+  bool ExternalDrive = false;
 
   void VisitFields(FieldVisitor& v) override;
   void Init();
