@@ -74,7 +74,8 @@ endfunction()
 # Include every direct subfolder of the current folder, so modules can be added without editing a
 # shared list. A subfolder with sources but no CMakeLists.txt is an error, not a silent omission.
 macro(zarn_add_module_dirs)
-  file(GLOB _zarn_dirs LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  # CONFIGURE_DEPENDS: a module folder added by a pull re-runs the configure.
+  file(GLOB _zarn_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
   list(SORT _zarn_dirs)
   foreach(_d IN LISTS _zarn_dirs)
     set(_zarn_dir ${CMAKE_CURRENT_SOURCE_DIR}/${_d})

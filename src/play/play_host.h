@@ -23,6 +23,12 @@ class IPlayHost {
   /// Where the ball is along the track; the hole's steering window follows it.
   virtual float BallZ() const = 0;
 
+  /// The level being played (bonus levels are negative).
+  virtual int CurrentLevel() const { return 0; }
+  /// The fever circle's colour for the current level's colour scheme.
+  virtual Color FeverColor() const { return DefaultFeverColor(); }
+  static Color DefaultFeverColor() { return {0, 240 / 255.0f, 1, 136 / 255.0f}; }
+
   /// The registered host, or nullptr.
   static inline IPlayHost* Current = nullptr;
 };

@@ -17,6 +17,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "game/runtime/level_piece.h"
 #include "game/wallet/player_manager.h"
+#include "util/scene_object_extensions.h"
 
 namespace zarn {
 namespace {
@@ -137,7 +138,12 @@ TEST_F(PieceContent, LevelPiecesArePlayable) {
       total += p->Blueprints.size();
       int gems = 0, onLine = 0;
       float lowest = 1;
-      for (const LevelPieceBlueprint& bp : p->Blueprints) {
+      for (LevelPieceBlueprint bp : p->Blueprints) {
+        if (!bp.ParentName.empty()) {  // a bit of an animated group: its place on the piece
+          Node* parent = SceneObjectExtensions::FindRecursive(&p->GetNode(), bp.ParentName);
+          ASSERT_TRUE(parent) << "no group " << bp.ParentName;
+          bp.Pos += parent->LocalPosition();
+        }
         const BitInfo* bit = Bit(bp.Kind);
         ASSERT_TRUE(bit) << "no bit template for " << bp.Kind;
         Vec3 half{bit->half.x * bp.Scale.x, bit->half.y * bp.Scale.y, bit->half.z * bp.Scale.z};
@@ -211,17 +217,21 @@ TEST_F(PieceContent, BitsOfEveryPieceStayWhereTheyAreLaid) {
       ASSERT_TRUE(p);
       p->Generate(false);
       std::vector<Rigidbody*> bodies;
-      root->GetComponentsInChildren(bodies);
+      for (Rigidbody* b : root->GetComponentsInChildren<Rigidbody>())
+        if (b->GetNode().CompareTag("ZarnObject")) bodies.push_back(b);
       ASSERT_EQ(bodies.size(), p->Blueprints.size());
+      // A bit riding an animated part is measured where it sits on that part.
+      auto place = [](Rigidbody* b) {
+        return b->GetNode().Parent()->InverseTransformPoint(b->GetNode().Position());
+      };
       std::vector<Vec3> laid;
       for (Rigidbody* b : bodies) {
         b->WakeUp();
-        laid.push_back(b->GetNode().Position());
+        laid.push_back(place(b));
       }
       for (int i = 0; i < 25; ++i) _engine.Tick(0.02);
       float worst = 0;
-      for (size_t i = 0; i < bodies.size(); ++i)
-        worst = std::max(worst, Distance(bodies[i]->GetNode().Position(), laid[i]));
+      for (size_t i = 0; i < bodies.size(); ++i) worst = std::max(worst, Distance(place(bodies[i]), laid[i]));
       EXPECT_LT(worst, 0.005f) << "a bit moved " << worst;
       _engine.DestroyImmediate(root);
     }

@@ -160,12 +160,23 @@ double FootprintGap(const Blueprint& a, const Blueprint& b) {
   return best;
 }
 
+// A child object of the piece that carries components (animations, a spline, a pushing wall) and
+// the bits its layouts make; their blueprints name it as their parent.
+struct Group {
+  std::string name;
+  V3 position;
+  V3 scale{1, 1, 1};
+  int layer = 0;
+  Json components = Json::array();
+};
+
 struct Piece {
   std::string name, folder, source;
   double length = 2;
   bool isTrigger = false;
   double triggerDistance = 0;
   std::vector<Blueprint> blueprints;
+  std::vector<Group> groups;
 };
 
 Blueprint MakeBit(const BitDef& bit, V3 pos, Q rot, V3 scale, const std::string& mat) {
@@ -385,19 +396,51 @@ Piece ReadPiece(const Sources& s, const std::string& file, const Json& j, size_t
   p.triggerDistance = f.Number("TriggerDistance", 0);
   if (p.length <= 0) f.Fail("Length must be positive");
   if (f.Has("Difficulty") && (p.length < 1.5 || p.length > 4)) f.Fail("a level piece is 1.5 to 4 units long");
-  if (!f.Has("Layouts")) f.Fail("missing \"Layouts\"");
-  const Json& layouts = f.Raw("Layouts");
-  if (!layouts.is_array()) f.Fail("Layouts: expected an array");
-  for (size_t i = 0; i < layouts.size(); ++i) {
-    Fields lf(layouts[i], file + ": piece '" + p.name + "': layout " + std::to_string(i));
-    std::string type = lf.RequiredString("Type");
-    if (type == "Cube")
-      CubeLayout(s, lf, p.blueprints);
-    else if (type == "Circle")
-      CircleLayout(s, lf, p.blueprints);
-    else
-      lf.Fail("Type: Cube or Circle");
-    lf.Done();
+  if (!f.Has("Layouts") && !f.Has("Groups")) f.Fail("missing \"Layouts\"");
+  auto readLayouts = [&](Fields& owner, const std::string& where) {
+    if (!owner.Has("Layouts")) return;
+    const Json& layouts = owner.Raw("Layouts");
+    if (!layouts.is_array()) owner.Fail("Layouts: expected an array");
+    for (size_t i = 0; i < layouts.size(); ++i) {
+      Fields lf(layouts[i], where + ": layout " + std::to_string(i));
+      std::string type = lf.RequiredString("Type");
+      if (type == "Cube")
+        CubeLayout(s, lf, p.blueprints);
+      else if (type == "Circle")
+        CircleLayout(s, lf, p.blueprints);
+      else
+        lf.Fail("Type: Cube or Circle");
+      lf.Done();
+    }
+  };
+  readLayouts(f, file + ": piece '" + p.name + "'");
+  if (f.Has("Groups")) {
+    const Json& groups = f.Raw("Groups");
+    if (!groups.is_array()) f.Fail("Groups: expected an array");
+    for (size_t i = 0; i < groups.size(); ++i) {
+      const std::string where = file + ": piece '" + p.name + "': group " + std::to_string(i);
+      Fields gf(groups[i], where);
+      Group g;
+      g.name = gf.RequiredString("Name");
+      if (g.name.empty() || g.name == p.name) gf.Fail("Name: a non-empty name other than the piece's");
+      for (const Group& other : p.groups)
+        if (other.name == g.name) gf.Fail("Name: two groups named '" + g.name + "'");
+      g.position = gf.Vec("Position", {0, 0, 0});
+      g.scale = gf.Vec("Scale", {1, 1, 1});
+      g.layer = gf.Int("Layer", 0);
+      if (gf.Has("Components")) {
+        g.components = gf.Raw("Components");
+        if (!g.components.is_array()) gf.Fail("Components: expected an array");
+      }
+      // Layouts are authored in piece space, so the checks below see where the bits start.
+      const size_t first = p.blueprints.size();
+      readLayouts(gf, where);
+      if (p.blueprints.size() > first && (g.scale.x != 1 || g.scale.y != 1 || g.scale.z != 1))
+        gf.Fail("Scale: only for a group without bits (its bits would be stretched)");
+      for (size_t b = first; b < p.blueprints.size(); ++b) p.blueprints[b].parent = g.name;
+      gf.Done();
+      p.groups.push_back(std::move(g));
+    }
   }
   if (f.Has("Swaps")) {
     const Json& swaps = f.Raw("Swaps");
@@ -422,9 +465,12 @@ Json PieceTemplate(const Sources& s, const Piece& p) {
   for (const Blueprint& b : p.blueprints) {
     for (const BitDef& d : s.bits)
       if (d.name == b.kind && d.gemValue > 0) ++gems;
+    V3 pos = b.pos;
+    for (const Group& g : p.groups)
+      if (g.name == b.parent) pos = {pos.x - g.position.x, pos.y - g.position.y, pos.z - g.position.z};
     Json e;
     e["Kind"] = b.kind;
-    e["Pos"] = Arr(b.pos);
+    e["Pos"] = Arr(pos);
     e["Rot"] = Arr(b.rot);
     e["Scale"] = Arr(b.scale);
     e["ParentName"] = b.parent;
@@ -441,6 +487,19 @@ Json PieceTemplate(const Sources& s, const Piece& p) {
   Json root;
   root["name"] = p.name;
   root["components"] = Json::array({std::move(lp)});
+  if (!p.groups.empty()) {
+    Json children = Json::array();
+    for (const Group& g : p.groups) {
+      Json c;
+      c["name"] = g.name;
+      c["position"] = Arr(g.position);
+      if (g.scale.x != 1 || g.scale.y != 1 || g.scale.z != 1) c["scale"] = Arr(g.scale);
+      if (g.layer != 0) c["layer"] = g.layer;
+      c["components"] = g.components;
+      children.push_back(std::move(c));
+    }
+    root["children"] = std::move(children);
+  }
   return root;
 }
 

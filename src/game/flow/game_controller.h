@@ -55,7 +55,7 @@ class GameController : public Component, public IPlayHost {
   RewardType RewardTypeValue = RewardType::Continue;
 
   State GameState() const override { return _gameState; }
-  int CurrentLevel() const { return _currentLevel; }
+  int CurrentLevel() const override { return _currentLevel; }
 
   void VisitFields(FieldVisitor& v) override;
   void Awake() override;

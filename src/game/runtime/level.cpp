@@ -109,7 +109,6 @@ void Level::ResetLevelToReplay(std::optional<LevelMeta> newLevel) {
 }
 
 void Level::RecreatePieces(const LevelMeta& meta) {
-  _preGeneratedPieceCount = std::min(static_cast<int>(meta.Pieces.size()), PreGeneratedPieceCount);
   float z = GetNode().Position().z;
 
   LevelPiece* numberPiece = CreateLevelNoPiece(meta.Level);
@@ -127,9 +126,11 @@ void Level::RecreatePieces(const LevelMeta& meta) {
     n.SetPosition({p.x, p.y, z + piece->Length / 2});
     Pieces.push_back(piece);
     piece->SetMaterials(&_pieceColorNameToMat);
-    if (static_cast<int>(i) < _preGeneratedPieceCount) piece->Generate(true);
+    // Counted by position in Pieces, as the enabler counts: a missing template leaves no gap.
+    if (static_cast<int>(Pieces.size()) <= PreGeneratedPieceCount) piece->Generate(true);
     z += piece->Length;
   }
+  _preGeneratedPieceCount = std::min(static_cast<int>(Pieces.size()), PreGeneratedPieceCount);
   if (Node* finish = _finishLine.Get()) {
     Vec3 f = finish->Position();
     finish->SetPosition({f.x, f.y, z + LevelFinishOffset});

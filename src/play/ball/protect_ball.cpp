@@ -59,6 +59,12 @@ IGameplayType* ProtectBall::Build(const Template* t) {
 
 void ProtectBall::Init() {
   _gameplayType = GameplayType();
+  if (_gameplayType != BallType && _gameplayType != CocukAdamType && _gameplayType != LogType) {
+    // An unknown stored type would leave no variant: an invisible ball nothing can hit.
+    Log::Warning("ProtectBall",
+                 "unknown gameplay type " + std::to_string(_gameplayType) + "; using the ball");
+    _gameplayType = BallType;
+  }
   ISkinCatalogue* skins = ISkinCatalogue::Current;
   switch (_gameplayType) {
     case BallType:
@@ -80,11 +86,6 @@ void ProtectBall::Init() {
     }
     case LogType:
       if (!Build(LogTemplate.get())) Log::Error("ProtectBall", "no log template");
-      break;
-    default:
-      Log::Warning("ProtectBall",
-                   "unknown gameplay type " + std::to_string(_gameplayType) + "; no variant shown");
-      Build(nullptr);
       break;
   }
   _initialPos = GetNode().Position();

@@ -2,7 +2,7 @@
 // holds one variant (ball, running character or log) as a child, built from a template, and forwards
 // every request of the level runtime and the fever controller to it. Which variant is built follows
 // "GAMEPLAY_TYPE" in the prefs store, which a skin activation rewrites: a ball skin makes it a ball,
-// a character skin a character. An unknown stored type builds nothing; every request is then a no-op.
+// a character skin a character. An unknown stored type falls back to the ball.
 #pragma once
 
 #include <memory>

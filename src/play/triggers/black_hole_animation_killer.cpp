@@ -26,8 +26,11 @@ void BlackHoleAnimationKiller::Awake() {
 void BlackHoleAnimationKiller::OnTriggerEnter(Collider& other) {
   Node& go = other.GetNode();
   if (!go.CompareTag(ZarnConstants::TagZarn)) return;
+  // Taken before the move: re-parenting rebuilds the body, and the collider is attached again only
+  // at the next step.
+  Rigidbody* body = other.AttachedRigidbody();
   if (KilledRoot) go.SetParent(KilledRoot.Get(), true);
-  if (auto* body = other.AttachedRigidbody()) body->SetKinematic(false);
+  if (body) body->SetKinematic(false);
 }
 
 void BlackHoleAnimationKiller::SetColliderRadius(float radius) {

@@ -17,7 +17,15 @@ ZARN_REGISTER_COMPONENT(BlackHoleDestroyer);
 void BlackHoleDestroyer::VisitFields(FieldVisitor& v) { Visit(v, "BlackHole", BlackHoleRef); }
 
 Vec3 BlackHoleDestroyer::ReportedScale(const Collider& collider) {
-  Vec3 scale = collider.GetNode().LossyScale() * ScaleFactor;
+  const Vec3 lossy = collider.GetNode().LossyScale();
+  Vec3 size = lossy;
+  if (const auto* box = dynamic_cast<const BoxCollider*>(&collider)) {
+    const Vec3 s = box->Size();
+    size = {s.x * lossy.x, s.y * lossy.y, s.z * lossy.z};
+  } else if (const auto* sphere = dynamic_cast<const SphereCollider*>(&collider)) {
+    size = lossy * (2 * sphere->Radius());
+  }
+  Vec3 scale = size * ScaleFactor;
   if (collider.ShapeKind() == Collider::Shape::Sphere) scale = scale * SphereFactor;
   return scale;
 }

@@ -12,7 +12,9 @@ class BlackHole;
 class BlackHoleDestroyer : public Component {
   ZARN_COMPONENT(BlackHoleDestroyer)
  public:
-  /// World scale x this is the size fever weighs an object by; spheres count for less than boxes.
+  /// The collider's world size x this is the size fever weighs an object by (bits are authored at
+  /// scale 1 with their size in the mesh, so the node's scale alone says nothing); spheres count
+  /// for less than boxes.
   static constexpr float ScaleFactor = 19;
   static constexpr float SphereFactor = 0.72f;
 

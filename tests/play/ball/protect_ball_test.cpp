@@ -14,13 +14,13 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
-#include "support/game_scene.h"
 #include "game/levels/level_meta.h"
 #include "play/ball/ball_gameplay_type.h"
 #include "play/ball/cocuk_adam_gameplay_type.h"
 #include "play/ball/log_gameplay_type.h"
 #include "play/feedback/audio_manager.h"
 #include "play/hole/black_hole.h"
+#include "support/game_scene.h"
 #include "ui/skins/skin_manager.h"
 
 namespace zarn {
@@ -171,32 +171,26 @@ TEST_F(ProtectBallScene, EachStoredTypeBuildsItsVariantAndTheSoundsFollowTheStor
   EXPECT_EQ(sounds, std::vector<SFX>{SFX::BallLose});
 }
 
-TEST_F(ProtectBallScene, AnUnknownStoredTypeShowsNothingAndEveryRequestIsANoOp) {
-  std::vector<std::string> warnings;
-  int listener = Log::AddListener([&](LogLevel level, std::string_view m) {
-    if (level == LogLevel::Warning && m.find("ProtectBall") != std::string_view::npos)
-      warnings.emplace_back(m);
-  });
-  BootAs(7);
-  Log::RemoveListener(listener);
-  EXPECT_EQ(Ball().Gameplay(), nullptr);
-  EXPECT_EQ(ShownVariants(), 0);
-  EXPECT_EQ(warnings.size(), 1u);
-  ProtectBall& b = Ball();
-  b.PlayWaitingAnim();
-  b.PlayBallAnim();
-  b.StopBallAnim();
-  b.Brake();
-  b.PlayWonAnim();
-  b.ResetOnRewardedWatched();
-  b.OnFeverStarted();
-  b.StartFeverWillStopWarnings(0.4f);
-  Seconds(0.5);
-  b.OnFeverStopped();
-  b.ResetBall();
-  Tap();
-  EXPECT_EQ(Game().GameState(), State::Playing) << "the level runs without a variant";
-  EXPECT_EQ(ProtectBall::GameplayType(), 7);
+TEST_F(ProtectBallScene, AnUnknownStoredTypeFallsBackToTheBallWithOneWarningAndTheBallCanDie) {
+  for (int stored : {7, -3}) {
+    SCOPED_TRACE(stored);
+    std::vector<std::string> warnings;
+    int listener = Log::AddListener([&](LogLevel level, std::string_view m) {
+      if (level == LogLevel::Warning && m.find("ProtectBall") != std::string_view::npos)
+        warnings.emplace_back(m);
+    });
+    Prefs::SetInt(ProtectBall::GameplayTypeKey, stored);
+    Boot(0);
+    TheLevel().ResetLevelToReplay(LevelMeta{0, {}});
+    Frames(1);
+    Log::RemoveListener(listener);
+    EXPECT_NE(Variant<BallGameplayType>(), nullptr);
+    EXPECT_EQ(Ball().InitGameplayType(), ProtectBall::BallType);
+    EXPECT_EQ(ShownVariants(), 1);
+    EXPECT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(ProtectBall::GameplayType(), ProtectBall::BallType) << "the ball skin's activation stores it";
+    DieOnABit();
+  }
 }
 
 TEST_F(ProtectBallScene, TheFeverWarningBlinksFourTimesEndsOnTheFeverLookAndTheStopRestoresIt) {
