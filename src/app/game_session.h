@@ -14,6 +14,10 @@
 namespace zarn {
 
 struct RenderStats;
+class VideoAdsMax;
+
+/// Starts the ad service and, once it is up, loads the ads (interstitial, rewarded, banner).
+void StartAds(VideoAdsMax* ads);
 
 struct SessionOptions {
   std::string scene = "Game";
