@@ -7,6 +7,7 @@
 #include "engine/core/random.h"
 #include "engine/input/input.h"
 #include "engine/tween/tweens.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
@@ -42,23 +43,24 @@ void StartScreen::OnShown() {
 
 void StartScreen::Start() {
   Image* hand = TutorialHand.Get();
-  if (!hand || _handStarted) return;
+  RectTransform* rt = hand ? hand->Rect() : nullptr;
+  if (!rt || _handStarted) return;
   _handStarted = true;
-  Node* n = &hand->GetNode();
-  const float x0 = n->Position().x;
-  // World x is in screen pixels for UI nodes; a quarter of the screen each way.
-  const float d =
-      0.25f * (GameController::Instance ? GameController::Instance->GetModifiedScreenWidth() : 540.0f);
+  // A quarter of the screen's width each way, in the canvas's units (the hand lives in its space).
+  const float x0 = rt->AnchoredPosition().x;
+  Canvas* canvas = rt->GetCanvas();
+  const float d = 0.25f * (canvas ? canvas->Size().x : 1080.0f);
   _hand = Tweens::Sequence()
-              .Append(Tweens::MoveX(n, x0 - d, 0.5f).SetEase(Ease::Linear))
-              .Append(Tweens::MoveX(n, x0 + d, 1.0f).SetEase(Ease::Linear))
-              .Append(Tweens::MoveX(n, x0, 0.5f).SetEase(Ease::Linear))
+              .Append(UiTweens::AnchorPosX(rt, x0 - d, 0.5f).SetEase(Ease::Linear))
+              .Append(UiTweens::AnchorPosX(rt, x0 + d, 1.0f).SetEase(Ease::Linear))
+              .Append(UiTweens::AnchorPosX(rt, x0, 0.5f).SetEase(Ease::Linear))
               .SetLoops(-1)
-              .SetTarget(n);
+              .SetTarget(rt);
 }
 
 void StartScreen::OnDestroy() {
-  if (Image* hand = TutorialHand.Get()) Tweens::Kill(&hand->GetNode());
+  if (Image* hand = TutorialHand.Get())
+    if (RectTransform* rt = hand->Rect()) Tweens::Kill(rt);
 }
 
 void StartScreen::Update() {
