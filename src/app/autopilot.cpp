@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ads/video_ads_max.h"
 #include "engine/core/node.h"
 #include "engine/input/input.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/screen.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
 #include "game/flow/game_controller.h"
 #include "game/runtime/level.h"
 #include "game/wallet/player_manager.h"
@@ -16,6 +20,9 @@
 #include "play/hole/black_hole.h"
 #include "play/hole/black_hole_touch_controller.h"
 #include "play/triggers/zarn_constants.h"
+#include "ui/results/lost_screen.h"
+#include "ui/results/won_screen.h"
+#include "ui/screens/ui_controller.h"
 
 namespace zarn {
 
@@ -146,7 +153,8 @@ void Autopilot::BeforeFrame(float dt) {
       break;
     case State::Dead:
     case State::Won:
-      Release();
+      if (_tapFrames == 0) Release();
+      TapResultScreen();
       break;
   }
 }
@@ -170,6 +178,50 @@ void Autopilot::Steer(float dt) {
   }
   _finger = next;
   _input.FingerMove(0, _finger);
+}
+
+namespace {
+// The button under the result screen that the options pick, when a player could press it now.
+Button* ResultButton(bool takeContinue, bool multiplyGems) {
+  UiController* ui = UiController::Instance;
+  GameController* game = GameController::Instance;
+  if (!ui || !game) return nullptr;
+  Button* b = nullptr;
+  if (game->GameState() == State::Dead) {
+    LostScreen* lost = ui->LostScreenRef.Get();
+    if (!lost) return nullptr;
+    Node* offer = lost->WatchVideoButtonRoot.Get();
+    const bool offered = offer && offer->ActiveInHierarchy();
+    b = takeContinue && offered ? lost->WatchVideoButton.Get() : lost->RestartButton.Get();
+  } else if (WonScreen* won = ui->WonScreenRef.Get()) {
+    const bool bonus = won->state == WinScreenState::Bonus;
+    b = bonus && multiplyGems && game->Ads && game->Ads->ShouldOfferRewardedVideo(RewardType::GemMultiplier)
+            ? won->multiplyWithRewardedButton.Get()
+            : won->TapToContinueButton.Get();
+  }
+  return b && b->GetNode().ActiveInHierarchy() && b->IsInteractable() ? b : nullptr;
+}
+}  // namespace
+
+bool Autopilot::TapResultScreen() {
+  if (_tapFrames > 0) {
+    if (--_tapFrames == 0) Up();
+    return false;
+  }
+  Button* b = ResultButton(_options.takeContinue, _options.multiplyGems);
+  RectTransform* rt = b ? b->GetNode().GetComponent<RectTransform>() : nullptr;
+  if (!rt || _framesSinceChange < 2) return false;
+  // The visible part of the button, low in it when it is the won screen's screen-wide tap area
+  // (its middle holds the texts and the bonus level's own button).
+  if (Canvas* canvas = Canvas::Of(b->GetNode()))
+    canvas->Layout();  // a screen shown this frame has no layout yet
+  const UiRect r = rt->ScreenRect();
+  const float h = static_cast<float>(Screen::Height()), w = static_cast<float>(Screen::Width());
+  const float y0 = std::max(r.y, 0.0f), y1 = std::min(r.y + r.height, h);
+  const float x = std::clamp(r.x + r.width / 2, 0.0f, w);
+  Down({x, y1 - y0 > h * 0.5f ? y0 + (y1 - y0) * 0.3f : (y0 + y1) / 2});
+  _tapFrames = 2;
+  return true;
 }
 
 void Autopilot::Release() {

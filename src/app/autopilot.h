@@ -2,8 +2,9 @@
 // looks at the loose objects on the ground around the ball (a physics query on the object layer),
 // picks where the hole should go (autopilot_steering.h) and drags finger 0 so that the touch
 // steering moves the hole there, at a hand's speed. It puts the finger down to start a level,
-// lifts and re-places it when the drag would run off the screen, and lifts it when the run ends. It
-// never moves the hole, the ball or a bit itself.
+// lifts and re-places it when the drag would run off the screen, and lifts it when the run ends. On
+// the result screens it taps the button a player would (continue, claim, decline or watch, as its
+// options say). It never moves the hole, the ball or a bit itself.
 #pragma once
 
 #include <vector>
@@ -21,6 +22,8 @@ class Autopilot {
   struct Options {
     float startDelay = 0.3f;  ///< seconds the level is looked at before the first touch
     BotTuning tuning;
+    bool takeContinue = false;  ///< on the lost screen: watch the video to go on, or decline
+    bool multiplyGems = false;  ///< after a bonus level: triple the gems for a video, or claim them
   };
 
   explicit Autopilot(InputSystem& input);
@@ -30,6 +33,8 @@ class Autopilot {
   void BeforeFrame(float dt);
   /// Lifts the finger (the run is over).
   void Release();
+  /// Taps the result screen's button for the options' choice once it can be pressed; true when it tapped.
+  bool TapResultScreen();
 
   /// What the last frame saw and chose, for reports and tests.
   const BotView& View() const { return _view; }
@@ -58,6 +63,7 @@ class Autopilot {
   float _speed = 0;
   Quat _holeRotation;
   std::vector<Collider*> _ballColliders;  // raw: scratch, filled and read in one Look()
+  int _tapFrames = 0;  // frames left of a result-screen tap in progress
 };
 
 }  // namespace zarn

@@ -27,6 +27,8 @@ namespace {
 constexpr double kFrame = 1.0 / 60;
 // A level that has not started after this many game seconds never will (touch blocked).
 constexpr double kStartLimit = 10;
+// A result screen the bot cannot leave within this many game seconds counts as stuck; the run ends.
+constexpr double kScreenLimit = 20;
 
 using Clock = std::chrono::steady_clock;
 
@@ -114,19 +116,52 @@ LevelRun PlayLevel(int levelNumber, const AutopilotRunOptions& o, HeadlessPlatfo
   const int shotFrame =
       o.screenshotAt >= 0 ? std::max(1, static_cast<int>(o.screenshotAt / kFrame + 0.5)) : -1;
   bool shotTaken = false;
-  Autopilot bot(input);
+  Autopilot::Options botOptions;
+  botOptions.takeContinue = o.takeContinue;
+  botOptions.multiplyGems = o.multiplyGems;
+  Autopilot bot(input, botOptions);
   std::vector<double> frameMs;
   frameMs.reserve(static_cast<size_t>(o.timeout / kFrame) + 16);
   double startedAt = -1;
   int frame = 0;
+  // The result as the screen showed it; the bot then leaves the screen as a player would (a continue
+  // taken on the lost screen plays on), and the level is rebuilt behind the next start screen.
+  State result = State::WaitingToStart;
+  int collectedAtEnd = 0;
+  double resultAt = -1;
+  auto takeResult = [&](State end) {
+    result = end;
+    resultAt = Time::GameTimeExact();
+    run.seconds = startedAt < 0 ? 0 : resultAt - startedAt;
+    if (PlayerManager* wallet = controller.PlayerManagerRef.Get()) collectedAtEnd = wallet->CollectedGem();
+    if (BlackHole* hole = level.BlackHoleRef.Get())
+      if (Fever* fever = hole->FeverRef.Get()) run.swallowed = fever->SwallowedCount();
+    run.gemsInLevel = level.TotalGemCount;
+    run.speed = level.Speed;
+    run.ballZ = level.BallZ;
+    if (level.FinishLine) run.finishZ = level.FinishLine->Position().z;
+    run.deathPiece.clear();
+    run.killer.clear();
+    if (end == State::Dead) {
+      ++run.deaths;
+      int index = -1;
+      LevelPiece* piece = level.FindPieceOnZ(level.BallZ, index);
+      run.deathPiece = piece ? piece->GetNode().Name() : "N-A";
+      FindKiller(level, run);
+    }
+  };
   for (; !StopSignal();) {
     ++frame;
     const State before = controller.GameState();
     if (before == State::Playing && startedAt < 0) startedAt = Time::GameTimeExact();
+    if ((before == State::Won || before == State::Dead) && resultAt < 0) takeResult(before);
+    if (before == State::Playing) resultAt = -1;  // a continue: the run goes on
     const double played = startedAt < 0 ? 0 : Time::GameTimeExact() - startedAt;
-    const bool over = before == State::Won || before == State::Dead || played >= o.timeout ||
-                      (startedAt < 0 && frame * kFrame > kStartLimit);
-    if (shoot && !shotTaken && (frame == shotFrame || over)) {
+    const bool timedOut = played >= o.timeout || (startedAt < 0 && frame * kFrame > kStartLimit);
+    const bool screenLeft = resultAt >= 0 && before == State::WaitingToStart;
+    const bool stuck = resultAt >= 0 && Time::GameTimeExact() - resultAt > kScreenLimit;
+    const bool over = screenLeft || stuck || (timedOut && resultAt < 0);
+    if (shoot && !shotTaken && (frame == shotFrame || over || resultAt >= 0)) {
       render.RequestScreenshot(o.screenshot);
       shotTaken = true;
     } else if (over) {
@@ -142,26 +177,21 @@ LevelRun PlayLevel(int levelNumber, const AutopilotRunOptions& o, HeadlessPlatfo
   }
   if (shoot) shotOk = shotTaken && render.ScreenshotsWritten() > 0;
 
-  const State end = controller.GameState();
-  run.result = end == State::Won ? "won" : end == State::Dead ? "lost" : "timeout";
-  run.deaths = end == State::Dead ? 1 : 0;
-  run.seconds = startedAt < 0 ? 0 : Time::GameTimeExact() - startedAt;
-  if (BlackHole* hole = level.BlackHoleRef.Get())
-    if (Fever* fever = hole->FeverRef.Get()) run.swallowed = fever->SwallowedCount();
-  // A won bonus level has banked its gems (and cleared the level's count) by now.
-  run.gemsBanked = PlayerManager::SavedGemAmount() - savedGemsBefore;
-  run.gems = run.gemsBanked;
-  if (PlayerManager* wallet = controller.PlayerManagerRef.Get()) run.gems += wallet->CollectedGem();
-  run.gemsInLevel = level.TotalGemCount;
-  run.speed = level.Speed;
-  run.ballZ = level.BallZ;
-  if (level.FinishLine) run.finishZ = level.FinishLine->Position().z;
-  if (end == State::Dead) {
-    int index = -1;
-    LevelPiece* piece = level.FindPieceOnZ(level.BallZ, index);
-    run.deathPiece = piece ? piece->GetNode().Name() : "N-A";
-    FindKiller(level, run);
+  run.result = result == State::Won ? "won" : result == State::Dead ? "lost" : "timeout";
+  if (result == State::WaitingToStart) {
+    run.seconds = startedAt < 0 ? 0 : Time::GameTimeExact() - startedAt;
+    run.speed = level.Speed;
+    run.ballZ = level.BallZ;
+    if (level.FinishLine) run.finishZ = level.FinishLine->Position().z;
+    if (BlackHole* hole = level.BlackHoleRef.Get())
+      if (Fever* fever = hole->FeverRef.Get()) run.swallowed = fever->SwallowedCount();
+    run.gemsInLevel = level.TotalGemCount;
   }
+  // What the level's end added to the saved balance (a bonus level's claim), and what was collected.
+  run.gemsBanked = PlayerManager::SavedGemAmount() - savedGemsBefore;
+  run.gems = result == State::WaitingToStart && controller.PlayerManagerRef
+                 ? controller.PlayerManagerRef->CollectedGem()
+                 : collectedAtEnd;
   FillFrameStats(run, frameMs);
   return run;
 }

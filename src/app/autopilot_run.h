@@ -22,7 +22,10 @@ struct AutopilotRunOptions {
   int width = 540, height = 960;
   std::string screenshot;  ///< a PNG of the first level at `screenshotAt` game seconds (or its end)
   double screenshotAt = -1;
-  std::function<void(RenderSystem&)> setUpRender;  ///< screen pass and overlay, from the runner
+  std::function<void(RenderSystem&)> setUpRender;
+  bool takeContinue = false;  ///< the bot watches the continue video when the lost screen offers it
+  bool multiplyGems = false;  ///< the bot triples a bonus level's gems for a video instead of claiming  ///<
+                              ///< screen pass and overlay, from the runner
 };
 
 struct LevelRun {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "ads/video_ads_max.h"
 #include "engine/assets/paths.h"
 #include "engine/assets/scene_manager.h"
 #include "engine/core/random.h"
@@ -11,7 +12,9 @@
 #include "engine/render/render_system.h"
 #include "game/flow/game_controller.h"
 #include "game/runtime/level.h"
+#include "sdk/ads/test_ad_network.h"
 #include "services/studio_services.h"
+#include "util/kovel_coroutine.h"
 
 namespace zarn {
 
@@ -52,6 +55,7 @@ bool GameSession::Start(const SessionOptions& given) {
   _started = true;
   if (options.seed) Random::InitState(*options.seed);
   if (options.level) Prefs::SetInt(GameController::LevelPrefKey, *options.level);
+  sdk::TestAdNetwork::Reset();  // a new engine: no ad of an earlier session is on screen
   StudioServices::Start();
 
   // A level asked for by number is played, a bonus level too (the game itself skips a saved one).
@@ -62,9 +66,22 @@ bool GameSession::Start(const SessionOptions& given) {
     return false;
   }
   SceneManager::SetActiveScene(scene);
-  if (GameController::Instance) GameController::Instance->OnGameSceneLoaded();
+  if (GameController::Instance) {
+    GameController::Instance->OnGameSceneLoaded();
+    StartAds(GameController::Instance->Ads.Get());
+  }
   if (SessionHook::Current) SessionHook::Current->AfterStart(_engine, options);
   return true;
+}
+
+void StartAds(VideoAdsMax* ads) {
+  if (!ads) return;
+  // The ad service starts first; the ads load once it is up, as the boot sequence's ad step does
+  // after the consent step.
+  Ref<VideoAdsMax> ref(ads);
+  KovelCoroutine::AfterAsyncOperation(ads, ads->InitSdk(), [ref] {
+    if (VideoAdsMax* a = ref.Get(); a && sdk::TestAdNetwork::IsInitialized()) a->LoadAds();
+  });
 }
 
 void FrameTimes::Add(double ms) {

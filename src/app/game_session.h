@@ -15,6 +15,10 @@
 namespace zarn {
 
 struct RenderStats;
+class VideoAdsMax;
+
+/// Starts the ad service and, once it is up, loads the ads (interstitial, rewarded, banner).
+void StartAds(VideoAdsMax* ads);
 
 /// Watches every session of the process (the gameplay recorder and the replay install one): after
 /// the store opens and before the scene loads (the options may be changed there), once the game is

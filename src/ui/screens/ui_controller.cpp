@@ -4,15 +4,21 @@
 #include "engine/assets/template.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/engine.h"
-#include "engine/core/time.h"
-#include "engine/input/input.h"
 #include "engine/log/log.h"
-#include "engine/ui/image.h"
+#include "engine/tween/tweens.h"
+#include "engine/ui/button.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "engine/ui/ui_tweens.h"
 #include "game/flow/game_controller.h"
-#include "game/runtime/level.h"
-#include "game/wallet/player_manager.h"
 #include "ui/popups/rate_popup.h"
+#include "ui/results/lost_screen.h"
+#include "ui/results/won_screen.h"
+#include "ui/screens/level_progress_ui.h"
+#include "ui/screens/loading_ui.h"
+#include "ui/screens/start_screen.h"
+#include "ui/settings/settings_button.h"
+#include "util/kovel_coroutine.h"
 
 namespace zarn {
 
@@ -20,13 +26,62 @@ ZARN_REGISTER_COMPONENT(UiController);
 
 UiController* UiController::Instance = nullptr;
 
+namespace {
+void SetActive(Node* n, bool on) {
+  if (n && n->ActiveSelf() != on) n->SetActive(on);
+}
+template <class T>
+Node* NodeOf(const Ref<T>& r) {
+  T* c = r.Get();
+  return c ? &c->GetNode() : nullptr;
+}
+}  // namespace
+
+void UiController::VisitFields(FieldVisitor& v) {
+  Visit(v, "StartScreen", StartScreenRef);
+  Visit(v, "PlayScreen", PlayScreen);
+  Visit(v, "LostScreen", LostScreenRef);
+  Visit(v, "WonScreen", WonScreenRef);
+  Visit(v, "LevelProgressUiPlay", LevelProgressUiPlay);
+  Visit(v, "LevelProgressUiLost", LevelProgressUiLost);
+  Visit(v, "TutorialView", TutorialView);
+  Visit(v, "RateButton", RateButton);
+  Visit(v, "SettingsButton", SettingsButtonRef);
+  Visit(v, "LoadingView", LoadingView);
+  Visit(v, "InfoText", InfoText);
+}
+
 void UiController::Awake() {
   if (!Instance) {
     Instance = this;
     IGameScreens::Current = this;
   } else if (Instance != this) {
     Engine::Get().Destroy(&GetNode());
+    return;
   }
+  SetActive(NodeOf(StartScreenRef), true);
+  SetActive(PlayScreen.Get(), false);
+  SetActive(NodeOf(LostScreenRef), false);
+  SetActive(NodeOf(WonScreenRef), false);
+  if (LostScreen* lost = LostScreenRef.Get())
+    lost->SetOnReplayClickListener([] {
+      if (GameController::Instance) GameController::Instance->RestartGameplay();
+    });
+  if (LoadingUI* loading = LoadingView.Get()) loading->Hide();
+  if (Text* info = InfoText.Get()) {
+    if (RectTransform* rt = info->Rect()) _origInfoTextPos = rt->AnchoredPosition();
+    SetActive(&info->GetNode(), false);
+  }
+}
+
+void UiController::Start() {
+  _started = true;
+  if (Node* rate = RateButton.Get())
+    if (Button* b = rate->GetComponent<Button>())
+      b->OnClick.AddListener([] {
+        if (GameController::Instance) GameController::Instance->ShowRatePopup(true);
+      });
+  if (GameController::Instance && !GameController::Instance->ShouldShowRateButton()) HideRateButton();
 }
 
 void UiController::OnDestroy() {
@@ -35,48 +90,123 @@ void UiController::OnDestroy() {
   if (IGameScreens::Current == this) IGameScreens::Current = nullptr;
 }
 
-void UiController::VisitFields(FieldVisitor& v) {
-  Visit(v, "LevelLabel", LevelLabel);
-  Visit(v, "ProgressFill", ProgressFill);
-  Visit(v, "StartHint", StartHint);
-}
-
 void UiController::Init() {
   if (GameController::Instance) UpdateUi(GameController::Instance->GameState());
 }
 
-void UiController::UpdateUi(State gameState) {
-  _shownState = gameState;
-  if (Node* hint = StartHint.Get()) hint->SetActive(gameState == State::WaitingToStart);
-  GameController* game = GameController::Instance;
-  if (gameState == State::Won && game && game->LevelRef) {
-    // Until the won screen exists, a bonus level's gems are banked once, as its continue does.
-    if (game->LevelRef->IsBonusLevel() && game->PlayerManagerRef)
-      game->PlayerManagerRef->SaveCollectedGems(1);
-    game->LevelRef->StartRestartGameplayCoroutine();
-  }
-  if (gameState == State::Dead) _deadSince = Time::RealtimeSinceStartup();
-}
+void UiController::UpdateUi(State gameState) { UpdateUiRaw(static_cast<int>(gameState)); }
 
-void UiController::Update() {
-  if (_shownState != State::Dead || Time::RealtimeSinceStartup() - _deadSince < RestartTapDelay) return;
-  if (Input::TouchCount() > 0 && Input::GetTouch(0).phase == TouchPhase::Began && GameController::Instance)
-    GameController::Instance->RestartGameplay();
+void UiController::UpdateUiRaw(int raw) {
+  SetActive(NodeOf(LevelProgressUiPlay), true);
+  SetActive(NodeOf(LevelProgressUiLost), true);
+  GameController* game = GameController::Instance;
+  const int level = game ? game->CurrentLevel() : 0;
+  struct Row {
+    bool start, tutorial, play, lost, won, hudPlay, hudLost;
+  };
+  Row row;
+  switch (raw) {
+    case static_cast<int>(State::WaitingToStart):
+      row = {true, true, false, false, false, true, true};
+      break;
+    case static_cast<int>(State::Playing):
+      row = {false, false, true, false, false, true, false};
+      break;
+    case static_cast<int>(State::Dead):
+      row = {false, false, false, true, false, false, true};
+      break;
+    case static_cast<int>(State::Won):
+      row = {false, false, false, false, true, true, true};
+      break;
+    default:
+      return;
+  }
+  const State state = static_cast<State>(raw);
+  _shownState = state;
+  SetActive(NodeOf(StartScreenRef), row.start);
+  SetActive(TutorialView.Get(), row.tutorial);
+  SetActive(PlayScreen.Get(), row.play);
+  SetActive(NodeOf(LostScreenRef), row.lost);
+  SetActive(NodeOf(WonScreenRef), row.won);
+  SetActive(NodeOf(LevelProgressUiPlay), row.hudPlay);
+  SetActive(NodeOf(LevelProgressUiLost), row.hudLost);
+  if (state != State::WaitingToStart)
+    if (SettingsButton* settings = SettingsButtonRef.Get(); settings && settings->IsOpen) settings->Toggle();
+
+  switch (state) {
+    case State::WaitingToStart: {
+      UpdateLevelProgress(0);
+      // The colour schemes hand the start screen its colours; until they do, scene data's stay.
+      if (StartScreen* start = StartScreenRef.Get()) start->OnShown();
+      break;
+    }
+    case State::Dead:
+      if (LostScreen* lost = LostScreenRef.Get()) lost->InitOnGameLost();
+      break;
+    case State::Won:
+      if (WonScreen* won = WonScreenRef.Get()) won->Init(level);
+      break;
+    case State::Playing:
+      break;
+  }
 }
 
 void UiController::UpdateLevel(int level) {
-  _shownLevel = level;
-  if (Text* label = LevelLabel.Get())
-    label->SetText(level < 0 ? "Bonus Level" : "Level " + std::to_string(level + 1));
-  UpdateLevelProgress(0);
+  if (LevelProgressUI* hud = LevelProgressUiPlay.Get()) hud->UpdateLevel(level, 0, false);
+  if (LevelProgressUI* hud = LevelProgressUiLost.Get()) hud->UpdateLevel(level, 0, false);
 }
 
 void UiController::UpdateLevelProgress(float progress) {
-  _progress = progress;
-  if (Image* fill = ProgressFill.Get()) fill->SetFillAmount(progress);
+  if (LevelProgressUI* hud = LevelProgressUiPlay.Get()) hud->UpdateProgress(progress, true);
+  if (LevelProgressUI* hud = LevelProgressUiLost.Get()) hud->UpdateProgress(progress, false);
 }
 
-void UiController::ShowInfoText(const std::string& msg) { Log::Info("UiController", msg); }
+void UiController::ShowTutorialAfterRewardedReset(bool show) { SetActive(TutorialView.Get(), show); }
+
+void UiController::HideRateButton() {
+  if (SettingsButton* settings = SettingsButtonRef.Get(); settings && settings->IsOpen) settings->Toggle();
+  SetActive(RateButton.Get(), false);
+}
+
+void UiController::RequestSpawnGems() {
+  if (StartScreen* start = StartScreenRef.Get()) start->RequestSpawnGems();
+}
+
+void UiController::SetLoadingVisible(bool visible) {
+  if (_loadingTimeoutCoroutine) {
+    StopRoutine(_loadingTimeoutCoroutine);
+    _loadingTimeoutCoroutine = {};
+  }
+  if (visible) {
+    _loadingTimeoutCoroutine = KovelCoroutine::RunDelayed(this, LoadingTimeout, [this] {
+      _loadingTimeoutCoroutine = {};
+      SetLoadingVisible(false);
+    });
+    if (LoadingUI* loading = LoadingView.Get()) loading->Show();
+  } else if (LoadingUI* loading = LoadingView.Get()) {
+    loading->Hide();
+  }
+  if (GameController::Instance) GameController::Instance->SetTouchEnabled(!visible);
+}
+
+void UiController::ShowInfoText(const std::string& msg) {
+  Log::Info("UiController", msg);
+  Text* text = InfoText.Get();
+  if (!text) return;
+  RectTransform* rt = text->Rect();
+  text->SetText(msg);
+  text->SetColor(Color::White());
+  Tweens::Kill(text);
+  if (rt) Tweens::Kill(rt);
+  SetActive(&text->GetNode(), true);
+  if (!rt) return;
+  rt->SetAnchoredPosition(_origInfoTextPos);
+  UiTweens::AnchorPosY(rt, _origInfoTextPos.y + 30, 2);
+  Ref<Text> ref(text);
+  UiTweens::Fade(text, 0, 0.5f).SetDelay(1.5f).OnComplete([ref] {
+    if (Text* t = ref.Get()) t->GetNode().SetActive(false);
+  });
+}
 
 bool UiController::ShowRatePopup(bool voluntary, std::function<void()> onExit) {
   auto tmpl = Resources::Load<Template>("RatePopup");
@@ -84,7 +214,7 @@ bool UiController::ShowRatePopup(bool voluntary, std::function<void()> onExit) {
     Log::Error("UiController", "RatePopup resource is missing");
     return false;
   }
-  Node* popupNode = Instantiate(*tmpl, nullptr, false);
+  Node* popupNode = Instantiate(*tmpl, &GetNode(), false);
   RatePopup* popup = popupNode ? popupNode->GetComponentInChildren<RatePopup>(true) : nullptr;
   if (!popup) {
     Log::Error("UiController", "RatePopup has no RatePopup component");
@@ -92,10 +222,10 @@ bool UiController::ShowRatePopup(bool voluntary, std::function<void()> onExit) {
     return false;
   }
   Ref<Node> instance(popupNode);
-  popup->ExitAction = [onExit = std::move(onExit), instance] {
+  popup->SetOnExit([onExit = std::move(onExit), instance] {
     if (onExit) onExit();
     if (Node* n = instance.Get()) Engine::Get().Destroy(n);
-  };
+  });
   popup->Show(voluntary);
   return true;
 }

@@ -1,59 +1,70 @@
-// UiController: switches the screens with the game state and relays the controller's HUD updates.
-// This version drives a small HUD (level label, progress bar, start hint) and stands in for the result
-// screens: a won level moves on after the won screen's timer, a lost one restarts at a tap once the
-// slow motion is over. The full screens plug in behind the same operations.
+// UiController: the one component that switches the screens with the game state and relays the game
+// controller's HUD updates (level, progress, floating message, busy overlay). The game controller
+// reaches it through IGameScreens; the screens themselves are their own components.
 #pragma once
 
 #include <string>
 
 #include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/core/routine.h"
 #include "game/flow/game_screens.h"
 
 namespace zarn {
 
 class Text;
-class Image;
+class RectTransform;
+class StartScreen;
+class LevelProgressUI;
+class LoadingUI;
+class LostScreen;
+class WonScreen;
+class SettingsButton;
 
 class UiController : public Component, public IGameScreens {
   ZARN_COMPONENT(UiController)
  public:
   static UiController* Instance;  // raw: OnDestroy clears it
+  static constexpr float LoadingTimeout = 10;  ///< game seconds before the busy overlay hides itself
 
-  Ref<Text> LevelLabel;
-  Ref<Image> ProgressFill;
-  Ref<Node> StartHint;
+  Ref<StartScreen> StartScreenRef;
+  Ref<Node> PlayScreen;
+  Ref<LostScreen> LostScreenRef;
+  Ref<WonScreen> WonScreenRef;
+  Ref<LevelProgressUI> LevelProgressUiPlay;
+  Ref<LevelProgressUI> LevelProgressUiLost;
+  Ref<Node> TutorialView;
+  Ref<Node> RateButton;
+  Ref<SettingsButton> SettingsButtonRef;
+  Ref<LoadingUI> LoadingView;
+  Ref<Text> InfoText;
 
   void VisitFields(FieldVisitor& v) override;
-  static constexpr float RestartTapDelay = 2.2f;  ///< real seconds after a death before a tap restarts
-
   void Awake() override;
+  void Start() override;
   void OnDestroy() override;
-  void Update() override;
 
   // IGameScreens
   void Init() override;
   void UpdateUi(State gameState) override;
+  /// Any value, also one that is no State: the progress HUDs are shown whatever it is.
+  void UpdateUiRaw(int gameState);
   void UpdateLevel(int level) override;
   void UpdateLevelProgress(float progress) override;
-  void ShowTutorialAfterRewardedReset(bool show) override { _tutorialShown = show; }
-  void HideRateButton() override { _rateButtonHidden = true; }
+  void ShowTutorialAfterRewardedReset(bool show) override;
+  void HideRateButton() override;
   void ShowInfoText(const std::string& msg) override;
-  void RequestSpawnGems() override { ++_gemAnimationsRequested; }
+  void RequestSpawnGems() override;
   bool ShowRatePopup(bool voluntary, std::function<void()> onExit) override;
+  void SetLoadingVisible(bool visible);
 
   State ShownState() const { return _shownState; }
-  int ShownLevel() const { return _shownLevel; }
-  float Progress() const { return _progress; }
-  bool TutorialShown() const { return _tutorialShown; }
 
  private:
   State _shownState = State::WaitingToStart;
-  int _shownLevel = 0;
-  float _progress = 0;
-  bool _tutorialShown = false;
-  bool _rateButtonHidden = false;
-  int _gemAnimationsRequested = 0;
-  double _deadSince = 0;
+  RoutineHandle _loadingTimeoutCoroutine;
+  Vec2 _origInfoTextPos;
+  bool _started = false;
 };
 
 }  // namespace zarn

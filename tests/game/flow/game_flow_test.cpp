@@ -9,13 +9,18 @@
 #include "engine/render/camera.h"
 #include "engine/ui/event_system.h"
 #include "game/levels/level_creator.h"
+#include "engine/ui/button.h"
+#include "engine/ui/rect_transform.h"
 #include "game/runtime/level_piece.h"
 #include "game/wallet/player_manager.h"
 #include "play/ball/protect_ball.h"
 #include "play/hole/black_hole.h"
 #include "play/hole/black_hole_touch_controller.h"
 #include "play/hole/ui_raycaster.h"
+#include "sdk/ads/test_ad_network.h"
 #include "support/game_scene.h"
+#include "ui/results/lost_screen.h"
+#include "ui/results/won_screen.h"
 #include "ui/screens/ui_controller.h"
 
 namespace zarn {
@@ -194,20 +199,33 @@ TEST_F(GameScene, ContinueMovesTheBallBeforeTheNextPieceAndWaitsForATouch) {
 
 TEST_F(GameScene, TouchesOnUiPreventNeitherStartNorSteer) {
   Boot(0);
-  const Vec2 onSettings{490, 900};  // the top-right button is tagged UiPrevent
+  const Vec2 onSettings{490, 900};  // the top-right gear is tagged UiPrevent
   Tap(onSettings);
   EXPECT_EQ(Game().GameState(), State::WaitingToStart);
+  Seconds(0.5);
+  Tap(onSettings);  // and closes the menu again
+  Seconds(0.5);
 
   Tap();
   ASSERT_EQ(Game().GameState(), State::Playing);
+  // While playing, the banner strip at the bottom is the UI under the finger.
+  auto& script = sdk::TestAdNetwork::Script();
+  script.initLatency = script.loadLatency = 0.05;
+  sdk::TestAdNetwork::InitializeSdk();
+  ASSERT_TRUE(RunUntil([] { return sdk::TestAdNetwork::IsInitialized(); }, 1));
+  sdk::TestAdNetwork::CreateBanner("banner", sdk::BannerPosition::BottomCenter);
+  sdk::TestAdNetwork::ShowBanner("banner");
+  ASSERT_TRUE(RunUntil([] { return sdk::TestAdNetwork::Banner().loaded; }, 1));
+  Frames(1);
+  const Vec2 onBanner{270, 20};
   Node& hole = TheLevel().BlackHoleRef->GetNode();
-  input->FingerDown(0, onSettings);
+  input->FingerDown(0, onBanner);
   Frames(1);
   float x0 = hole.Position().x;
-  input->FingerMove(0, onSettings + Vec2{-20, 0});
+  input->FingerMove(0, onBanner + Vec2{-20, 0});
   Frames(1);
-  EXPECT_FLOAT_EQ(hole.Position().x, x0) << "the finger is still over the button";
-  input->FingerUp(0, onSettings);
+  EXPECT_FLOAT_EQ(hole.Position().x, x0) << "the finger is still over the banner";
+  input->FingerUp(0, onBanner);
   Frames(1);
 
   input->FingerDown(0, {270, 300});
@@ -215,6 +233,7 @@ TEST_F(GameScene, TouchesOnUiPreventNeitherStartNorSteer) {
   input->FingerMove(0, {270 - 96, 300});  // a tenth of the screen height to the left
   Frames(1);
   EXPECT_NEAR(hole.Position().x, x0 - 0.16f, 1e-4f) << "Sensitivity 1.6 units per screen height";
+  sdk::TestAdNetwork::Reset();
 }
 
 TEST_F(GameScene, ClampDropsAWholeComponentAtTheWindowEdges) {
@@ -248,7 +267,8 @@ TEST_F(GameScene, GeneratedLevelKeepsItsPiecesAcrossAnAppRestart) {
   EXPECT_EQ(TheLevel().CurrentMeta(), first);
 }
 
-TEST_F(GameScene, WithoutResultScreensAWinMovesOnAndALossRestartsAtATap) {
+// The result screens end a run only through their buttons (or a plain win's four-second timer).
+TEST_F(GameScene, AWinMovesOnAtItsScreenAndALossRestartsAtTheRestartButton) {
   Boot(0);
   Prefs::SetFloat(GameController::AdaptiveSpeedKey, 2.5f);  // a quick run; not a normal speed
   MakeBallUntouchable();
@@ -261,16 +281,17 @@ TEST_F(GameScene, WithoutResultScreensAWinMovesOnAndALossRestartsAtATap) {
   Tap();
   Seconds(0.5);
   Game().Died(Vec3{});
-  Seconds(1);
+  Seconds(3);
   Tap();
-  EXPECT_EQ(Game().GameState(), State::Dead) << "not during the slow motion";
-  Seconds(1.5);
-  Tap();
+  EXPECT_EQ(Game().GameState(), State::Dead) << "a tap beside the restart button does nothing";
+  Button* restart = UiController::Instance->LostScreenRef->RestartButton.Get();
+  const UiRect r = restart->GetNode().GetComponent<RectTransform>()->ScreenRect();
+  Tap(r.Center());
   EXPECT_EQ(Game().GameState(), State::WaitingToStart);
   EXPECT_EQ(TheLevel().CurrentMeta().Level, 1) << "the same level again";
 }
 
-TEST_F(GameScene, WithoutResultScreensABonusLevelBanksItsGemsOnceAtItsEnd) {
+TEST_F(GameScene, ABonusLevelBanksItsGemsOnceAtItsClaim) {
   Boot(4);  // the level before the first bonus level
   Prefs::SetFloat(GameController::AdaptiveSpeedKey, 2.5f);
   MakeBallUntouchable();
@@ -284,15 +305,12 @@ TEST_F(GameScene, WithoutResultScreensABonusLevelBanksItsGemsOnceAtItsEnd) {
   Seconds(0.5);
   PlayerManager& wallet = *Game().PlayerManagerRef;
   wallet.CollectGem(30);
-  int collected = 0;  // the hole swallows gems on its own too
-  ASSERT_TRUE(RunUntil(
-      [&] {
-        if (Game().GameState() == State::Won) return true;
-        collected = wallet.CollectedGem();
-        return false;
-      },
-      60));
+  ASSERT_TRUE(RunUntil([&] { return Game().GameState() == State::Won; }, 60));
+  const int collected = wallet.CollectedGem();  // the hole swallows gems on its own too
   EXPECT_GE(collected, 30);
+  EXPECT_EQ(PlayerManager::SavedGemAmount(), 7) << "nothing banked before the claim";
+  UiController::Instance->WonScreenRef->OnBonusContinueClicked();
+  UiController::Instance->WonScreenRef->OnBonusContinueClicked();  // a second press of the same screen
   EXPECT_EQ(PlayerManager::SavedGemAmount(), 7 + collected);
   EXPECT_EQ(wallet.CollectedGem(), 0);
   ASSERT_TRUE(RunUntil([&] { return Game().GameState() == State::WaitingToStart; }, 5));

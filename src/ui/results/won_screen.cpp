@@ -1,0 +1,190 @@
+#include "ui/results/won_screen.h"
+
+#include "ads/video_ads_max.h"
+#include "engine/core/component_registry.h"
+#include "engine/core/node.h"
+#include "engine/log/log.h"
+#include "engine/tween/tweens.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "game/flow/game_controller.h"
+#include "game/runtime/level.h"
+#include "game/wallet/player_manager.h"
+#include "play/feedback/audio_manager.h"
+#include "services/analytics.h"
+#include "util/collections.h"
+
+namespace zarn {
+
+ZARN_REGISTER_COMPONENT(WonScreen);
+
+const char* WinScreenStateName(WinScreenState s) {
+  switch (s) {
+    case WinScreenState::Normal:
+      return "Normal";
+    case WinScreenState::SkinUnlocked:
+      return "SkinUnlocked";
+    case WinScreenState::RewardedSkin:
+      return "RewardedSkin";
+    case WinScreenState::Bonus:
+      return "Bonus";
+  }
+  return "?";
+}
+
+WonScreen::WonScreen()
+    : CelebrationTextArr{"Perfect play!", "Divine!",    "Great!",     "Well done!",  "Wow!",
+                         "Nice one!",     "Yes!",       "Nailed it!", "Ace!",        "On fire!",
+                         "Let's go!",     "Delicious!", "Smooth!",    "Tasty!",      "Excellent!",
+                         "Sweet!",        "Yay!",       "Nice!",      "Well played!"} {}
+
+void WonScreen::VisitFields(FieldVisitor& v) {
+  Visit(v, "CelebrationTextArr", CelebrationTextArr);
+  Visit(v, "TapToContinueButton", TapToContinueButton);
+  Visit(v, "CelebrationText", CelebrationText);
+  Visit(v, "LevelText", LevelText);
+  Visit(v, "skinButton", skinButton);
+  Visit(v, "buttonText", buttonText);
+  Visit(v, "tapToContinueText", tapToContinueText);
+  Visit(v, "RewardViewGroup", RewardViewGroup);
+  Visit(v, "blackBackground", blackBackground);
+  Visit(v, "BonusLevelEndGroup", BonusLevelEndGroup);
+  Visit(v, "multiplyWithRewardedButton", multiplyWithRewardedButton);
+  Visit(v, "buttonExtraGemAmount", buttonExtraGemAmount);
+  Visit(v, "collectedGemText", collectedGemText);
+}
+
+namespace {
+bool OfferRewarded() {
+  GameController* game = GameController::Instance;
+  return game && game->Ads && game->Ads->ShouldOfferRewardedVideo(RewardType::GemMultiplier);
+}
+int Collected() {
+  GameController* game = GameController::Instance;
+  PlayerManager* pm = game ? game->PlayerManagerRef.Get() : nullptr;
+  return pm ? pm->CollectedGem() : 0;
+}
+}  // namespace
+
+void WonScreen::Init(int level) {
+  SetLevelText(level);
+  if (Text* t = CelebrationText.Get()) t->SetText(CollectionExtensions::PickRandom(CelebrationTextArr));
+  // The skin catalogue decides the offer; until it makes one, the card stays hidden.
+  const bool isSkinUnlocked = false;
+  if (Node* group = RewardViewGroup.Get()) group->SetActive(false);
+  DecideWinScreenState(isSkinUnlocked);
+  if (Button* tap = TapToContinueButton.Get()) {
+    tap->OnClick.RemoveAllListeners();
+    if (state == WinScreenState::Bonus)
+      tap->OnClick.AddListener([this] { OnBonusContinueClicked(); });
+    else
+      tap->OnClick.AddListener([this] { OnContinueClicked(); });
+  }
+  Render(state);
+  PopIn();
+  GameController* game = GameController::Instance;
+  if (state == WinScreenState::Normal && game && game->LevelRef)
+    game->LevelRef->StartRestartGameplayCoroutine();
+}
+
+void WonScreen::SetLevelText(int level) {
+  if (Text* t = LevelText.Get())
+    t->SetText(level >= 0 ? "Level " + std::to_string(level + 1) + " passed!"
+                          : std::string("Bonus level passed!"));
+}
+
+void WonScreen::DecideWinScreenState(bool isSkinUnlocked) {
+  GameController* game = GameController::Instance;
+  if (game && game->CurrentLevel() < 0)
+    state = WinScreenState::Bonus;
+  else
+    state = isSkinUnlocked ? WinScreenState::SkinUnlocked : WinScreenState::Normal;
+}
+
+void WonScreen::Render(WinScreenState s) {
+  if (Button* b = skinButton.Get()) b->OnClick.RemoveAllListeners();
+  struct Look {
+    bool celebration, reward, bonus;
+    const char* button;
+    const char* tap;
+    float tapAlpha;
+    float bgAlpha;
+  };
+  Look look;
+  switch (s) {
+    case WinScreenState::Normal:
+      look = {true, false, false, nullptr, "Tap to Continue", 1, 90};
+      break;
+    case WinScreenState::SkinUnlocked:
+      look = {false, true, false, "USE NOW", "No Thanks", 0.5f, 245};
+      break;
+    case WinScreenState::RewardedSkin:
+      look = {false, true, false, "<sprite=1 color=FFFFFF> WATCH", "No Thanks", 0.2f, 245};
+      break;
+    case WinScreenState::Bonus:
+      look = {true, false, true, nullptr, "Claim", 0.2f, 245};
+      break;
+    default:
+      Log::Error("WonScreen",
+                 std::string("[WonScreen] WinScreenState error. State:") + WinScreenStateName(s));
+      return;
+  }
+  if (look.reward) AudioManager::PlayEffect(SFX::RewardPopup);
+  if (Text* t = CelebrationText.Get()) t->GetNode().SetActive(look.celebration);
+  if (Node* n = RewardViewGroup.Get()) n->SetActive(look.reward);
+  if (Node* n = BonusLevelEndGroup.Get()) n->SetActive(look.bonus);
+  if (Text* t = buttonText.Get(); t && look.button) t->SetText(look.button);
+  if (Text* t = tapToContinueText.Get()) {
+    t->SetText(look.tap);
+    t->SetAlpha(look.tapAlpha);
+  }
+  if (Image* bg = blackBackground.Get()) bg->SetColor({0, 0, 0, look.bgAlpha / 255.0f});
+  if (s != WinScreenState::Bonus) return;
+  if (Button* b = multiplyWithRewardedButton.Get()) {
+    b->OnClick.RemoveAllListeners();
+    b->OnClick.AddListener([this] { OnClickMultiplyGem(); });
+  }
+  const int collected = Collected();
+  if (Text* t = collectedGemText.Get()) t->SetText("<sprite=0>" + std::to_string(collected) + "\nCollected!");
+  if (Text* t = buttonExtraGemAmount.Get()) t->SetText("+" + std::to_string(3 * collected));
+}
+
+void WonScreen::PopIn() {
+  // A short pop of the praise line: the one moment of the screen that moves.
+  for (Ref<Text>* r : {&CelebrationText, &LevelText}) {
+    Text* t = r->Get();
+    if (!t) continue;
+    Node* n = &t->GetNode();
+    Tweens::Kill(n);
+    n->SetLocalScale({0.6f, 0.6f, 0.6f});
+    Tweens::Scale(n, 1.0f, 0.35f).SetEase(Ease::OutBack).SetTarget(n);
+  }
+}
+
+void WonScreen::OnContinueClicked() {
+  if (GameController::Instance) GameController::Instance->RestartGameplay();
+}
+
+void WonScreen::OnBonusContinueClicked() {
+  GameController* game = GameController::Instance;
+  if (!game || game->GameState() != State::Won) return;  // a second tap in the same result
+  const int collected = Collected();
+  if (PlayerManager* pm = game->PlayerManagerRef.Get()) pm->SaveCollectedGems(1);
+  Analytics::OnBonusLevelEnd(game->CurrentLevel(), collected, false);
+  game->RequestGemCollectAnimation();
+  game->RestartGameplay();
+}
+
+void WonScreen::OnClickMultiplyGem() {
+  GameController* game = GameController::Instance;
+  if (OfferRewarded()) {
+    game->RequestRewardedAd(RewardType::GemMultiplier);
+    return;
+  }
+  Log::Info(AdNotReadyMessage);
+  if (game) game->ShowInfoText(AdNotReadyMessage);
+  Analytics::OnRewardNotReady(RewardType::GemMultiplier);
+}
+
+}  // namespace zarn

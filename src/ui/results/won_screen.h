@@ -1,0 +1,54 @@
+// WonScreen: shown when a level is won. It praises the player and names the level; after a bonus
+// level it offers to claim the collected gems or to triple them for a rewarded video. The slot of
+// the skin offer (RewardViewGroup) stays hidden while no skin is offered. A plain win ends by a tap
+// or by itself after 4 s.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+
+namespace zarn {
+
+class Text;
+class Image;
+class Button;
+
+enum class WinScreenState : int32_t { Normal = 0, SkinUnlocked = 1, RewardedSkin = 2, Bonus = 3 };
+const char* WinScreenStateName(WinScreenState s);
+
+class WonScreen : public Component {
+  ZARN_COMPONENT(WonScreen)
+ public:
+  static constexpr const char* AdNotReadyMessage = "Ad is not ready yet. Try again later.";
+
+  WonScreen();
+
+  WinScreenState state = WinScreenState::Normal;
+  std::vector<std::string> CelebrationTextArr;
+  Ref<Button> TapToContinueButton;
+  Ref<Text> CelebrationText, LevelText;
+  Ref<Button> skinButton;
+  Ref<Text> buttonText, tapToContinueText;
+  Ref<Node> RewardViewGroup;
+  Ref<Image> blackBackground;
+  Ref<Node> BonusLevelEndGroup;
+  Ref<Button> multiplyWithRewardedButton;
+  Ref<Text> buttonExtraGemAmount, collectedGemText;
+
+  void VisitFields(FieldVisitor& v) override;
+  void Init(int level);
+  void Render(WinScreenState s);
+
+  void OnContinueClicked();
+  void OnBonusContinueClicked();
+  void OnClickMultiplyGem();
+
+ private:
+  void SetLevelText(int level);
+  void DecideWinScreenState(bool isSkinUnlocked);
+  void PopIn();
+};
+
+}  // namespace zarn

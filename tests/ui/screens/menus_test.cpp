@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include "engine/ui/image.h"
+#include "engine/ui/input_field.h"
+#include "play/feedback/taptic.h"
+#include "ui/ads/test_ad_view.h"
+#include "ui/popups/rate_popup.h"
+#include "ui/settings/settings_button.h"
+#include "ui/settings/settings_controller.h"
+#include "ui/ui_scene.h"
+
+namespace zarn {
+namespace {
+
+using test::UiScene;
+
+SettingsButton& Menu() { return *UiController::Instance->SettingsButtonRef; }
+
+TEST_F(UiScene, SettingsMenuOpensClosesAndItsSwitchesStoreTheirSettings) {
+  Boot(0);
+  SettingsButton& menu = Menu();
+  ASSERT_FALSE(menu.IsOpen);
+  EXPECT_FALSE(Shown(menu.EmptyClicker));
+  Click(menu.Bg);
+  EXPECT_FALSE(menu.IsOpen) << "open once the movement completes";
+  Seconds(0.45);
+  EXPECT_TRUE(menu.IsOpen);
+  EXPECT_TRUE(Shown(menu.EmptyClicker));
+  EXPECT_EQ(Game().GameState(), State::WaitingToStart) << "menu taps do not start the level";
+
+  struct Case {
+    const char* name;
+    Ref<Button> SettingsButton::*button;
+    Ref<Image> SettingsButton::*line;
+    const char* key;
+  };
+  for (Case c : {Case{"vibration", &SettingsButton::ToggleVibrationsButton,
+                      &SettingsButton::ToggleVibrationsButtonLine, SettingsController::VibrationKey},
+                 Case{"music", &SettingsButton::ToggleMusicButton, &SettingsButton::ToggleMusicButtonLine,
+                      SettingsController::MusicKey},
+                 Case{"sound", &SettingsButton::ToggleSoundButton, &SettingsButton::ToggleSoundButtonLine,
+                      SettingsController::SoundKey}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(Shown(menu.*c.line)) << "on by default off Android";
+    Click(menu.*c.button);
+    EXPECT_EQ(Prefs::GetInt(c.key, -1), 0);
+    EXPECT_TRUE(Shown(menu.*c.line)) << "struck through while off";
+    Click(menu.*c.button);
+    EXPECT_EQ(Prefs::GetInt(c.key, -1), 1);
+    EXPECT_FALSE(Shown(menu.*c.line));
+  }
+  EXPECT_TRUE(Game().Settings->VibrationOn());
+
+  Click(menu.PrivacyButton);
+  EXPECT_EQ(opened, (std::vector<std::string>{std::string(sdk::build::kPrivacyPolicyUrl)}));
+
+  // A tap outside the open menu closes it and does not start the level either.
+  Tap({270, 500});
+  Seconds(0.35);
+  EXPECT_FALSE(menu.IsOpen);
+  EXPECT_FALSE(Shown(menu.EmptyClicker));
+  EXPECT_EQ(Game().GameState(), State::WaitingToStart);
+  Tap({270, 500});
+  EXPECT_EQ(Game().GameState(), State::Playing) << "with the menu closed a tap starts";
+}
+
+TEST_F(UiScene, VibrationDefaultsFollowThePlatform) {
+  for (bool android : {true, false}) {
+    SettingsController::IsAndroid = android;
+    Prefs::DeleteKey(SettingsController::VibrationKey);
+    Boot(0);
+    EXPECT_EQ(Game().Settings->VibrationOn(), !android);
+    EXPECT_EQ(Shown(Menu().ToggleVibrationsButtonLine), android);
+  }
+  SettingsController::IsAndroid = false;
+}
+
+TEST_F(UiScene, RateButtonOpensThePopupAndItsPathsEndAsTheyShould) {
+  enum class Path { Close, HighStars, LowStarsComment, ShortComment };
+  struct Case {
+    Path path;
+    const char* name;
+  };
+  for (Case c :
+       {Case{Path::Close, "close"}, Case{Path::HighStars, "3 then 5 stars"},
+        Case{Path::LowStarsComment, "2 stars and a comment"}, Case{Path::ShortComment, "too short"}}) {
+    SCOPED_TRACE(c.name);
+    Prefs::DeleteKey(GameController::RatedOnceKey);
+    Boot(0);
+    Click(ButtonAt("SafeArea/StartScreen/RateButton"));
+    RatePopup* popup = UiController::Instance->GetNode().GetComponentInChildren<RatePopup>();
+    ASSERT_NE(popup, nullptr) << "opened from the resource";
+    EXPECT_TRUE(popup->Voluntary());
+    EXPECT_FALSE(TheLevel().BlackHoleRef->GetTouch()->Enabled()) << "the hole waits for the popup";
+    Seconds(0.4);
+    Click(popup->RateButton);
+    EXPECT_TRUE(Shown(popup->StarsPanel.Get())) << "no star: nothing happens";
+    std::vector<std::string> sent;
+    switch (c.path) {
+      case Path::Close:
+        Click(popup->CloseButton);
+        break;
+      case Path::HighStars:
+        Click(popup->StarButtons[2]);
+        Click(popup->StarButtons[4]);
+        for (auto& star : popup->StarSelectedImages) EXPECT_TRUE(Shown(star));
+        Click(popup->RateButton);
+        break;
+      case Path::LowStarsComment:
+      case Path::ShortComment:
+        Click(popup->StarButtons[1]);
+        EXPECT_FALSE(Shown(popup->StarSelectedImages[2]));
+        Click(popup->RateButton);
+        ASSERT_TRUE(Shown(popup->CommentPanel.Get()));
+        popup->CommentText->SetText(c.path == Path::ShortComment ? "ok" : "too hard");
+        Click(popup->CommentSubmitButton);
+        break;
+    }
+    const bool stillOpen = c.path == Path::ShortComment;
+    Frames(2);
+    RatePopup* left = UiController::Instance->GetNode().GetComponentInChildren<RatePopup>(true);
+    EXPECT_EQ(left != nullptr, stillOpen) << "a closed popup is removed";
+    EXPECT_EQ(TheLevel().BlackHoleRef->GetTouch()->Enabled(), !stillOpen);
+    const bool rated = c.path == Path::HighStars || c.path == Path::LowStarsComment;
+    EXPECT_EQ(Prefs::GetInt(GameController::RatedOnceKey, -1), rated ? 1 : -1);
+    EXPECT_EQ(Shown(Ui().RateButton.Get()), !rated) << "the rate button goes once rated";
+    if (c.path == Path::HighStars) {
+      EXPECT_EQ(opened, (std::vector<std::string>{std::string(sdk::build::kStorePageUrl)}));
+    } else if (c.path == Path::LowStarsComment) {
+      ASSERT_EQ(opened.size(), 1u);
+      EXPECT_EQ(opened[0].rfind("mailto:", 0), 0u) << opened[0];
+      EXPECT_NE(opened[0].find("TicketId"), std::string::npos) << opened[0];
+    } else {
+      EXPECT_TRUE(opened.empty());
+    }
+    opened.clear();
+  }
+  EXPECT_EQ(RatePopup::TicketSubject(123456, 2), "Zarn Ball (TicketId: T12345602)");
+}
+
+TEST_F(UiScene, AWinAtTheRateLevelsOpensThePopupFromTheResource) {
+  Boot(2);
+  WinLevel();
+  EXPECT_NE(UiController::Instance->GetNode().GetComponentInChildren<RatePopup>(), nullptr);
+}
+
+TEST_F(UiScene, TestAdNetworkDrawsItsAdsAndTheBanner) {
+  Boot(1);
+  StartAds();
+  TestAdView& view = *Ui().GetNode().GetComponentInChildren<TestAdView>();
+  ASSERT_TRUE(RunUntil([] { return sdk::TestAdNetwork::Banner().loaded; }, 4));
+  Frames(1);
+  EXPECT_TRUE(Shown(view.Banner.Get())) << "the banner strip";
+  EXPECT_FALSE(Shown(view.FullScreen.Get()));
+
+  sdk::TestAdNetwork::Script().interactive = true;  // the player closes it
+  ASSERT_TRUE(
+      RunUntil([] { return sdk::TestAdNetwork::IsInterstitialReady(VideoAdsMax::InterstitialAdUnit); }, 3));
+  sdk::TestAdNetwork::ShowInterstitial(VideoAdsMax::InterstitialAdUnit);
+  Frames(2);
+  EXPECT_TRUE(Shown(view.FullScreen.Get()));
+  EXPECT_FALSE(Shown(view.Banner.Get()));
+  EXPECT_EQ(view.Countdown->GetText(), "Close in 1");
+  EXPECT_FALSE(Shown(view.CloseButton)) << "not before its countdown";
+  Tap();
+  EXPECT_EQ(Game().GameState(), State::WaitingToStart) << "the ad takes every touch";
+  Seconds(1.1);
+  Click(view.CloseButton);
+  Frames(2);
+  EXPECT_EQ(sdk::TestAdNetwork::Showing(), nullptr);
+  EXPECT_FALSE(Shown(view.FullScreen.Get()));
+}
+
+TEST_F(UiScene, LoadingOverlayHidesItselfAfterTenSecondsAndGivesTouchBack) {
+  Boot(0);
+  auto touch = [&] { return TheLevel().BlackHoleRef->GetTouch()->Enabled(); };
+  Ui().SetLoadingVisible(false);
+  EXPECT_TRUE(touch()) << "hiding with nothing shown still switches touch on";
+  Ui().SetLoadingVisible(true);
+  EXPECT_TRUE(Shown(Ui().LoadingView));
+  EXPECT_FALSE(touch());
+  Seconds(6);
+  Ui().SetLoadingVisible(true);  // restarts the ten seconds
+  Seconds(6);
+  EXPECT_TRUE(Shown(Ui().LoadingView));
+  Seconds(4.5);
+  EXPECT_FALSE(Shown(Ui().LoadingView));
+  EXPECT_TRUE(touch());
+}
+
+TEST_F(UiScene, InfoTextFloatsUpFadesAndANewOneStartsOver) {
+  Boot(0);
+  Text& info = *Ui().InfoText;
+  RectTransform& rt = *info.Rect();
+  Ui().ShowInfoText("first");
+  const Vec2 origin = rt.AnchoredPosition();
+  Seconds(1);
+  EXPECT_GT(rt.AnchoredPosition().y, origin.y + 5);
+  Ui().ShowInfoText("second");
+  EXPECT_EQ(info.GetText(), "second");
+  EXPECT_FLOAT_EQ(rt.AnchoredPosition().y, origin.y);
+  EXPECT_FLOAT_EQ(info.Alpha(), 1);
+  Seconds(2.1);
+  EXPECT_FALSE(info.GetNode().ActiveSelf());
+}
+
+}  // namespace
+}  // namespace zarn
