@@ -12,6 +12,8 @@ class BlackHole;
 class BlackHoleDestroyer : public Component {
   ZARN_COMPONENT(BlackHoleDestroyer)
  public:
+  /// The object's largest extent in world units, which pitches its pop.
+  static float ObjectSize(const Collider& collider);
   /// World scale x this is the size fever weighs an object by; spheres count for less than boxes.
   static constexpr float ScaleFactor = 19;
   static constexpr float SphereFactor = 0.72f;
