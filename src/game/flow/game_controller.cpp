@@ -103,6 +103,9 @@ void GameController::OnGameSceneLoaded() {
     _secondLight = engine.SceneAt(i)->Find("SecondLight");
 
   if (Settings) Settings->Init();
+  TapticHandler::IsVibrationOn = [] {
+    return !Instance || !Instance->Settings || Instance->Settings->VibrationOn();
+  };
   DebugTools::Init();
   if (ISkinCatalogue* skins = ISkinCatalogue::Current; skins && LevelRef && LevelRef->BlackHoleRef)
     skins->SetHoleAnimation(LevelRef->BlackHoleRef->HoleAnimation.Get());
