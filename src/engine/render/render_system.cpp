@@ -96,6 +96,8 @@ void RenderSystem::RenderCamera(Camera& camera, int width, int height) {
                   Frustum::FromMatrix(viewProjection)};
   _collector.Reset(view);
   for (Renderer* r : Renderer::All()) r->Collect(_collector, view);
+  for (size_t i = 0; i < _collector.LatePasses().size(); ++i)
+    _collector.LatePasses()[i]->CollectLate(_collector, view);
 
   ViewData vd;
   vd.viewProjection = viewProjection;
@@ -104,6 +106,9 @@ void RenderSystem::RenderCamera(Camera& camera, int width, int height) {
   vd.viewport[3] = height;
   vd.clearColor = camera.ClearsColor();
   vd.backgroundColor = camera.BackgroundColor();
+  vd.fogColor = camera.BackgroundColor();
+  vd.fogStart = camera.FogStart();
+  vd.fogEnd = camera.FogEnd();
   Light* lights[2];
   vd.lightCount = Light::PickLights(lights);
   for (int i = 0; i < vd.lightCount; ++i) {
