@@ -112,6 +112,47 @@ double SignalToErrorDb(const std::vector<float>& ref, const std::vector<float>& 
 // envelope, not its waveform), which a change of clip still breaks by far.
 constexpr double kMinSignalToErrorDb = 15;
 
+// The loudest moment the game can make: any one effect, two pops (the manager drops pops closer
+// than 0.05 s, and a pop lasts 0.09 s), the fever loop and the music, at the game scene's source
+// volumes (effects 0.7, music 0.55; pops at most 1.0 of the effects volume). It must not clip.
+constexpr float kEffectsVolume = 0.7f, kMusicVolume = 0.55f;
+
+int CheckMix(const fs::path& dir) {
+  auto load = [&](const std::string& name) {
+    std::vector<float> pcm;
+    int rate = 0;
+    ReadOgg(dir / (name + ".ogg"), pcm, rate);
+    return pcm;
+  };
+  const std::vector<float> pop = load("Pop2"), fever = load("FeverLoop"), music = load("Music");
+  if (pop.empty() || fever.empty() || music.empty()) return 1;
+  const size_t popGap = static_cast<size_t>(0.05 * kRate);
+  float worst = 0;
+  std::string loudest;
+  for (const ClipSpec& spec : AllClips()) {
+    if (spec.loop || spec.name.rfind("Pop", 0) == 0) continue;
+    const std::vector<float> effect = load(spec.name);
+    // Every alignment of the loops against the effect would be slow; the loops' own peaks are
+    // taken wherever they fall, the effect and pops sample by sample.
+    for (size_t i = 0; i < effect.size(); ++i) {
+      float v = effect[i];
+      if (i < pop.size()) v += pop[i];
+      if (i >= popGap && i - popGap < pop.size()) v += pop[i - popGap];
+      const float sum = std::fabs(v) * kEffectsVolume;
+      if (sum > worst) {
+        worst = sum;
+        loudest = spec.name;
+      }
+    }
+  }
+  worst += Peak(fever) * kEffectsVolume + Peak(music) * kMusicVolume;
+  std::printf("loudest mix     %s + 2 pops + fever loop + music: peak %.3f (%.1f dBFS)\n", loudest.c_str(),
+              double(worst), 20 * std::log10(double(worst)));
+  if (worst < 1) return 0;
+  std::cerr << "the loudest mix reaches " << worst << " of full scale and would clip\n";
+  return 1;
+}
+
 int Check(const fs::path& dir) {
   int failures = 0;
   for (const ClipSpec& spec : AllClips()) {
@@ -145,6 +186,7 @@ int Check(const fs::path& dir) {
       ++failures;
     }
   }
+  failures += CheckMix(dir);
   return failures ? 1 : 0;
 }
 

@@ -327,8 +327,9 @@ struct Entry {
   std::function<Buffer()> make;
 };
 
-// Peaks leave headroom for the mix: one effect (-6 dBFS) over the music (-12 dBFS at its source's
-// volume) and two overlapping pops stay under full scale.
+// Peaks leave headroom for the mix: one effect (-6 dBFS), two overlapping pops (-12 dBFS), the
+// fever loop (-14 dBFS) and the music (-12 dBFS) at the scene's source volumes stay under full
+// scale together (the builder's check mixes them to prove it).
 const std::vector<Entry>& Entries() {
   static const std::vector<Entry> kEntries = {
       {{"CocukWin", 0.5f, false}, CocukWin},
@@ -345,7 +346,7 @@ const std::vector<Entry>& Entries() {
       {{"Pop0", 0.25f, false}, [] { return Pop(880); }},
       {{"Pop1", 0.25f, false}, [] { return Pop(620); }},
       {{"Pop2", 0.25f, false}, [] { return Pop(430); }},
-      {{"FeverLoop", 0.3f, true}, FeverLoop},
+      {{"FeverLoop", 0.2f, true}, FeverLoop},
       {{"Music", 0.25f, true}, Music},
   };
   return kEntries;
