@@ -20,6 +20,7 @@
 #include "game/levels/level_creator.h"
 #include "game/runtime/level.h"
 #include "game/wallet/player_manager.h"
+#include "play/feedback/audio_manager.h"
 #include "play/feedback/camera_shake.h"
 #include "play/feedback/taptic.h"
 #include "play/fever/fever.h"
@@ -141,6 +142,7 @@ void GameController::Update() {
 void GameController::OnTouchDown() {
   if (_gameState == State::WaitingToStart) {
     _gameState = State::Playing;
+    AudioManager::PlayEffect(SFX::LevelStart);
     LevelRef->StartLevel(false);
     if (Ads) Ads->LevelStarted();
     if (PlayerManagerRef) PlayerManagerRef->ResetCollectedGems();
