@@ -154,8 +154,24 @@ void AudioManager::PlayEffect(SFX effectType) {
   if (effectType == SFX::ExitFever || effectType == SFX::BallLose || effectType == SFX::CocukLose)
     self->SetFeverLoop(false);
   if (!IsSoundOn() || !self->sfxSource) return;
+  const double now = Time::RealtimeSinceStartup();
+  double& last = self->_lastEffect[static_cast<int>(effectType)];
+  if (last >= 0 && now - last < MinInterval(effectType)) return;
+  last = now;
   self->sfxSource->PlayOneShot(self->ClipFor(effectType));
   if (effectType == SFX::EnterFever) self->SetFeverLoop(true);
+}
+
+double AudioManager::MinInterval(SFX effect) {
+  switch (effect) {
+    case SFX::GemDestroy:
+      return 0.1;  // a ding rings 0.4 s; more than a few at once would only be louder
+    case SFX::BitDestroy:
+    case SFX::ButtonClick:
+      return PopInterval;
+    default:
+      return 0;
+  }
 }
 
 int AudioManager::PopIndex(float size, int clipCount) {

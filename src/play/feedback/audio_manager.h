@@ -40,6 +40,8 @@ class AudioManager : public Component {
   static constexpr const char* SoundKey = "SFX_IS_ON";
   /// Pops closer together than this (real time) are dropped, so a swarm never piles up voices.
   static constexpr double PopInterval = 0.05;
+  /// The same for effects that come in swarms (gems, clicks); 0 for the others.
+  static double MinInterval(SFX effect);
 
   Ref<AudioSource> sfxSource, bgmSource;
   std::shared_ptr<AudioClip> backgroundMusic, cocukLoseSFX, cocukWinSFX, ballWinSFX, ballLoseSFX,
@@ -82,6 +84,7 @@ class AudioManager : public Component {
   void SetFeverLoop(bool on);
   static inline AudioManager* _instance = nullptr;  // raw: OnDestroy clears it
   double _lastPop = -1;
+  double _lastEffect[11] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 }  // namespace zarn

@@ -116,6 +116,7 @@ TEST_F(AudioManagerTest, EveryEffectPlaysItsOwnClipOnlyWhileEffectsAreOn) {
       SCOPED_TRACE(std::string(SfxName(effect)) + (on ? " on" : " off"));
       AudioManager::SetSoundOn(on);
       device.voices.clear();
+      engine->Tick(0.2);  // clear of the swarm limit of the effect played just before
       AudioManager::PlayEffect(effect);
       // The music source plays on whatever the effects switch says; look only at the effects.
       std::vector<std::string> effects;
@@ -174,6 +175,12 @@ TEST_F(AudioManagerTest, PopsAreRateLimitedAndPitchedBySize) {
   AudioManager::PlayPop(0.1f);
   ASSERT_EQ(device.Played().back(), "Pop2") << "the largest bits pop lowest";
   EXPECT_GT(device.Find("Pop2")->volume, device.Find("Pop0")->volume);
+
+  // Swarming effects are limited like the pops; the others play every time.
+  device.voices.clear();
+  for (int i = 0; i < 10; ++i) AudioManager::PlayEffect(SFX::GemDestroy);
+  for (int i = 0; i < 3; ++i) AudioManager::PlayEffect(SFX::BallWin);
+  EXPECT_EQ(device.Played(), (std::vector<std::string>{"GemDestroy", "BallWin", "BallWin", "BallWin"}));
 
   struct Case {
     float size;
