@@ -33,6 +33,8 @@ void Camera::VisitFields(FieldVisitor& v) {
   Visit(v, "NearClipPlane", _near);
   Visit(v, "FarClipPlane", _far);
   Visit(v, "BackgroundColor", _backgroundColor);
+  Visit(v, "FogStart", _fogStart);
+  Visit(v, "FogEnd", _fogEnd);
   Visit(v, "ClearColor", _clearColor);
   Visit(v, "Depth", _depth);
   Visit(v, "CullingMask", _cullingMask);

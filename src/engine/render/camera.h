@@ -34,6 +34,13 @@ class Camera : public Component {
   void SetClipPlanes(float nearZ, float farZ);
   Color BackgroundColor() const { return _backgroundColor; }
   void SetBackgroundColor(Color c) { _backgroundColor = c; }
+  /// Distance fog toward the background colour between these distances; off when end <= start.
+  float FogStart() const { return _fogStart; }
+  float FogEnd() const { return _fogEnd; }
+  void SetFog(float start, float end) {
+    _fogStart = start;
+    _fogEnd = end;
+  }
   /// False: keeps what earlier cameras drew (only depth is cleared).
   bool ClearsColor() const { return _clearColor; }
   void SetClearsColor(bool clear) { _clearColor = clear; }
@@ -59,6 +66,7 @@ class Camera : public Component {
   float _near = 0.3f;
   float _far = 1000;
   Color _backgroundColor{0.19f, 0.30f, 0.47f, 1};
+  float _fogStart = 0, _fogEnd = 0;
   bool _clearColor = true;
   int _depth = 0;
   int _cullingMask = -1;

@@ -84,6 +84,7 @@ std::shared_ptr<Material> Material::FromJson(std::string_view text, std::string_
                                                                {"Unlit", ShaderKind::Unlit}};
   static const std::pair<const char*, RenderQueue> queues[] = {{"HoleMask", RenderQueue::HoleMask},
                                                                {"Opaque", RenderQueue::Opaque},
+                                                               {"Decal", RenderQueue::Decal},
                                                                {"Transparent", RenderQueue::Transparent},
                                                                {"Overlay", RenderQueue::Overlay}};
   static const std::pair<const char*, StencilMode> stencils[] = {
@@ -97,7 +98,7 @@ std::shared_ptr<Material> Material::FromJson(std::string_view text, std::string_
   if (ParseEnum(j, "Queue", queues, q, source)) {
     m->SetQueue(q);
     // Transparent surfaces blend over what is behind them and must not hide it.
-    if (q == RenderQueue::Transparent) m->_zWrite = false;
+    if (q == RenderQueue::Transparent || q == RenderQueue::Decal) m->_zWrite = false;
   }
   ParseEnum(j, "Stencil", stencils, m->_stencil, source);
   ParseEnum(j, "Cull", culls, m->_cull, source);

@@ -16,7 +16,9 @@
 namespace zarn {
 
 enum class ShaderKind { Lit, Unlit };
-enum class RenderQueue { HoleMask = 1000, Opaque = 2000, Transparent = 3000, Overlay = 4000 };
+// Decal: alpha-blended onto the opaque scene (shadows, markings) but batched like opaque geometry,
+// since decals lie flat on surfaces and need no back-to-front order among themselves.
+enum class RenderQueue { HoleMask = 1000, Opaque = 2000, Decal = 2500, Transparent = 3000, Overlay = 4000 };
 /// None: ignores the hole. Mask: marks the hole's opening (draws no colour or depth). CutByHole: not
 /// drawn inside the opening (the ground), so what lies below it shows through.
 enum class StencilMode { None, Mask, CutByHole };
@@ -60,6 +62,8 @@ class Material : public Asset {
   void SetQueue(RenderQueue q) { _queue = static_cast<int>(q); }
   void SetQueue(int q) { _queue = q; }
   bool IsTransparent() const { return _queue >= static_cast<int>(RenderQueue::Transparent); }
+  /// Blended over what is behind (decals and everything transparent).
+  bool IsBlended() const { return _queue >= static_cast<int>(RenderQueue::Decal); }
   StencilMode Stencil() const { return _stencil; }
   void SetStencil(StencilMode s) { _stencil = s; }
   CullMode Cull() const { return _cull; }

@@ -136,6 +136,32 @@ std::shared_ptr<Mesh> MakeCylinder() {
   return b.Build("Cylinder");
 }
 
+std::shared_ptr<Mesh> MakePit() {
+  MeshBuilder b;
+  const int segments = 32;
+  uint32_t first = static_cast<uint32_t>(b.vertices.size());
+  for (int s = 0; s <= segments; ++s) {
+    float t = 2 * kPi * static_cast<float>(s) / segments;
+    Vec3 n{std::cos(t), 0, std::sin(t)};
+    float u = static_cast<float>(s) / segments;
+    b.Add({n.x * 0.5f, 1, n.z * 0.5f}, n, {u, 1});
+    b.Add({n.x * 0.5f, -1, n.z * 0.5f}, n, {u, 0});
+  }
+  for (int s = 0; s < segments; ++s) {
+    uint32_t a = first + 2 * s;
+    b.Quad(a, a + 2, a + 3, a + 1);
+  }
+  // The floor faces down like the cylinder's bottom cap, so it is seen from inside.
+  uint32_t centre = b.Add({0, -1, 0}, {0, -1, 0}, {0.5f, 0});
+  uint32_t ring = static_cast<uint32_t>(b.vertices.size());
+  for (int s = 0; s <= segments; ++s) {
+    float t = 2 * kPi * static_cast<float>(s) / segments;
+    b.Add({std::cos(t) * 0.5f, -1, std::sin(t) * 0.5f}, {0, -1, 0}, {0.5f, 0});
+  }
+  for (int s = 0; s < segments; ++s) b.Tri(centre, ring + s, ring + s + 1);
+  return b.Build("Pit");
+}
+
 std::shared_ptr<Mesh> MakePlane() {
   MeshBuilder b;
   Vec3 n{0, 1, 0};
@@ -158,8 +184,8 @@ std::shared_ptr<Mesh> MakeQuad() {
   return b.Build("Quad");
 }
 
-constexpr std::array<const char*, 7> kBuiltinNames = {"Cube",  "Sphere", "Cylinder", "Capsule",
-                                                      "Plane", "Disc",   "Quad"};
+constexpr std::array<const char*, 8> kBuiltinNames = {"Cube",  "Sphere", "Cylinder", "Capsule",
+                                                      "Plane", "Disc",   "Quad",     "Pit"};
 
 bool ParseFloat(std::string_view s, float& out) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -209,6 +235,9 @@ std::shared_ptr<Mesh> Mesh::Builtin(BuiltinMesh kind) {
         break;
       case BuiltinMesh::Quad:
         slot = MakeQuad();
+        break;
+      case BuiltinMesh::Pit:
+        slot = MakePit();
         break;
     }
   }

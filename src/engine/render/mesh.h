@@ -29,7 +29,9 @@ struct SubMesh {
 
 /// Sizes: cube 1; sphere diameter 1; cylinder and capsule diameter 1, height 2 (along Y); plane and
 /// disc 1 across in XZ facing +Y; quad 1x1 in XY facing -Z (toward a camera looking along +Z).
-enum class BuiltinMesh { Cube, Sphere, Cylinder, Capsule, Plane, Disc, Quad };
+/// Pit: an open-topped tube (radius 0.5, y -1..1) with its floor, the inside of a hole: texture v
+/// runs from 1 at the rim to 0 at the bottom, and the whole floor has v = 0.
+enum class BuiltinMesh { Cube, Sphere, Cylinder, Capsule, Plane, Disc, Quad, Pit };
 
 class Mesh : public Asset {
  public:

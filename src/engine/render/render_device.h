@@ -41,6 +41,9 @@ struct ViewData {
   Vec3 lightDirection[2];  // direction the light travels
   Color lightColor[2];     // colour times intensity
   Color ambient{0.4f, 0.4f, 0.45f, 1};
+  // Distance fog toward the sky: none until fogEnd > fogStart (world units from the camera).
+  Color fogColor{0.2f, 0.2f, 0.25f, 1};
+  float fogStart = 0, fogEnd = 0;
 };
 
 /// Screen-space triangles drawn over the scene (the UI canvas): positions in pixels with the origin

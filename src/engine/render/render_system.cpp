@@ -1,6 +1,7 @@
 #include "engine/render/render_system.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/core/node.h"
 #include "engine/log/log.h"
@@ -25,6 +26,16 @@ RenderSystem::RenderSystem(Engine& engine, RenderDevice* device) : _engine(engin
 }
 
 RenderSystem::~RenderSystem() {
+  if (_totals.frames > 0 && _device) {
+    char line[200];
+    std::snprintf(
+        line, sizeof line,
+        "%d frames: submission %.3f ms mean, %.3f ms worst (%.3f ms after the first 10); at most %d "
+        "draw calls, %d instances",
+        _totals.frames, _totals.submitMsSum / _totals.frames, _totals.submitMsWorst,
+        _totals.submitMsWorstWarm, _totals.drawCallsWorst, _totals.instancesWorst);
+    Log::Info("Render", line);
+  }
   _engine.RemoveSystem(this);
   CurrentRender& current = _engine.State<CurrentRender>();
   if (current.system == this) current.system = _previous;
@@ -72,6 +83,12 @@ void RenderSystem::RenderFrame() {
   _frame.submitMs =
       std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count();
   _stats = _frame;
+  ++_totals.frames;
+  _totals.submitMsSum += _frame.submitMs;
+  _totals.submitMsWorst = std::max(_totals.submitMsWorst, _frame.submitMs);
+  if (_totals.frames > 10) _totals.submitMsWorstWarm = std::max(_totals.submitMsWorstWarm, _frame.submitMs);
+  _totals.drawCallsWorst = std::max(_totals.drawCallsWorst, _frame.drawCalls);
+  _totals.instancesWorst = std::max(_totals.instancesWorst, _frame.instances);
 
   if (!_screenshotPath.empty()) {
     std::string path = std::move(_screenshotPath);
@@ -99,6 +116,8 @@ void RenderSystem::RenderCamera(Camera& camera, int width, int height) {
                   Frustum::FromMatrix(viewProjection)};
   _collector.Reset(view);
   for (Renderer* r : Renderer::All()) r->Collect(_collector, view);
+  for (size_t i = 0; i < _collector.LatePasses().size(); ++i)
+    _collector.LatePasses()[i]->CollectLate(_collector, view);
 
   ViewData vd;
   vd.viewProjection = viewProjection;
@@ -107,6 +126,9 @@ void RenderSystem::RenderCamera(Camera& camera, int width, int height) {
   vd.viewport[3] = height;
   vd.clearColor = camera.ClearsColor();
   vd.backgroundColor = camera.BackgroundColor();
+  vd.fogColor = camera.BackgroundColor();
+  vd.fogStart = camera.FogStart();
+  vd.fogEnd = camera.FogEnd();
   Light* lights[2];
   vd.lightCount = Light::PickLights(lights);
   for (int i = 0; i < vd.lightCount; ++i) {

@@ -25,6 +25,16 @@ struct RenderStats {
   int cameras = 0;
 };
 
+/// Submission figures over the life of a render system (logged when it goes).
+struct RenderTotals {
+  int frames = 0;
+  double submitMsSum = 0;
+  float submitMsWorst = 0;
+  float submitMsWorstWarm = 0;  // after the first 10 frames, which upload meshes and textures
+  int drawCallsWorst = 0;
+  int instancesWorst = 0;
+};
+
 class RenderSystem : public EngineSystem {
  public:
   /// Registers with `engine` (render order 100) and becomes its current render system; the device
@@ -43,6 +53,7 @@ class RenderSystem : public EngineSystem {
   void RenderFrame();
   /// The last complete frame's figures (while a frame renders, the one before).
   const RenderStats& Stats() const { return _stats; }
+  const RenderTotals& Totals() const { return _totals; }
   /// Writes the next rendered frame to a PNG file (logged when the device has no pixels).
   void RequestScreenshot(std::string path) { _screenshotPath = std::move(path); }
   bool ScreenshotPending() const { return !_screenshotPath.empty(); }
@@ -65,6 +76,7 @@ class RenderSystem : public EngineSystem {
   RenderDevice* _device;
   RenderStats _stats;  // the last complete frame
   RenderStats _frame;  // the frame being rendered
+  RenderTotals _totals;
   RenderCollector _collector;
   std::vector<InstanceData> _sorted;
   std::vector<DrawBatch> _batches;

@@ -40,6 +40,7 @@ void RenderCollector::Reset(const CameraView& view) {
   _itemSlot.clear();
   _slots.clear();
   _sortedKeys.clear();
+  _late.clear();
   std::fill(_table.begin(), _table.end(), -1);
   _sequence = 0;
 }

@@ -17,6 +17,7 @@
 namespace zarn {
 
 class Camera;
+class Renderer;
 
 /// Planes of a camera's view volume for culling; a point p is inside when Dot(n, p) + d >= 0 for all.
 struct Frustum {
@@ -44,6 +45,13 @@ class RenderCollector {
   void Build(std::vector<InstanceData>& sortedInstances, std::vector<DrawBatch>& batches);
   size_t Count() const { return _items.size(); }
   const CameraView& View() const { return _view; }
+  /// What item i (in submission order) draws; for passes that derive draws from others (shadows).
+  const Mesh* MeshAt(size_t i) const { return _items[i].mesh; }
+  const Material* MaterialAt(size_t i) const { return _items[i].material; }
+  const float* ModelAt(size_t i) const { return _instances[i].model; }
+  /// A renderer that wants CollectLate once every renderer has collected (this view only).
+  void AddLatePass(Renderer* r) { _late.push_back(r); }
+  const std::vector<Renderer*>& LatePasses() const { return _late; }
 
  private:
   struct Item {
@@ -71,6 +79,7 @@ class RenderCollector {
   std::vector<uint32_t> _slotOrder;
   std::vector<std::pair<uint64_t, uint32_t>> _sortedKeys;
   std::vector<uint32_t> _order;
+  std::vector<Renderer*> _late;
   uint32_t _sequence = 0;
 };
 
@@ -82,6 +91,8 @@ class Renderer : public Component {
 
   /// Adds this renderer's instances for one camera.
   virtual void Collect(RenderCollector& out, const CameraView& view) = 0;
+  /// Called after every renderer collected, when Collect asked for it with AddLatePass.
+  virtual void CollectLate(RenderCollector& /*out*/, const CameraView& /*view*/) {}
 
   const std::shared_ptr<Material>& GetSharedMaterial() const;
   void SetSharedMaterial(std::shared_ptr<Material> m);

@@ -10,6 +10,7 @@ ZARN_REGISTER_COMPONENT(Toggle);
 
 void Button::Press() {
   if (!IsInteractable()) return;
+  if (OnAnyPress) OnAnyPress();
   OnClick.Invoke();
   for (size_t i = 0; i < OnClickCalls.size(); ++i)
     if (Component* target = OnClickCalls[i].Target.Get()) UiMethods::Call(*target, OnClickCalls[i].Method);
@@ -43,7 +44,9 @@ void Toggle::RefreshGraphic() {
 }
 
 void Toggle::OnPointerClick(PointerEventData&) {
-  if (IsInteractable()) SetIsOn(!_isOn);
+  if (!IsInteractable()) return;
+  if (Button::OnAnyPress) Button::OnAnyPress();
+  SetIsOn(!_isOn);
 }
 
 void Toggle::VisitFields(FieldVisitor& v) {

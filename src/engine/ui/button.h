@@ -3,6 +3,7 @@
 // Toggle: a button that flips IsOn, shows its Graphic (the check mark) while on and reports changes.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "engine/ui/selectable.h"
@@ -14,6 +15,8 @@ class Button : public Selectable, public PointerClickHandler {
  public:
   UiEvent<> OnClick;
   std::vector<UiCall> OnClickCalls;  ///< scene-data bindings, called after the listeners
+  /// Called on every press of any button or toggle (the click sound); empty by default.
+  static inline std::function<void()> OnAnyPress;
 
   /// What a tap does: the listeners, then the bindings (nothing when not interactable).
   void Press();

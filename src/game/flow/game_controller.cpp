@@ -22,6 +22,7 @@
 #include "game/wallet/player_manager.h"
 #include "play/ball/protect_ball.h"
 #include "play/ball/skin_data.h"
+#include "play/feedback/audio_manager.h"
 #include "play/feedback/camera_shake.h"
 #include "play/feedback/taptic.h"
 #include "play/fever/fever.h"
@@ -106,6 +107,9 @@ void GameController::OnGameSceneLoaded() {
     _secondLight = engine.SceneAt(i)->Find("SecondLight");
 
   if (Settings) Settings->Init();
+  TapticHandler::IsVibrationOn = [] {
+    return !Instance || !Instance->Settings || Instance->Settings->VibrationOn();
+  };
   DebugTools::Init();
   if (ISkinCatalogue* skins = ISkinCatalogue::Current; skins && LevelRef && LevelRef->BlackHoleRef)
     skins->SetHoleAnimation(LevelRef->BlackHoleRef->HoleAnimation.Get());
@@ -152,6 +156,7 @@ void GameController::Update() {
 void GameController::OnTouchDown() {
   if (_gameState == State::WaitingToStart) {
     _gameState = State::Playing;
+    AudioManager::PlayEffect(SFX::LevelStart);
     LevelRef->StartLevel(false);
     if (Ads) Ads->LevelStarted();
     if (PlayerManagerRef) PlayerManagerRef->ResetCollectedGems();

@@ -8,6 +8,7 @@
 #include "engine/prefs/prefs.h"
 #include "game/flow/game_controller.h"
 #include "game/runtime/level.h"
+#include "play/feedback/audio_manager.h"
 
 namespace zarn {
 
@@ -59,6 +60,7 @@ void PlayerManager::RefreshProgress() {
 void GemBit::ConsumeGem() {
   GameController* game = GameController::Instance;
   if (game && game->PlayerManagerRef) game->PlayerManagerRef->CollectGem(Value);
+  AudioManager::PlayEffect(SFX::GemDestroy);
 }
 
 }  // namespace zarn

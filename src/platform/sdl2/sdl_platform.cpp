@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -162,8 +163,12 @@ bool SdlPlatform::Open(const SdlPlatformOptions& o) {
   Log::Info("Render", std::string("GL ") + reinterpret_cast<const char*>(_gl.GetString(GL_VERSION)) + " on " +
                           reinterpret_cast<const char*>(_gl.GetString(GL_RENDERER)) + " (" +
                           SDL_GetCurrentVideoDriver() + ")");
+  // Multisampling is on in a window; headless frames use it when ZARN_MSAA asks (e.g. 4), so
+  // screenshots compared across runs stay exactly as before unless asked. ZARN_MSAA=0 turns it off.
+  const char* msaa = SDL_getenv("ZARN_MSAA");
+  const int samples = msaa ? std::atoi(msaa) : (o.offscreen ? 0 : 4);
   _device = std::make_unique<GlRenderDevice>(_gl, es ? ShaderDialect::Es300 : ShaderDialect::Desktop330,
-                                             !o.offscreen);
+                                             !o.offscreen, samples);
   if (!_device->Init()) {
     Close();
     return false;

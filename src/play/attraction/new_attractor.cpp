@@ -6,6 +6,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
+#include "play/feedback/taptic.h"
 
 namespace zarn {
 
@@ -64,7 +65,10 @@ void NewAttractor::FixedUpdate() {
     const float factor = _outerRangeSqr > 0 ? _outerRangeForce * (1 - s / _outerRangeSqr) : 0;
     Vec3 f = u * factor;
     const Vec3 q = rp - p;
-    if (q.SqrMagnitude() < _downForceRangeSqr) f.y = _downForce;
+    if (q.SqrMagnitude() < _downForceRangeSqr) {
+      f.y = _downForce;
+      TapticHandler::ObjectInBlackHole();  // throttled to one pulse per 0.02 s however many
+    }
     r->AddForce(f, ForceMode::Force);
   }
 }

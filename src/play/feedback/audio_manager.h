@@ -1,10 +1,21 @@
-// The game's sound-effect entry point. Requests are accepted and play nothing for now (no clips are
-// wired to effects); observers see every request, which is how tests and tools follow the sounds.
+// The game's sound: the music source, the effects source and their on/off switches (stored under
+// "BGM_IS_ON" and "SFX_IS_ON", default on), every effect of SFX mapped to its clip, and the sounds
+// around play: a pop per swallowed object (rate-limited, pitched by size), button clicks and the
+// fever loop. Everything effect-like goes through the effects switch; with it off nothing reaches
+// the device. Without a manager in the scene requests are accepted and play nothing.
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/audio/audio.h"
+#include "engine/core/component.h"
+#include "engine/core/object.h"
 
 namespace zarn {
+
+class Toggle;
 
 enum class SFX {
   CocukWin = 0,
@@ -22,10 +33,58 @@ enum class SFX {
 
 const char* SfxName(SFX effect);
 
-struct AudioManager {
+class AudioManager : public Component {
+  ZARN_COMPONENT(AudioManager)
+ public:
+  static constexpr const char* MusicKey = "BGM_IS_ON";
+  static constexpr const char* SoundKey = "SFX_IS_ON";
+  /// Pops closer together than this (real time) are dropped, so a swarm never piles up voices.
+  static constexpr double PopInterval = 0.05;
+  /// The same for effects that come in swarms (gems, clicks); 0 for the others.
+  static double MinInterval(SFX effect);
+
+  Ref<AudioSource> sfxSource, bgmSource;
+  std::shared_ptr<AudioClip> backgroundMusic, cocukLoseSFX, cocukWinSFX, ballWinSFX, ballLoseSFX,
+      bitDestroySFX, gemDestroySFX, levelStartSFX, rewardPopupSFX, enterFeverSFX, exitFeverSFX,
+      buttonClickSFX;
+  /// Pops from high (small objects) to low (large ones).
+  std::vector<std::shared_ptr<AudioClip>> popSFX;
+  std::shared_ptr<AudioClip> feverLoop;
+  Ref<Toggle> sfxToggle, bgmToggle;
+
+  /// The scene's audio manager, or null.
+  static AudioManager* Instance() { return _instance; }
+
   static void PlayEffect(SFX effectType);
-  /// Called with every requested effect; empty by default.
+  /// One swallowed object of the given size (its largest extent, world units).
+  static void PlayPop(float size);
+  /// Called with every requested effect (played or not); empty by default.
   static std::function<void(SFX)> OnEffectRequested;
+
+  /// The switches, for the settings menu: stored at once, applied to the sources when present.
+  static bool IsMusicOn();
+  static bool IsSoundOn();
+  static void SetMusicOn(bool on);
+  static void SetSoundOn(bool on);
+  void OnMusicToggleChanged(bool isOn) { SetMusicOn(isOn); }
+  void OnSFXToggleChanged(bool isOn) { SetSoundOn(isOn); }
+
+  /// The clip an effect plays (null when the scene gave none).
+  const std::shared_ptr<AudioClip>& ClipFor(SFX effect) const;
+  /// The pop clip index for an object size: 0 (smallest, highest) .. popSFX.size() - 1.
+  static int PopIndex(float size, int clipCount);
+
+  void VisitFields(FieldVisitor& v) override;
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+
+ private:
+  void ApplySwitches();
+  void SetFeverLoop(bool on);
+  static inline AudioManager* _instance = nullptr;  // raw: OnDestroy clears it
+  double _lastPop = -1;
+  double _lastEffect[11] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 }  // namespace zarn

@@ -1,10 +1,13 @@
 #include "play/triggers/black_hole_destroyer.h"
 
+#include <algorithm>
+
 #include "engine/core/component_registry.h"
 #include "engine/core/engine.h"
 #include "engine/core/field_visitor.h"
 #include "engine/core/node.h"
 #include "engine/physics/collider.h"
+#include "play/feedback/audio_manager.h"
 #include "play/hole/black_hole.h"
 #include "play/triggers/despawn_zarn_object.h"
 #include "play/triggers/swallow_listener.h"
@@ -30,11 +33,23 @@ Vec3 BlackHoleDestroyer::ReportedScale(const Collider& collider) {
   return scale;
 }
 
+float BlackHoleDestroyer::ObjectSize(const Collider& collider) {
+  const Vec3 scale = collider.GetNode().LossyScale();
+  const float s = std::max({scale.x, scale.y, scale.z});
+  if (auto* box = dynamic_cast<const BoxCollider*>(&collider)) {
+    const Vec3 size = box->Size();
+    return s * std::max({size.x, size.y, size.z});
+  }
+  if (auto* sphere = dynamic_cast<const SphereCollider*>(&collider)) return s * 2 * sphere->Radius();
+  return s * 0.05f;
+}
+
 void BlackHoleDestroyer::OnTriggerEnter(Collider& other) {
   Node& go = other.GetNode();
   if (!go.CompareTag(ZarnConstants::TagZarn)) return;
   const Vec3 scale = ReportedScale(other);
   if (auto* listener = go.GetComponent<ISwallowListener>()) listener->OnSwallowed();
+  AudioManager::PlayPop(ObjectSize(other));
   DespawnZarnObject(&go);
   if (!BlackHoleRef) BlackHoleRef = Engine::Get().FindObjectOfType<BlackHole>();
   if (BlackHoleRef) BlackHoleRef->OnObjectDestroyed(scale);

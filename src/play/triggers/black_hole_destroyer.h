@@ -12,6 +12,8 @@ class BlackHole;
 class BlackHoleDestroyer : public Component {
   ZARN_COMPONENT(BlackHoleDestroyer)
  public:
+  /// The object's largest extent in world units, which pitches its pop.
+  static float ObjectSize(const Collider& collider);
   /// The collider's world size x this is the size fever weighs an object by (bits are authored at
   /// scale 1 with their size in the mesh, so the node's scale alone says nothing); spheres count
   /// for less than boxes.

@@ -1,10 +1,14 @@
+#include "platform/sdl2/sdl_audio_device.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "engine/log/log.h"
-#include "platform/sdl2/sdl_audio_device.h"
 
 namespace zarn {
 namespace {
@@ -62,6 +66,26 @@ TEST(AudioDeviceTest, UndecodableClipIsLoggedByName) {
   LogCapture log;
   EXPECT_FALSE(device->Load(junk));
   EXPECT_TRUE(log.Contains("[Audio] Audio/Junk: cannot decode")) << log.Text();
+}
+
+// Every shipped sound decodes on the game's own device, at its synthesised length.
+TEST(AudioDeviceTest, ShippedClipsDecode) {
+  auto device = SdlAudioDevice::Open(true);
+  ASSERT_TRUE(device);
+  const std::filesystem::path dir = std::filesystem::path(ZARN_PROJECT_ASSETS) / "Resources" / "Audio";
+  int clips = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".ogg") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    std::ifstream in(entry.path(), std::ios::binary);
+    AudioClip clip(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}),
+                   entry.path().stem().string());
+    ASSERT_TRUE(device->Load(clip));
+    EXPECT_GT(clip.Length(), 0.04f);
+    EXPECT_LT(clip.Length(), 20.0f);
+    ++clips;
+  }
+  EXPECT_GE(clips, 16) << "every effect, three pops, the fever loop and the music";
 }
 
 }  // namespace

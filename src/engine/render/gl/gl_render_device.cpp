@@ -1,5 +1,6 @@
 #include "engine/render/gl/gl_render_device.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -10,8 +11,8 @@
 
 namespace zarn {
 
-GlRenderDevice::GlRenderDevice(const gl::Api& api, ShaderDialect dialect, bool presentToWindow)
-    : _gl(api), _dialect(dialect), _present(presentToWindow) {}
+GlRenderDevice::GlRenderDevice(const gl::Api& api, ShaderDialect dialect, bool presentToWindow, int samples)
+    : _gl(api), _dialect(dialect), _present(presentToWindow), _samples(samples > 1 ? samples : 0) {}
 
 GlRenderDevice::~GlRenderDevice() {
   for (auto& [id, m] : _meshes) {
@@ -24,6 +25,9 @@ GlRenderDevice::~GlRenderDevice() {
   if (_fbo) _gl.DeleteFramebuffers(1, &_fbo);
   if (_colorRb) _gl.DeleteRenderbuffers(1, &_colorRb);
   if (_depthRb) _gl.DeleteRenderbuffers(1, &_depthRb);
+  if (_msFbo) _gl.DeleteFramebuffers(1, &_msFbo);
+  if (_msColorRb) _gl.DeleteRenderbuffers(1, &_msColorRb);
+  if (_msDepthRb) _gl.DeleteRenderbuffers(1, &_msDepthRb);
   if (_screenVao) _gl.DeleteVertexArrays(1, &_screenVao);
   if (_screenVbo) _gl.DeleteBuffers(1, &_screenVbo);
   if (_screenIbo) _gl.DeleteBuffers(1, &_screenIbo);
@@ -80,6 +84,9 @@ bool GlRenderDevice::Compile(Program& p, const char* vertName, const char* fragN
   p.lightColor = _gl.GetUniformLocation(p.id, "u_lightColor");
   p.lightCount = _gl.GetUniformLocation(p.id, "u_lightCount");
   p.ambient = _gl.GetUniformLocation(p.id, "u_ambient");
+  p.cameraPosition = _gl.GetUniformLocation(p.id, "u_cameraPosition");
+  p.fogColor = _gl.GetUniformLocation(p.id, "u_fogColor");
+  p.fogRange = _gl.GetUniformLocation(p.id, "u_fogRange");
   return true;
 }
 
@@ -94,6 +101,12 @@ bool GlRenderDevice::Init() {
   _gl.FrontFace(GL_CW);
   _gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
   _gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  if (_samples) {
+    GLint most = 0;
+    _gl.GetIntegerv(GL_MAX_SAMPLES, &most);
+    _samples = most > 1 ? std::min<int>(_samples, most) : 0;
+    Log::Info("Render", "multisampling x" + std::to_string(_samples));
+  }
   return true;
 }
 
@@ -113,6 +126,24 @@ void GlRenderDevice::ResizeTarget(int w, int h) {
   _gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, _depthRb);
   if (_gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
     Log::Error("Render", "frame target " + std::to_string(w) + "x" + std::to_string(h) + " is incomplete");
+  if (_samples) {
+    if (!_msFbo) {
+      _gl.GenFramebuffers(1, &_msFbo);
+      _gl.GenRenderbuffers(1, &_msColorRb);
+      _gl.GenRenderbuffers(1, &_msDepthRb);
+    }
+    _gl.BindRenderbuffer(GL_RENDERBUFFER, _msColorRb);
+    _gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, _samples, GL_RGBA8, w, h);
+    _gl.BindRenderbuffer(GL_RENDERBUFFER, _msDepthRb);
+    _gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, _samples, GL_DEPTH24_STENCIL8, w, h);
+    _gl.BindFramebuffer(GL_FRAMEBUFFER, _msFbo);
+    _gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _msColorRb);
+    _gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, _msDepthRb);
+    if (_gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      Log::Error("Render", "multisampled target is incomplete; drawing without multisampling");
+      _samples = 0;
+    }
+  }
   _width = w;
   _height = h;
   _hasFrame = false;
@@ -121,7 +152,7 @@ void GlRenderDevice::ResizeTarget(int w, int h) {
 bool GlRenderDevice::BeginFrame(int width, int height) {
   if (!_lit.id || width <= 0 || height <= 0) return false;
   ResizeTarget(width, height);
-  _gl.BindFramebuffer(GL_FRAMEBUFFER, _fbo);
+  _gl.BindFramebuffer(GL_FRAMEBUFFER, _samples ? _msFbo : _fbo);
   return true;
 }
 
@@ -215,7 +246,7 @@ void GlRenderDevice::ApplyState(const Material& m) {
   else
     _gl.Enable(GL_DEPTH_TEST);
   _gl.DepthFunc(GL_LEQUAL);
-  if (m.IsTransparent()) {
+  if (m.IsBlended()) {
     _gl.Enable(GL_BLEND);
     _gl.BlendFunc(GL_SRC_ALPHA, m.Blend() == BlendMode::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
   } else {
@@ -274,6 +305,16 @@ void GlRenderDevice::Draw(const DrawBatch& b) {
       _gl.Uniform1i(p.lightCount, _view.lightCount);
       float amb[3] = {_view.ambient.r, _view.ambient.g, _view.ambient.b};
       _gl.Uniform3fv(p.ambient, 1, amb);
+    }
+    if (p.fogRange >= 0) {
+      float cam[3] = {_view.cameraPosition.x, _view.cameraPosition.y, _view.cameraPosition.z};
+      float fog[3] = {_view.fogColor.r, _view.fogColor.g, _view.fogColor.b};
+      _gl.Uniform3fv(p.cameraPosition, 1, cam);
+      _gl.Uniform3fv(p.fogColor, 1, fog);
+      // End <= start turns the fog off (the shader's factor stays 0).
+      const bool on = _view.fogEnd > _view.fogStart;
+      _gl.Uniform2f(p.fogRange, on ? _view.fogStart : 1e9f,
+                    on ? 1.0f / (_view.fogEnd - _view.fogStart) : 0.0f);
     }
   }
   Color c = m.GetColor();
@@ -354,12 +395,17 @@ void GlRenderDevice::DrawScreen(const ScreenGeometry& g, int width, int height) 
 void GlRenderDevice::EndFrame() {
   _gl.BindVertexArray(0);
   _hasFrame = true;
+  if (_samples) {
+    _gl.BindFramebuffer(GL_READ_FRAMEBUFFER, _msFbo);
+    _gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, _fbo);
+    _gl.BlitFramebuffer(0, 0, _width, _height, 0, 0, _width, _height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
   if (_present) {
     _gl.BindFramebuffer(GL_READ_FRAMEBUFFER, _fbo);
     _gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     _gl.BlitFramebuffer(0, 0, _width, _height, 0, 0, _width, _height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    _gl.BindFramebuffer(GL_FRAMEBUFFER, _fbo);
   }
+  _gl.BindFramebuffer(GL_FRAMEBUFFER, _samples ? _msFbo : _fbo);
 }
 
 bool GlRenderDevice::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {

@@ -1,6 +1,8 @@
 // The GL backend: renders every frame into a framebuffer it owns (colour RGBA8, depth 24 + stencil 8)
 // so a window, an offscreen context and screenshots all take one path; EndFrame copies the frame to
-// the window's framebuffer when there is one. Uses the GLES 3.0 subset of GL only.
+// the window's framebuffer when there is one. With multisampling the frame is drawn into a
+// multisampled target and resolved into that framebuffer at the end, so screenshots see the
+// smoothed edges too. Uses the GLES 3.0 subset of GL only.
 #pragma once
 
 #include <memory>
@@ -19,7 +21,8 @@ class GlRenderDevice final : public RenderDevice {
  public:
   /// `api` must already be loaded for the current context. `presentToWindow`: copy each finished
   /// frame to framebuffer 0.
-  GlRenderDevice(const gl::Api& api, ShaderDialect dialect, bool presentToWindow);
+  /// `samples`: multisample count of the frame (0 or 1: none; clamped to what the context allows).
+  GlRenderDevice(const gl::Api& api, ShaderDialect dialect, bool presentToWindow, int samples = 0);
   ~GlRenderDevice() override;
   /// Compiles the shaders; false (logged) when the context cannot run them.
   bool Init();
@@ -31,12 +34,15 @@ class GlRenderDevice final : public RenderDevice {
   void DrawScreen(const ScreenGeometry& geometry, int width, int height) override;
   void EndFrame() override;
   bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) override;
+  /// The multisample count in use (0: none).
+  int Samples() const { return _samples; }
 
  private:
   struct Program {
     GLuint id = 0;
     GLint viewProjection = -1, uvScaleOffset = -1, color = -1, texture = -1;
     GLint lightDirection = -1, lightColor = -1, lightCount = -1, ambient = -1;
+    GLint cameraPosition = -1, fogColor = -1, fogRange = -1;
     uint32_t viewStamp = 0;  // the view whose uniforms are loaded
   };
   struct GpuMesh {
@@ -62,6 +68,8 @@ class GlRenderDevice final : public RenderDevice {
   GLuint _screenVao = 0, _screenVbo = 0, _screenIbo = 0;
   size_t _screenVboCapacity = 0, _screenIboCapacity = 0;
   GLuint _fbo = 0, _colorRb = 0, _depthRb = 0;
+  int _samples = 0;
+  GLuint _msFbo = 0, _msColorRb = 0, _msDepthRb = 0;  // the multisampled target, when samples > 1
   int _width = 0, _height = 0;
   bool _hasFrame = false;
   GLuint _instanceVbo = 0;

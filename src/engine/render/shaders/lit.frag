@@ -1,7 +1,9 @@
-// Ambient plus up to two directional lights, Lambert only.
+// Ambient plus up to two directional lights, Lambert with a soft wrap so shaded sides keep their
+// colour, then distance fog toward the sky colour.
 in vec3 v_normal;
 in vec2 v_uv;
 in vec4 v_color;
+in vec3 v_world;
 
 uniform vec4 u_color;
 uniform sampler2D u_texture;
@@ -9,6 +11,9 @@ uniform vec3 u_lightDirection[2];
 uniform vec3 u_lightColor[2];
 uniform int u_lightCount;
 uniform vec3 u_ambient;
+uniform vec3 u_cameraPosition;
+uniform vec3 u_fogColor;
+uniform vec2 u_fogRange;  // start, 1 / (end - start)
 
 layout(location = 0) out vec4 o_color;
 
@@ -19,7 +24,9 @@ void main() {
   if (!gl_FrontFacing) n = -n;
   vec3 light = u_ambient;
   for (int i = 0; i < 2; ++i) {
-    if (i < u_lightCount) light += u_lightColor[i] * max(dot(n, -u_lightDirection[i]), 0.0);
+    if (i < u_lightCount) light += u_lightColor[i] * max(dot(n, -u_lightDirection[i]) * 0.85 + 0.15, 0.0);
   }
-  o_color = vec4(base.rgb * light, base.a);
+  vec3 lit = base.rgb * light;
+  float fog = clamp((distance(v_world, u_cameraPosition) - u_fogRange.x) * u_fogRange.y, 0.0, 1.0);
+  o_color = vec4(mix(lit, u_fogColor, fog * fog), base.a);
 }

@@ -12,10 +12,13 @@ uniform vec4 u_uvScaleOffset;
 
 out vec2 v_uv;
 out vec4 v_color;
+out vec3 v_world;
 
 void main() {
   mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
   v_uv = a_uv * u_uvScaleOffset.xy + u_uvScaleOffset.zw;
   v_color = a_color;
-  gl_Position = u_viewProjection * model * vec4(a_position, 1.0);
+  vec4 world = model * vec4(a_position, 1.0);
+  v_world = world.xyz;
+  gl_Position = u_viewProjection * world;
 }
