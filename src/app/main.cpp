@@ -267,6 +267,8 @@ int main(int argc, char** argv) {
     std::printf("zarnball: a harness run, so a scratch data folder: %s (--data-dir to choose one)\n",
                 a.session.dataDir.c_str());
   }
+  // Harness runs start in the game, through the boot scene with a test consent answer.
+  a.session.bootBeforeFirstFrame = a.harness && a.session.consentAnswer == zarn::ConsentAnswer::Yes;
   if (a.haveLevels) return zarn::RunAutopilotLevels(LevelRunOptions(a));
   if (!a.headless) {
     std::string why;

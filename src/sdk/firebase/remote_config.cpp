@@ -25,6 +25,10 @@ struct State {
   double lastFetchTime = -1;
   uint64_t epoch = 0;
   std::thread worker;
+  // The state outlives every other static user; a fetch still in flight at exit is waited for.
+  ~State() {
+    if (worker.joinable()) worker.join();
+  }
 };
 
 State& S() {
@@ -52,11 +56,6 @@ bool ParseValues(const std::string& text, Values& out, std::string& error) {
 void JoinWorker() {
   if (S().worker.joinable()) S().worker.join();
 }
-
-struct Joiner {
-  ~Joiner() { JoinWorker(); }
-};
-Joiner g_joiner;
 
 }  // namespace
 

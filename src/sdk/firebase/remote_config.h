@@ -28,8 +28,13 @@ class RemoteConfig {
   static void Reset();
 };
 
+/// Fetches an http:// address: the body into `out`, or false with the reason. Called on a worker.
+using HttpClient = std::function<bool(const std::string& url, std::string& out, std::string& error)>;
+/// The platform's HTTP client (it owns the sockets and the time-outs); empty: addresses fail.
+void SetHttpClient(HttpClient client);
+
 /// Reads `source` (a file path or an http:// address) into `out`; on failure returns false and
-/// puts the reason into `error`. Blocking; bounded by `timeoutSeconds` for addresses.
-bool FetchText(const std::string& source, std::string& out, std::string& error, double timeoutSeconds = 5);
+/// puts the reason into `error`. Blocking; an address is bounded by the HTTP client's limits.
+bool FetchText(const std::string& source, std::string& out, std::string& error);
 
 }  // namespace zarn::sdk
