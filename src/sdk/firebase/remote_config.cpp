@@ -76,6 +76,17 @@ void RemoteConfig::FetchAsync(double cacheExpirationSeconds, std::function<void(
     });
     return;
   }
+  if (s.source.empty()) {
+    // Nothing to fetch from: the answer needs no worker, only the next frame.
+    MainThread::Post([epoch, done] {
+      if (epoch != S().epoch) return;
+      Log::Warning("RemoteConfig", "Fetch failed: no remote configuration source is set");
+      ServiceLog::Append("firebase", "remote_config_fetch_failed",
+                         {{"error", "no remote configuration source is set"}});
+      if (done) done(false);
+    });
+    return;
+  }
   JoinWorker();
   // Attach the answer queue to this engine now: the worker may only post into it.
   MainThread::Post([] {});
@@ -83,8 +94,7 @@ void RemoteConfig::FetchAsync(double cacheExpirationSeconds, std::function<void(
   s.worker = std::thread([source, epoch, done = std::move(done)] {
     auto values = std::make_shared<Values>();
     std::string text, error;
-    bool ok = !source.empty() && FetchText(source, text, error) && ParseValues(text, *values, error);
-    if (source.empty()) error = "no remote configuration source is set";
+    bool ok = FetchText(source, text, error) && ParseValues(text, *values, error);
     MainThread::PostFromWorker([ok, error, values, epoch, done] {
       State& st = S();
       if (epoch != st.epoch) return;

@@ -1,9 +1,5 @@
 #include "sdk/firebase/remote_config.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <thread>
 
@@ -74,30 +70,27 @@ TEST_F(RemoteConfigTest, AFetchWithinTheCacheExpirationIsAnsweredFromTheCache) {
   EXPECT_EQ(RemoteConfig::GetString("ab"), "two");
 }
 
-TEST_F(RemoteConfigTest, HttpSourcesAreFetchedOffTheMainThread) {
-  int server = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(server, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(server, 1), 0);
-  socklen_t len = sizeof addr;
-  getsockname(server, reinterpret_cast<sockaddr*>(&addr), &len);
-  std::thread serve([server] {
-    int c = accept(server, nullptr, nullptr);
-    char buf[1024];
-    (void)!recv(c, buf, sizeof buf, 0);
-    std::string body = R"({"ab":"from http"})";
-    std::string reply = "HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n" + body;
-    (void)!send(c, reply.data(), reply.size(), 0);
-    close(c);
+// Addresses go to the platform's HTTP client, on the worker; without one they fail with a reason.
+TEST_F(RemoteConfigTest, HttpSourcesGoThroughThePlatformClientOffTheMainThread) {
+  RemoteConfig::SetSource("http://127.0.0.1:1/config.json");
+  EXPECT_FALSE(FetchAndActivate());
+  ASSERT_EQ(sdk::ServiceLog::Find("firebase", "remote_config_fetch_failed").size(), 1u);
+  EXPECT_EQ(sdk::ServiceLog::Find("firebase", "remote_config_fetch_failed")[0].params["error"],
+            "no HTTP client on this platform");
+
+  const std::thread::id mainThread = std::this_thread::get_id();
+  std::thread::id clientThread;
+  std::string asked;
+  sdk::SetHttpClient([&](const std::string& url, std::string& out, std::string&) {
+    clientThread = std::this_thread::get_id();
+    asked = url;
+    out = R"({"ab":"from http"})";
+    return true;
   });
-  RemoteConfig::SetSource("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/config.json");
   EXPECT_TRUE(FetchAndActivate());
-  serve.join();
-  close(server);
+  sdk::SetHttpClient(nullptr);
+  EXPECT_EQ(asked, "http://127.0.0.1:1/config.json");
+  EXPECT_NE(clientThread, mainThread);
   EXPECT_EQ(RemoteConfig::GetString("ab"), "from http");
 }
 
