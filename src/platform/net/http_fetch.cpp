@@ -215,7 +215,12 @@ bool HttpGet(const std::string& url, const HttpLimits& limits, std::string& body
     pollfd p{s.fd, POLLIN, 0};
     const int ready = ::poll(&p, 1, MillisLeft(deadline, limits.readSeconds));
     if (ready != 1) {
-      error = ready == 0 ? "timed out waiting for " + hostPort : "cannot read the answer";
+      if (ready != 0)
+        error = "cannot read the answer";
+      else if (Clock::now() >= deadline)
+        error = "no complete answer within " + std::to_string(limits.totalSeconds) + " s";
+      else
+        error = "timed out waiting for " + hostPort;
       return false;
     }
     const ssize_t n = ::recv(s.fd, buf, sizeof buf, 0);
