@@ -103,6 +103,8 @@ LevelRun PlayLevel(int levelNumber, const AutopilotRunOptions& o, HeadlessPlatfo
 
   SessionOptions session = o.session;
   session.level = levelNumber;
+  session.bootBeforeFirstFrame = true;  // the bot plays the game, not the boot
+  session.consentAnswer = ConsentAnswer::Yes;
   GameSession game(engine);
   if (!game.Start(session) || !GameController::Instance || !GameController::Instance->LevelRef) {
     run.result = "error";

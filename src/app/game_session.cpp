@@ -1,6 +1,9 @@
 #include "app/game_session.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "ads/video_ads_max.h"
@@ -10,9 +13,13 @@
 #include "engine/log/log.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render_system.h"
+#include "game/boot/kovel_loader.h"
 #include "game/flow/game_controller.h"
 #include "game/runtime/level.h"
+#include "platform/net/http_fetch.h"
 #include "sdk/ads/test_ad_network.h"
+#include "sdk/firebase/remote_config.h"
+#include "services/consent_data_controller.h"
 #include "services/studio_services.h"
 #include "util/kovel_coroutine.h"
 
@@ -20,21 +27,64 @@ namespace zarn {
 
 namespace {
 
-// The controller reads the saved level when it wakes, so the scene is built held back (as the boot
-// loader builds it) and the skip switched off before it activates.
-Scene* LoadKeepingBonusLevel(const std::string& name) {
-  auto op = SceneManager::LoadSceneAsync(name);
-  op->allowSceneActivation = false;
-  Engine& engine = Engine::Get();
-  for (int i = 0; i < 10 && !op->Failed() && !op->Built(); ++i) engine.Tick(0);
-  Scene* scene = op->GetScene();
-  if (!scene || !op->Built()) return nullptr;
-  for (size_t i = 0; i < scene->RootCount(); ++i)
-    if (auto* game = scene->Root(i)->GetComponent<GameController>())
+constexpr double kBootFrame = 1.0 / 60;
+// A harness boot that has not handed over by then never will (the time-out is 5 s).
+constexpr double kBootLimitSeconds = 30;
+
+// Countries where the ad service's consent dialog applies: the EEA, the UK and Switzerland.
+constexpr std::string_view kConsentRegions[] = {
+    "AT", "BE", "BG", "HR", "CY", "CZ", "DK", "EE", "FI", "FR", "DE", "GR", "HU", "IS", "IE", "IT",
+    "LV", "LI", "LT", "LU", "MT", "NL", "NO", "PL", "PT", "RO", "SK", "SI", "ES", "SE", "GB", "CH"};
+
+// "de_DE.UTF-8" -> "DE"; empty when the locale names no territory.
+std::string LocaleRegion() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* v = std::getenv(name);
+    if (!v || !*v) continue;
+    std::string_view locale(v);
+    const size_t us = locale.find('_');
+    if (us == std::string_view::npos || locale.size() < us + 3) return {};
+    return {char(std::toupper(locale[us + 1])), char(std::toupper(locale[us + 2]))};
+  }
+  return {};
+}
+
+// The desktop has no ad service to ask, so the region stands in for its verdict; an unknown region
+// leaves it undetermined, where the question is never asked.
+sdk::ConsentDialogState ConsentStateFor(const std::string& region) {
+  if (region.empty()) return sdk::ConsentDialogState::Unknown;
+  for (std::string_view r : kConsentRegions)
+    if (r == region) return sdk::ConsentDialogState::Applies;
+  return sdk::ConsentDialogState::DoesNotApply;
+}
+
+// Remote values: the build's source, else ZARN_REMOTE_CONFIG (a file or an http:// address), else
+// "remote_config.json" in the data folder when there is one.
+void ChooseRemoteConfigSource() {
+  if (const char* env = std::getenv("ZARN_REMOTE_CONFIG"); env && *env) {
+    sdk::RemoteConfig::SetSource(env);
+  } else if (sdk::RemoteConfig::Source().empty()) {
+    const std::string file = Paths::Data("remote_config.json");
+    if (std::filesystem::exists(file)) sdk::RemoteConfig::SetSource(file);
+  }
+  Log::Info("Session", "remote configuration from " + (sdk::RemoteConfig::Source().empty()
+                                                           ? std::string("nowhere (defaults)")
+                                                           : sdk::RemoteConfig::Source()));
+}
+
+// A level asked for by number is played, a bonus level too: the controller would skip a saved one.
+void KeepBonusLevel(Scene& scene) {
+  for (size_t i = 0; i < scene.RootCount(); ++i)
+    if (auto* game = scene.Root(i)->GetComponentInChildren<GameController>(true))
       game->ContinueBonusLevelAfterKill = false;
-  op->allowSceneActivation = true;
-  for (int i = 0; i < 10 && !op->IsDone(); ++i) engine.Tick(0);
-  return op->IsDone() ? scene : nullptr;
+}
+
+// Other scenes (render and UI test scenes) have no game to boot.
+bool LoadPlainScene(const std::string& name) {
+  Scene* scene = SceneManager::LoadScene(name);
+  if (!scene) return false;
+  SceneManager::SetActiveScene(scene);
+  return true;
 }
 
 }  // namespace
@@ -56,32 +106,53 @@ bool GameSession::Start(const SessionOptions& given) {
   if (options.seed) Random::InitState(*options.seed);
   if (options.level) Prefs::SetInt(GameController::LevelPrefKey, *options.level);
   sdk::TestAdNetwork::Reset();  // a new engine: no ad of an earlier session is on screen
-  StudioServices::Start();
+  sdk::SetHttpClient([](const std::string& url, double timeoutSeconds, const std::atomic<bool>* cancel,
+                        std::string& out, std::string& error) {
+    net::HttpLimits limits;
+    limits.totalSeconds = timeoutSeconds;
+    limits.cancel = cancel;
+    return net::HttpGet(url, limits, out, error);
+  });
+  StudioServices::PrepareBoot();
+  ChooseRemoteConfigSource();
+  const std::string region = options.region.empty() ? LocaleRegion() : options.region;
+  sdk::TestAdNetwork::Script().consentDialogState = ConsentStateFor(region);
 
-  // A level asked for by number is played, a bonus level too (the game itself skips a saved one).
-  Scene* scene = options.level && *options.level < 0 ? LoadKeepingBonusLevel(options.scene)
-                                                     : SceneManager::LoadScene(options.scene);
-  if (!scene) {
+  if (options.scene != "Game") {
+    if (LoadPlainScene(options.scene)) return true;
     Log::Error("Session", "cannot load scene " + options.scene);
     return false;
   }
-  SceneManager::SetActiveScene(scene);
-  if (GameController::Instance) {
-    GameController::Instance->OnGameSceneLoaded();
-    StartAds(GameController::Instance->Ads.Get());
+  Scene* boot = SceneManager::LoadScene("Boot");
+  KovelLoader* loader = KovelLoader::Instance;
+  if (!boot || !loader) {
+    Log::Error("Session", "cannot load the boot scene");
+    return false;
   }
-  if (SessionHook::Current) SessionHook::Current->AfterStart(_engine, options);
-  return true;
+  SceneManager::SetActiveScene(boot);
+  loader->GameSceneName = options.scene;
+  if (options.level && *options.level < 0) loader->BeforeActivation = KeepBonusLevel;
+  loader->WhenGameSceneActive([this, options] {
+    if (SessionHook::Current) SessionHook::Current->AfterStart(_engine, options);
+  });
+  if (!options.bootBeforeFirstFrame) return true;
+
+  // Harness runs start in the game: the boot runs here, the consent question answered at once.
+  for (double t = 0; t < kBootLimitSeconds; t += kBootFrame) {
+    if (KovelLoader::Instance && KovelLoader::Instance->State() == BootState::HandedOver) return true;
+    if (options.consentAnswer == ConsentAnswer::Yes) AnswerConsent();
+    _engine.Tick(kBootFrame);
+  }
+  Log::Error("Session", "the boot scene did not hand over to the game");
+  return false;
 }
 
-void StartAds(VideoAdsMax* ads) {
-  if (!ads) return;
-  // The ad service starts first; the ads load once it is up, as the boot sequence's ad step does
-  // after the consent step.
-  Ref<VideoAdsMax> ref(ads);
-  KovelCoroutine::AfterAsyncOperation(ads, ads->InitSdk(), [ref] {
-    if (VideoAdsMax* a = ref.Get(); a && sdk::TestAdNetwork::IsInitialized()) a->LoadAds();
-  });
+void GameSession::AnswerConsent() {
+  ConsentDataController* consent =
+      KovelLoader::Instance ? KovelLoader::Instance->ConsentDataControllerRef.Get() : nullptr;
+  if (consent && consent->IsConsentWaiting && consent->ConsentScreen &&
+      consent->ConsentScreen->GetNode().ActiveSelf())
+    consent->OnConsentOfDataGiven();
 }
 
 void FrameTimes::Add(double ms) {

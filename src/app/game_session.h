@@ -1,6 +1,7 @@
 // Everything a run of the game needs around the engine: the data folder, the prefs store and its
-// auto-save, the studio's services, the scene, and the hand-over to the game controller once the
-// scene is active (what the boot loader will do). Also the JSON report of a headless run.
+// auto-save, the HTTP client, the remote-configuration source, the consent region, and the boot
+// scene, whose loader starts the services and hands over to the game. Harness runs boot before
+// their first frame with a test consent answer. Also the JSON report of a headless run.
 #pragma once
 
 #include <cstdint>
@@ -39,11 +40,13 @@ class GameSession {
   GameSession(const GameSession&) = delete;
   GameSession& operator=(const GameSession&) = delete;
 
-  /// Opens the store, starts the services, loads the scene and wires the game; false (logged) when
-  /// the scene cannot be loaded.
+  /// Opens the store, loads the boot scene (and, for harness runs, runs it to the hand-over); false
+  /// (logged) when a scene cannot be loaded or the boot never hands over.
   bool Start(const SessionOptions& options);
 
  private:
+  void AnswerConsent();
+
   Engine& _engine;
   PrefsAutoSave _autoSave;
   bool _started = false;

@@ -298,6 +298,8 @@ int main(int argc, char** argv) {
     std::printf("zarnball: a harness run, so a scratch data folder: %s (--data-dir to choose one)\n",
                 a.session.dataDir.c_str());
   }
+  // Harness runs start in the game, through the boot scene with a test consent answer.
+  a.session.bootBeforeFirstFrame = a.harness && a.session.consentAnswer == zarn::ConsentAnswer::Yes;
   a.recorder.headless = a.headless;
   a.recorder.dataDir = a.session.dataDir;
   if (!a.recorder.replay.empty()) return zarn::RunReplay(a.recorder);

@@ -154,6 +154,7 @@ ReplayResult ReplayOnce(const RecordedRun& run, const RecorderArgs& args, Headle
     GameSession session(engine);
     SessionOptions o;
     o.dataDir = dir;
+    o.bootBeforeFirstFrame = true;  // the replay plays the game, not the boot
     const bool started = session.Start(o);
     SessionHook::Current = nullptr;
     ZarnGameplayRecorder* recorder = started ? AttachRecorder() : nullptr;

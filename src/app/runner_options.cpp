@@ -1,5 +1,6 @@
 #include "app/runner_options.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -139,6 +140,20 @@ constexpr Option kOptions[] = {
    [](O o, V v, R) { o.recorder.replay = v; return std::string(); }},
   {"--replay-repeat", "N", "with --replay: replay each run N times and compare the replays too", true,
    [](O o, V v, R) { return Whole(v, 1, 1000, o.recorder.repeat); }},
+  {"--region", "CC", "the player's country: consent is asked in the EEA, UK and CH", false,
+   [](O o, V v, R) {
+     if (v.size() != 2 || !std::isalpha(static_cast<unsigned char>(v[0])) ||
+         !std::isalpha(static_cast<unsigned char>(v[1])))
+       return Text({Quoted(v), " is not a two-letter country code"});
+     o.session.region = {char(std::toupper(v[0])), char(std::toupper(v[1]))};
+     return std::string();
+   }},
+  {"--consent", "ANSWER", "harness: 'yes' answers consent at once (default); 'wait' runs the boot in the frames",
+   false, [](O o, V v, R) {
+     if (v != "yes" && v != "wait") return Text({Quoted(v), " is not 'yes' or 'wait'"});
+     o.session.consentAnswer = v == "yes" ? ConsentAnswer::Yes : ConsentAnswer::Wait;
+     return std::string();
+   }},
   {"--help", "", "this help (also -h)", false,
    [](O o, V, R) { o.help = true; return std::string(); }},
 };

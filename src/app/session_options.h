@@ -1,5 +1,6 @@
-// What a run of the game is started with: the scene, the data folder, a level to start at and a
-// random seed. Plain data, so the runner's option parsing needs no engine.
+// What a run of the game is started with: the scene, the data folder, a level to start at, a
+// random seed and how the boot scene is run (region, consent answer). Plain data, so the runner's
+// option parsing needs no engine.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,9 @@
 
 namespace zarn {
 
+/// What a harness run answers when the consent question appears.
+enum class ConsentAnswer { Yes, Wait };
+
 struct SessionOptions {
   std::string scene = "Game";
   std::string dataDir;  ///< empty: the user's data folder
@@ -15,6 +19,12 @@ struct SessionOptions {
   /// which the game would skip if it were only saved.
   std::optional<int> level;
   std::optional<uint32_t> seed;  ///< seeds the shared random generator
+  /// Two-letter country code deciding whether the consent question applies; empty: the locale's.
+  std::string region;
+  ConsentAnswer consentAnswer = ConsentAnswer::Yes;
+  /// The boot scene runs to the hand-over inside Start (harness runs), answering consent with
+  /// consentAnswer; otherwise it runs in the caller's frames and the player answers.
+  bool bootBeforeFirstFrame = false;
 };
 
 }  // namespace zarn

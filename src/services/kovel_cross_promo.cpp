@@ -1,7 +1,113 @@
 #include "services/kovel_cross_promo.h"
 
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
 #include "engine/core/component_registry.h"
+#include "engine/log/log.h"
+#include "sdk/common/advertising_id.h"
 
 namespace zarn {
+
 ZARN_REGISTER_COMPONENT(KovelCrossPromo);
+
+namespace {
+
+constexpr size_t kMaxJsonDepth = 64;
+
+std::string Text(const nlohmann::json& obj, const char* key) {
+  auto it = obj.find(key);
+  if (it == obj.end() || it->is_null()) return {};
+  return it->is_string() ? it->get<std::string>() : it->dump();
 }
+
+int Rank(const nlohmann::json& obj) {
+  auto it = obj.find("rank");
+  if (it == obj.end()) return 0;
+  if (it->is_number()) {
+    double d = it->get<double>();
+    return d > 2e9 ? 2000000000 : d < -2e9 ? -2000000000 : static_cast<int>(d);
+  }
+  if (it->is_string()) return std::atoi(it->get<std::string>().c_str());
+  return 0;
+}
+
+// Deeply nested text would exhaust the stack of a recursive parser.
+bool TooDeep(std::string_view text) {
+  size_t depth = 0;
+  bool inString = false, escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxJsonDepth) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void KovelCrossPromo::Init() {
+  Ref<KovelCrossPromo> self(this);
+  sdk::AdvertisingId::RequestAsync([self](const std::string& id, bool, const std::string& error) {
+    if (!error.empty()) Log::Warning("KovelCrossPromo", "no advertising identifier: " + error);
+    if (KovelCrossPromo* me = self.Get()) me->OnAdvertisingId(id);
+  });
+}
+
+std::string KovelCrossPromo::TrackedUrl(std::string_view link, std::string_view adId,
+                                        std::string_view video) {
+  std::string url(link);
+  url.append("?advertising_id=").append(adId);
+  url.append("&site_id=").append(SiteId).append("&ad_network=&campaign_name=").append(video);
+  return url;
+}
+
+void KovelCrossPromo::OnAdvertisingId(std::string adId) {
+  _adId = std::move(adId);
+  for (CrossPromoContentData& c : _contents) c.Url = TrackedUrl(c.Link, *_adId, c.VideoName);
+}
+
+void KovelCrossPromo::InitWithJson(std::string_view jsonString) {
+  Log::Debug("<color=gray>[KovelCrossPromo]</color> Starting to parse cross promo json.");
+  try {
+    if (TooDeep(jsonString)) throw std::runtime_error("nested too deeply");
+    nlohmann::json doc = nlohmann::json::parse(jsonString);
+    if (!doc.is_array()) throw std::runtime_error("not an array");
+    const std::string adId = _adId.value_or("");
+    for (const nlohmann::json& e : doc) {
+      if (!e.is_object()) throw std::runtime_error("an entry is not an object");
+      CrossPromoContentData c;
+      c.GameName = Text(e, "name");
+      c.VideoName = Text(e, "video");
+      c.Rank = Rank(e);
+      c.Link = Text(e, "link");
+      c.Url = TrackedUrl(c.Link, adId, c.VideoName);
+      _contents.push_back(std::move(c));
+    }
+    std::stable_sort(_contents.begin(), _contents.end(), [](auto& a, auto& b) { return a.Rank < b.Rank; });
+    Log::Debug("Parsing finished.");
+  } catch (const std::exception& e) {
+    Log::Debug("Could not parse cross promo json.");
+    Log::Error("KovelCrossPromo", e.what());
+    std::stable_sort(_contents.begin(), _contents.end(), [](auto& a, auto& b) { return a.Rank < b.Rank; });
+  }
+}
+
+const CrossPromoContentData* KovelCrossPromo::GetNextContent() {
+  if (_contents.empty()) return nullptr;
+  _currentIndex = (_currentIndex + 1) % static_cast<int>(_contents.size());
+  return &_contents[_currentIndex];
+}
+
+}  // namespace zarn

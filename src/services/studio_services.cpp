@@ -10,9 +10,13 @@
 
 namespace zarn {
 
-ServiceTaskPtr StudioServices::Start() {
+void StudioServices::PrepareBoot() {
   sdk::CrashReportLog::AttachToEngineLog();
   sdk::RemoteConfig::SetDefaults({{"ab", "[]"}, {"cross_promo", "[]"}});
+}
+
+ServiceTaskPtr StudioServices::Start() {
+  PrepareBoot();
   Engine& engine = Engine::Get();
   engine.CreateNode("Analytics")->AddComponent<Analytics>();
   engine.CreateNode("Tenjin")->AddComponent<KovelTenjin>();

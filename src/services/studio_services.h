@@ -11,6 +11,8 @@ class StudioServices {
  public:
   /// Creates the three service objects; the task is Firebase's start-up.
   static ServiceTaskPtr Start();
+  /// What comes before any boot: the crash-report log attached, the bundled remote defaults.
+  static void PrepareBoot();
 };
 
 }  // namespace zarn

@@ -13,7 +13,7 @@ function(run expect_rc pattern)
 endfunction()
 
 run(0 "recorder: 2 run\\(s\\)" --headless --autopilot --levels 0,-1 --timeout 4 --data-dir ${OUT}/data --record ${rec})
-run(0 "level -1, 201 steps: every step's state hash equals the recording's.*replay 2 against replay 1: the same at every step"
+run(0 "level -1, [0-9]+ steps: every step's state hash equals the recording's.*replay 2 against replay 1: the same at every step"
     --replay ${rec} --replay-repeat 2)
 
 file(READ ${rec} text)

@@ -131,9 +131,10 @@ TEST(RunnerOptions, HelpGivesEachOptionOneLineThatTheParserKnows) {
     Parse({name}, &error);  // a value option without its value: refused, but as a known option
     EXPECT_FALSE(error.starts_with("unknown option")) << name << " is in the help but not accepted";
   }
-  for (const char* name : {"--headless", "--scene", "--frames", "--seconds", "--level", "--data-dir",
-                           "--tap-at", "--screenshot", "--screenshot-at", "--report", "--seed", "--width",
-                           "--height", "--stats", "--autopilot", "--levels", "--timeout", "--help"})
+  for (const char* name :
+       {"--headless",   "--scene",         "--frames",  "--seconds", "--level",   "--data-dir", "--tap-at",
+        "--screenshot", "--screenshot-at", "--report",  "--seed",    "--width",   "--height",   "--stats",
+        "--autopilot",  "--levels",        "--timeout", "--region",  "--consent", "--help"})
     EXPECT_NE(names.find(std::string(" ") + name + " "), std::string::npos) << name << " has no help line";
 }
 

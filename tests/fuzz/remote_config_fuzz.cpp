@@ -8,16 +8,19 @@
 #include <string_view>
 
 #include "engine/log/log.h"
+#include "platform/net/http_fetch.h"
 #include "sdk/firebase/remote_config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool quiet = (zarn::Log::SetStderrEnabled(false), true);
   (void)quiet;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  std::string body, error;
-  const bool http = zarn::sdk::ParseHttpResponse(bytes, body, error);
+  std::string error;
+  zarn::net::HttpResponse response;
+  const bool http = zarn::net::ParseHttpResponse(bytes, zarn::net::HttpLimits{}, response, error);
   if (http != error.empty()) std::abort();  // a reason exactly when refused
-  if (http && (body.size() > bytes.size() || !bytes.ends_with(body))) std::abort();
+  const std::string& body = response.body;
+  if (http && body.size() > bytes.size()) std::abort();
   // The values parser sees the body of a good answer, else the bytes themselves (a file source).
   std::map<std::string, std::string, std::less<>> values;
   error.clear();

@@ -9,6 +9,7 @@
 #include "engine/assets/paths.h"
 #include "engine/core/engine.h"
 #include "engine/log/log.h"
+#include "sdk/common/secrets.h"
 
 namespace zarn::sdk {
 namespace {
@@ -60,6 +61,8 @@ std::string ServiceLog::DataFile(std::string_view name) {
 
 void ServiceLog::Append(std::string_view service, std::string_view event, nlohmann::json params) {
   if (!params.is_object()) params = nlohmann::json::object();
+  // Masked before anything keeps it: the file is shared with whoever reads the data folder.
+  Secrets::MaskJson(params);
   ServiceEvent entry{std::string(service), std::string(event), params};
   auto& recent = S().recent;
   if (recent.size() >= kRecentLimit) recent.erase(recent.begin());

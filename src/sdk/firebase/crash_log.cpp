@@ -1,6 +1,7 @@
 #include "sdk/firebase/crash_log.h"
 
 #include "engine/log/log.h"
+#include "sdk/common/secrets.h"
 #include "sdk/common/service_log.h"
 
 namespace zarn::sdk {
@@ -16,7 +17,9 @@ State& S() {
 }
 }  // namespace
 
-void CrashReportLog::Log(std::string_view message) {
+void CrashReportLog::Log(std::string_view raw) {
+  // The crash report is mailed and uploaded: keys, ad units and the advertising id never go in whole.
+  const std::string message = Secrets::Mask(raw);
   auto& r = S().recent;
   if (r.size() == kRecent) r.pop_front();
   r.emplace_back(message);

@@ -87,6 +87,17 @@ void RemoteConfig::FetchAsync(double cacheExpirationSeconds, std::function<void(
     });
     return;
   }
+  if (s.source.empty()) {
+    // Nothing to fetch from: the answer needs no worker, only the next frame.
+    MainThread::Post([epoch, done] {
+      if (epoch != S().epoch) return;
+      Log::Warning("RemoteConfig", "Fetch failed: no remote configuration source is set");
+      ServiceLog::Append("firebase", "remote_config_fetch_failed",
+                         {{"error", "no remote configuration source is set"}});
+      if (done) done(false);
+    });
+    return;
+  }
   JoinWorker();
   // Attach the answer queue to this engine now: the worker may only post into it.
   MainThread::Post([] {});

@@ -29,17 +29,21 @@ class RemoteConfig {
   static void Reset();
 };
 
+/// Fetches an http:// address: the body into `out`, or false with the reason. Called on a worker.
+/// Gets at most `timeoutSeconds` in all and ends early once `cancel` turns true.
+using HttpClient = std::function<bool(const std::string& url, double timeoutSeconds,
+                                      const std::atomic<bool>* cancel, std::string& out, std::string& error)>;
+/// The platform's HTTP client (it owns the sockets and the time-outs); empty: addresses fail.
+void SetHttpClient(HttpClient client);
+
 /// Reads `source` (a file path or an http:// address) into `out`; on failure returns false and
-/// puts the reason into `error`. Blocking: an address is given `timeoutSeconds` in all (connect,
-/// send and the whole answer), less when `cancel` becomes true (checked every 50 ms). Name lookup
-/// is the one step it cannot cut short.
+/// puts the reason into `error`. Blocking: an address is given `timeoutSeconds` in all, less when
+/// `cancel` becomes true; the HTTP client bounds it further (connect, silence, size).
 bool FetchText(const std::string& source, std::string& out, std::string& error, double timeoutSeconds = 5,
                const std::atomic<bool>* cancel = nullptr);
 /// The values of a fetched JSON object: strings as they are, any other value as its JSON text.
 /// False with the reason (nothing stored) for anything else.
 bool ParseRemoteConfigValues(const std::string& text, std::map<std::string, std::string, std::less<>>& out,
                              std::string& error);
-/// The body of a whole HTTP/1.x response with status 200; false with the reason otherwise.
-bool ParseHttpResponse(std::string_view response, std::string& out, std::string& error);
 
 }  // namespace zarn::sdk

@@ -1,9 +1,5 @@
 #include "sdk/firebase/remote_config.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <optional>
@@ -76,123 +72,59 @@ TEST_F(RemoteConfigTest, AFetchWithinTheCacheExpirationIsAnsweredFromTheCache) {
   EXPECT_EQ(RemoteConfig::GetString("ab"), "two");
 }
 
-TEST_F(RemoteConfigTest, HttpSourcesAreFetchedOffTheMainThread) {
-  int server = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(server, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(server, 1), 0);
-  socklen_t len = sizeof addr;
-  getsockname(server, reinterpret_cast<sockaddr*>(&addr), &len);
-  std::thread serve([server] {
-    int c = accept(server, nullptr, nullptr);
-    char buf[1024];
-    (void)!recv(c, buf, sizeof buf, 0);
-    std::string body = R"({"ab":"from http"})";
-    std::string reply = "HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n" + body;
-    (void)!send(c, reply.data(), reply.size(), 0);
-    close(c);
+// Addresses go to the platform's HTTP client, on the worker; without one they fail with a reason.
+TEST_F(RemoteConfigTest, HttpSourcesGoThroughThePlatformClientOffTheMainThread) {
+  RemoteConfig::SetSource("http://127.0.0.1:1/config.json");
+  EXPECT_FALSE(FetchAndActivate());
+  ASSERT_EQ(sdk::ServiceLog::Find("firebase", "remote_config_fetch_failed").size(), 1u);
+  EXPECT_EQ(sdk::ServiceLog::Find("firebase", "remote_config_fetch_failed")[0].params["error"],
+            "no HTTP client on this platform");
+
+  const std::thread::id mainThread = std::this_thread::get_id();
+  std::thread::id clientThread;
+  std::string asked;
+  sdk::SetHttpClient([&](const std::string& url, double, const std::atomic<bool>*, std::string& out, std::string&) {
+    clientThread = std::this_thread::get_id();
+    asked = url;
+    out = R"({"ab":"from http"})";
+    return true;
   });
-  RemoteConfig::SetSource("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/config.json");
   EXPECT_TRUE(FetchAndActivate());
-  serve.join();
-  close(server);
+  sdk::SetHttpClient(nullptr);
+  EXPECT_EQ(asked, "http://127.0.0.1:1/config.json");
+  EXPECT_NE(clientThread, mainThread);
   EXPECT_EQ(RemoteConfig::GetString("ab"), "from http");
 }
-
-// A server that accepts, then drips one byte of a never-ending answer every 100 ms until the client
-// goes away.
-struct DrippingServer {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  std::atomic<bool> stop{false};
-  std::thread thread;
-  std::string url;
-  DrippingServer() {
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    listen(fd, 4);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    url = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/config.json";
-    thread = std::thread([this] {
-      while (!stop) {
-        int c = accept(fd, nullptr, nullptr);
-        if (c < 0) return;
-        std::string reply = "HTTP/1.0 200 OK\r\n\r\n{\"ab\":\"" + std::string(100000, 'x');
-        for (size_t i = 0; !stop && i < reply.size(); ++i) {
-          if (send(c, &reply[i], 1, MSG_NOSIGNAL) != 1) break;
-          std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        close(c);
-      }
-    });
-  }
-  ~DrippingServer() {
-    stop = true;
-    shutdown(fd, SHUT_RDWR);
-    close(fd);
-    thread.join();
-  }
-};
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// A per-read time-out let a server dripping bytes hold a fetch for as long as it liked; the deadline
-// covers the whole fetch, and a fetch in flight never holds up the main thread for long.
-TEST_F(RemoteConfigTest, ADrippingServerCannotHoldTheFetchOrTheMainThread) {
-  DrippingServer server;
-  std::string out, error;
+// A fetch that no server answers in time (the platform's client waits out its deadline or a cancel)
+// never holds up the main thread: a second fetch abandons it, and so does the shutdown. The
+// deadline itself is the client's, tested with hostile servers in tests/platform/net.
+TEST_F(RemoteConfigTest, AFetchInFlightHoldsNeitherASecondFetchNorTheShutdown) {
+  std::atomic<int> waiting{0};
+  sdk::SetHttpClient([&](const std::string&, double timeoutSeconds, const std::atomic<bool>* cancel,
+                         std::string&, std::string& error) {
+    ++waiting;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    while (std::chrono::steady_clock::now() < until && !(cancel && cancel->load()))
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    error = "no answer";
+    return false;
+  });
+  RemoteConfig::SetSource("http://127.0.0.1:1/config.json");
+  RemoteConfig::FetchAsync(0, [](bool) {});
+  while (waiting == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(sdk::FetchText(server.url, out, error, 0.6));
-  EXPECT_LT(SecondsSince(start), 1.5);
-  EXPECT_NE(error.find("timed out reading"), std::string::npos) << error;
-
-  RemoteConfig::SetSource(server.url);
-  std::optional<bool> first;
-  RemoteConfig::FetchAsync(0, [&](bool ok) { first = ok; });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  start = std::chrono::steady_clock::now();
   RemoteConfig::FetchAsync(0, [](bool) {});  // a second fetch abandons the first
   EXPECT_LT(SecondsSince(start), 0.5);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  while (waiting < 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   start = std::chrono::steady_clock::now();
   RemoteConfig::Reset();  // as at shutdown
   EXPECT_LT(SecondsSince(start), 0.5);
-}
-
-TEST(HttpResponse, OnlyAWholeAnswerWithStatus200GivesItsBody) {
-  struct Case {
-    std::string response;
-    const char* body;  // nullptr: refused with `error`
-    const char* error;
-  };
-  for (const Case& c : {
-           Case{"HTTP/1.0 200 OK\r\nA: b\r\n\r\n{}", "{}", ""},
-           Case{"HTTP/1.1 200\r\n\r\n", "", ""},
-           Case{"HTTP/1.0 404 Not Found\r\n\r\nnope", nullptr, "HTTP status 404"},
-           Case{"HTTP/1.0 2000 OK\r\n\r\n{}", nullptr, "malformed HTTP status line"},
-           Case{"HTTP/1.0 20\r\n\r\n{}", nullptr, "malformed HTTP status line"},
-           Case{"HTTP/1.0 2x0 OK\r\n\r\n{}", nullptr, "malformed HTTP status line"},
-           Case{"HTTP/1.0 200 OK\r\n", nullptr, "malformed HTTP response"},
-           Case{"HTTP/1.0\r\n\r\n", nullptr, "malformed HTTP status line"},
-           Case{"SMTP 200\r\n\r\n", nullptr, "malformed HTTP response"},
-           Case{"", nullptr, "malformed HTTP response"},
-       }) {
-    SCOPED_TRACE(c.response);
-    std::string body = "untouched", error;
-    EXPECT_EQ(sdk::ParseHttpResponse(c.response, body, error), c.body != nullptr);
-    EXPECT_EQ(body, c.body ? c.body : "untouched");
-    if (!c.body) {
-      EXPECT_EQ(error, c.error);
-    }
-  }
+  sdk::SetHttpClient(nullptr);
 }
 
 }  // namespace

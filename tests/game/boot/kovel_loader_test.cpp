@@ -1,0 +1,203 @@
+// The boot order: when the game scene appears for processes that finish early, late or never, and
+// for a consent question that is not asked, answered early, answered late or never answered.
+#include "game/boot/kovel_loader.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+
+#include "ab/kovel_ab.h"
+#include "engine/assets/paths.h"
+#include "engine/assets/scene_manager.h"
+#include "engine/core/engine.h"
+#include "engine/prefs/prefs.h"
+#include "engine/render/screen.h"
+#include "engine/ui/slider.h"
+#include "game/boot/consent_screen.h"
+#include "game/flow/game_controller.h"
+#include "sdk/ads/test_ad_network.h"
+#include "sdk/common/service_log.h"
+#include "sdk/firebase/remote_config.h"
+#include "services/consent_data_controller.h"
+#include "services/kovel_cross_promo.h"
+#include "support/studio_test_env.h"
+
+namespace zarn {
+namespace {
+
+constexpr double kFrame = 1.0 / 60;
+
+struct BootTest : ::testing::Test {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("zarn_boot_" + std::to_string(::getpid()) + "_" +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::unique_ptr<Engine> engine;
+
+  void SetUp() override {
+    test::ResetStudio();
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    Paths::SetDataFolder(dir.string());
+    Prefs::Open((dir / "prefs.json").string());
+    engine = std::make_unique<Engine>();
+    Screen::SetSize(540, 960);
+    sdk::RemoteConfig::SetDefaults({{"ab", "[]"}, {"cross_promo", "[]"}});
+  }
+  void TearDown() override {
+    engine.reset();
+    test::ResetStudio();
+    std::filesystem::remove_all(dir);
+  }
+
+  /// A remote-configuration file in the data folder as the fetch's source.
+  void RemoteValues(const std::string& json) {
+    const std::string file = (dir / "remote_config.json").string();
+    std::ofstream(file) << json;
+    sdk::RemoteConfig::SetSource(file);
+  }
+
+  KovelLoader& Boot(float delay = 0) {
+    Scene* scene = SceneManager::LoadScene("Boot");
+    EXPECT_NE(scene, nullptr);
+    SceneManager::SetActiveScene(scene);
+    KovelLoader::Instance->DelaySceneLoad = delay;
+    return *KovelLoader::Instance;
+  }
+  ConsentDataController& Consent() { return *KovelLoader::Instance->ConsentDataControllerRef; }
+
+  /// Game seconds until the hand-over (answering consent at `answerAt` if asked), or -1 by `limit`.
+  double HandOver(double answerAt = -1, double limit = 20) {
+    for (double t = 0; t < limit; t += kFrame) {
+      if (KovelLoader::Instance->State() == BootState::HandedOver)
+        return KovelLoader::Instance->HandOverTime();
+      if (answerAt >= 0 && t >= answerAt && Consent().IsConsentWaiting) Consent().OnConsentOfDataGiven();
+      engine->Tick(kFrame);
+    }
+    return -1;
+  }
+};
+
+TEST_F(BootTest, TheGameSceneAppearsWhenTheProcessesEndOrAtTheTimeOutButNeverBeforeConsent) {
+  struct Case {
+    const char* name;
+    double adInit;  // seconds the ad service takes to start
+    bool consentApplies;
+    bool consentStored;  // given in an earlier run
+    double answerAt;     // -1: never answered
+    float delay;         // DelaySceneLoad
+    double lo, hi;       // when the game scene appears; -1: not within 20 s
+    bool fetchHangs = false;
+  };
+  const Case cases[] = {
+      {"all early, no question", 0.3, false, false, -1, 0, 0.3, 0.5},
+      {"all early, with DelaySceneLoad", 0.3, false, false, -1, 1, 1.3, 1.5},
+      {"ads late", 3, false, false, -1, 0, 3.0, 3.2},
+      // Until the ad service answers nobody knows whether to ask, so the time-out does not open.
+      {"ads later than the time-out", 7, false, false, -1, 0, 7.0, 7.1},
+      {"ads never start", 1000, false, false, -1, 0, 10.0, 10.2},
+      {"the remote fetch hangs", 0.3, false, false, -1, 0, 4.99, 5.1, true},
+      {"question answered early", 0.3, true, false, 2, 0, 2.0, 2.1},
+      {"question answered after the time-out", 0.3, true, false, 8, 0, 8.0, 8.1},
+      {"question never answered", 0.3, true, false, -1, 0, -1, -1},
+      {"consent given before is not asked again", 0.3, true, true, -1, 0, 0.3, 0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    sdk::TestAdNetwork::Script().initLatency = c.adInit;
+    sdk::TestAdNetwork::Script().consentDialogState =
+        c.consentApplies ? sdk::ConsentDialogState::Applies : sdk::ConsentDialogState::DoesNotApply;
+    if (c.consentStored) Prefs::SetInt(ConsentDataController::DataConsentGivenKey, 1);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    if (c.fetchHangs) {
+      sdk::SetHttpClient([released](const std::string&, double, const std::atomic<bool>*, std::string&,
+                                    std::string& error) {
+        released.wait();
+        error = "released";
+        return false;
+      });
+      sdk::RemoteConfig::SetSource("http://127.0.0.1:9/config");
+    }
+    Boot(c.delay);
+    const double at = HandOver(c.answerAt);
+    release.set_value();
+    sdk::SetHttpClient(nullptr);
+    if (c.lo < 0) {
+      EXPECT_EQ(at, -1);
+      EXPECT_TRUE(Consent().IsConsentWaiting);
+      EXPECT_EQ(GameController::Instance, nullptr);
+      continue;
+    }
+    EXPECT_GE(at, c.lo);
+    EXPECT_LE(at, c.hi);
+    ASSERT_NE(GameController::Instance, nullptr);
+    EXPECT_TRUE(GameController::Instance->LevelRef);
+  }
+}
+
+TEST_F(BootTest, AdsLoadOnlyAfterConsentAndTheQuestionRaisesItsEventsInOrder) {
+  sdk::TestAdNetwork::Script().consentDialogState = sdk::ConsentDialogState::Applies;
+  Boot();
+  HandOver(-1, 3);
+  auto* screen = dynamic_cast<ConsentScreen*>(Consent().ConsentScreen.Get());
+  ASSERT_NE(screen, nullptr);
+  EXPECT_TRUE(screen->IsShown());
+  EXPECT_FALSE(sdk::TestAdNetwork::Banner().created);  // no ad before the answer
+  EXPECT_GT(HandOver(3.5), 3.4);
+  for (int i = 0; i < 180; ++i) engine->Tick(kFrame);
+  EXPECT_FALSE(screen->IsShown());
+  EXPECT_TRUE(sdk::TestAdNetwork::HasUserConsent());
+  EXPECT_TRUE(sdk::TestAdNetwork::Banner().created);
+  EXPECT_EQ(Prefs::GetInt(ConsentDataController::DataConsentGivenKey, 0), 1);
+
+  // Withdrawal from the settings: stored 0, banner hidden, the question back until answered.
+  Consent().OnWithdrawOfConsent();
+  EXPECT_EQ(Prefs::GetInt(ConsentDataController::DataConsentGivenKey, 1), 0);
+  EXPECT_FALSE(sdk::TestAdNetwork::Banner().visible);
+  EXPECT_TRUE(screen->IsShown());
+  EXPECT_TRUE(Consent().IsConsentWaiting);
+  Consent().OnConsentOfDataGiven();
+  EXPECT_TRUE(sdk::TestAdNetwork::Banner().visible);
+
+  std::vector<std::string> order;
+  for (const auto& e : sdk::ServiceLog::Recent())
+    if (e.service == "firebase" && e.event.rfind("consent_", 0) == 0) order.push_back(e.event);
+  EXPECT_EQ(order, (std::vector<std::string>{"consent_popup", "consent_given", "consent_popup",
+                                             "consent_withdraw", "consent_given"}));
+}
+
+TEST_F(BootTest, RemoteValuesReachTheAbEngineAndCrossPromotion) {
+  Prefs::SetInt(GameController::LevelPrefKey, 6);
+  RemoteValues(R"({"ab": [{"type": "cross_promo", "name": "promo_test", "rollout": "B",
+                            "groups": [{"group": "A", "percent": 0.5}, {"group": "B", "percent": 0.5}]}],
+                   "cross_promo": [{"name": "Zarn Log", "video": "Zarn_Log", "rank": 2, "link": "https://x.test/b"},
+                                   {"name": "Zarn Run", "video": "Zarn_Run", "rank": 1, "link": "https://x.test/a"}]})");
+  Boot();
+  ASSERT_GT(HandOver(), 0);
+  ASSERT_NE(GameController::Instance->Ab.Get(), nullptr);
+  EXPECT_EQ(GameController::Instance->Ab->GetGroup("cross_promo"), 1);
+  KovelCrossPromo* promo = GameController::Instance->CrossPromo.Get();
+  ASSERT_NE(promo, nullptr);
+  ASSERT_EQ(promo->Contents().size(), 2u);
+  EXPECT_EQ(promo->Contents()[0].GameName, "Zarn Run");
+  // The splash goes away with the hand-over; the bar had started.
+  EXPECT_FALSE(KovelLoader::Instance->GetNode().Child(1)->ActiveSelf());
+  EXPECT_GT(KovelLoader::Instance->Progress->Value(), 0.0f);
+}
+
+TEST_F(BootTest, AnUnreadableRemoteSourceLeavesTheDefaultsAndIsLoggedOnce) {
+  RemoteValues("this is not json");
+  Boot();
+  ASSERT_GT(HandOver(), 0);
+  EXPECT_EQ(sdk::ServiceLog::Find("firebase", "remote_config_fetch_failed").size(), 1u);
+  EXPECT_EQ(GameController::Instance->Ab->GetGroup("cross_promo"), 0);
+  EXPECT_TRUE(GameController::Instance->CrossPromo->Contents().empty());
+}
+
+}  // namespace
+}  // namespace zarn
