@@ -338,7 +338,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zarnball: %s\n", error.c_str());
     return 2;
   }
-  if (!recorder.replay.empty()) return zarn::RunReplay(recorder);
+  if (!recorder.replay.empty()) {
+    recorder.setUpRender = [](zarn::RenderSystem& render) { render.SetScreenPass(UiPass()); };
+    return zarn::RunReplay(recorder);
+  }
   if (!recorder.record.empty()) zarn::StartRecording(recorder);
   Args a = Parse(argc, argv);
   if (!a.ok) return 2;
