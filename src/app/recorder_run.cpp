@@ -92,7 +92,15 @@ class RecordingHook final : public SessionHook {
     _run.height = Screen::Height();
     _run.fixedStep = Time::FixedDeltaTime();
     _recorder->DrivesHole = true;
-    _recorder->OnStep = [this](int) { _run.hashes.push_back(_trace.Capture(false).hash); };
+    _recorder->OnStep = [this](int index) {
+      const bool check = index % RecordedRun::CheckInterval == 0;
+      StepState s = _trace.Capture(check);
+      _run.hashes.push_back(s.hash);
+      if (!check) return;
+      RecordedRun::Check c{index, s.worldHash, {}};
+      for (uint64_t b : s.bodyHashes) c.bodies.push_back(static_cast<uint32_t>(b));
+      _run.checks.push_back(std::move(c));
+    };
     _recorder->StartRecord();
     _tap = std::make_unique<FrameTap>(engine, _run);
   }
@@ -178,7 +186,9 @@ ReplayResult ReplayOnce(const RecordedRun& run, const RecorderArgs& args, SdlPla
       std::printf("replay: refused: the physics step differs from the recorded one\n");
       out.refused = true;
     } else {
-      recorder->OnStep = [&](int) { out.trace.Add(out.trace.Capture(keepBodies)); };
+      recorder->OnStep = [&](int index) {
+        out.trace.Add(out.trace.Capture(keepBodies || index % RecordedRun::CheckInterval == 0));
+      };
       recorder->ReplayFromStep(run.input, run.startStep);
       bool open = true;
       for (const auto& [count, dt] : run.frames) {
@@ -272,6 +282,19 @@ int RunReplay(const RecorderArgs& args) {
     ReplayResult first = ReplayOnce(run, args, window.get(), args.repeat > 1);
     if (first.refused) return 2;
     std::string d = RunTrace::FirstDifference(run.hashes, first.trace.Hashes());
+    if (!d.empty()) {
+      // Name a body at the first checkpoint at or after the parting step.
+      const std::vector<uint64_t> played = first.trace.Hashes();
+      size_t step = 0;
+      while (step < played.size() && step < run.hashes.size() && played[step] == run.hashes[step]) ++step;
+      for (const RecordedRun::Check& c : run.checks) {
+        if (c.index < static_cast<int64_t>(step)) continue;
+        if (std::string where = first.trace.DifferenceAt(c.index, c.worldHash, c.bodies); !where.empty()) {
+          d += "; " + where;
+          break;
+        }
+      }
+    }
     std::printf("replay: level %d, %zu steps: %s\n", run.level, run.hashes.size(),
                 d.empty() ? "every step's state hash equals the recording's" : d.c_str());
     differing += !d.empty();
