@@ -302,7 +302,10 @@ int main(int argc, char** argv) {
   a.session.bootBeforeFirstFrame = a.harness && a.session.consentAnswer == zarn::ConsentAnswer::Yes;
   a.recorder.headless = a.headless;
   a.recorder.dataDir = a.session.dataDir;
-  if (!a.recorder.replay.empty()) return zarn::RunReplay(a.recorder);
+  if (!a.recorder.replay.empty()) {
+    a.recorder.setUpRender = [](zarn::RenderSystem& render) { render.SetScreenPass(UiPass()); };
+    return zarn::RunReplay(a.recorder);
+  }
   if (!a.recorder.record.empty()) zarn::StartRecording(a.recorder);
   if (a.haveLevels) return zarn::RunAutopilotLevels(LevelRunOptions(a));
   if (!a.headless) {

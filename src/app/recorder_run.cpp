@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "app/game_session.h"
 #include "engine/assets/paths.h"
@@ -14,6 +16,7 @@
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/log/log.h"
+#include "engine/render/render_system.h"
 #include "engine/render/screen.h"
 #include "game/flow/game_controller.h"
 #include "game/recorder/recording_file.h"
@@ -21,6 +24,7 @@
 #include "game/recorder/zarn_gameplay_recorder.h"
 #include "game/runtime/level.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/sdl2/sdl_platform.h"
 #include "play/hole/black_hole.h"
 #include "sdk/build_settings.h"
 
@@ -88,7 +92,15 @@ class RecordingHook final : public SessionHook {
     _run.height = Screen::Height();
     _run.fixedStep = Time::FixedDeltaTime();
     _recorder->DrivesHole = true;
-    _recorder->OnStep = [this](int) { _run.hashes.push_back(_trace.Capture(false).hash); };
+    _recorder->OnStep = [this](int index) {
+      const bool check = index % RecordedRun::CheckInterval == 0;
+      StepState s = _trace.Capture(check);
+      _run.hashes.push_back(s.hash);
+      if (!check) return;
+      RecordedRun::Check c{index, s.worldHash, {}};
+      for (uint64_t b : s.bodyHashes) c.bodies.push_back(static_cast<uint32_t>(b));
+      _run.checks.push_back(std::move(c));
+    };
     _recorder->StartRecord();
     _tap = std::make_unique<FrameTap>(engine, _run);
   }
@@ -138,11 +150,18 @@ struct ReplayResult {
   RunTrace trace;
 };
 
-ReplayResult ReplayOnce(const RecordedRun& run, const RecorderArgs& args, HeadlessPlatform& platform,
+// In a window the recorded frames are shown at their own pace; the window's input is not read.
+ReplayResult ReplayOnce(const RecordedRun& run, const RecorderArgs& args, SdlPlatform* window,
                         bool keepBodies) {
   ReplayResult out;
   Engine engine;
   InputSystem input(engine);
+  std::unique_ptr<RenderSystem> render;
+  if (window) {
+    render = std::make_unique<RenderSystem>(engine);
+    render->SetDevice(window->Device());
+    if (args.setUpRender) args.setUpRender(*render);
+  }
   Screen::SetSize(run.width, run.height);
   ReplayHook hook(run);
   SessionHook::Current = &hook;
@@ -168,16 +187,30 @@ ReplayResult ReplayOnce(const RecordedRun& run, const RecorderArgs& args, Headle
       std::printf("replay: refused: the physics step differs from the recorded one\n");
       out.refused = true;
     } else {
-      recorder->OnStep = [&](int) { out.trace.Add(out.trace.Capture(keepBodies)); };
+      recorder->OnStep = [&](int index) {
+        out.trace.Add(out.trace.Capture(keepBodies || index % RecordedRun::CheckInterval == 0));
+      };
       recorder->ReplayFromStep(run.input, run.startStep);
-      for (const auto& [count, dt] : run.frames)
-        for (int i = 0; i < count; ++i) HeadlessPlatform::Step(engine, dt);
+      bool open = true;
+      for (const auto& [count, dt] : run.frames) {
+        for (int i = 0; i < count; ++i) {
+          if (!window) {
+            HeadlessPlatform::Step(engine, dt);
+            continue;
+          }
+          const double start = SdlPlatform::Seconds();
+          open = open && window->PumpEvents(engine, nullptr);
+          Screen::SetSize(run.width, run.height);  // the steering scales by the recorded screen
+          engine.Tick(dt);
+          if (open) window->Present();
+          const double spent = SdlPlatform::Seconds() - start;
+          if (open && spent < dt) std::this_thread::sleep_for(std::chrono::duration<double>(dt - spent));
+        }
+      }
       recorder->StopReplay();
     }
   }
   std::filesystem::remove_all(dir);
-  (void)args;
-  (void)platform;
   return out;
 }
 
@@ -208,16 +241,38 @@ int RunReplay(const RecorderArgs& args) {
   HeadlessOptions headless;
   headless.render = false;
   platform.Open(headless);
+  std::unique_ptr<SdlPlatform> window;
+  std::string why;
+  if (!args.headless && SdlPlatform::DisplayAvailable(why)) {
+    window = std::make_unique<SdlPlatform>();
+    SdlPlatformOptions o;
+    o.width = rec->runs.front().width;
+    o.height = rec->runs.front().height;
+    if (!window->Open(o)) window.reset();
+  }
   int differing = 0;
   for (const RecordedRun& run : rec->runs) {
-    ReplayResult first = ReplayOnce(run, args, platform, args.repeat > 1);
+    ReplayResult first = ReplayOnce(run, args, window.get(), args.repeat > 1);
     if (first.refused) return 2;
     std::string d = RunTrace::FirstDifference(run.hashes, first.trace.Hashes());
+    if (!d.empty()) {
+      // Name a body at the first checkpoint at or after the parting step.
+      const std::vector<uint64_t> played = first.trace.Hashes();
+      size_t step = 0;
+      while (step < played.size() && step < run.hashes.size() && played[step] == run.hashes[step]) ++step;
+      for (const RecordedRun::Check& c : run.checks) {
+        if (c.index < static_cast<int64_t>(step)) continue;
+        if (std::string where = first.trace.DifferenceAt(c.index, c.worldHash, c.bodies); !where.empty()) {
+          d += "; " + where;
+          break;
+        }
+      }
+    }
     std::printf("replay: level %d, %zu steps: %s\n", run.level, run.hashes.size(),
                 d.empty() ? "every step's state hash equals the recording's" : d.c_str());
     differing += !d.empty();
     for (int k = 1; k < args.repeat; ++k) {
-      ReplayResult again = ReplayOnce(run, args, platform, true);
+      ReplayResult again = ReplayOnce(run, args, nullptr, true);
       std::string dd = RunTrace::FirstDifference(first.trace, again.trace);
       std::printf("replay: level %d, replay %d against replay 1: %s\n", run.level, k + 1,
                   dd.empty() ? "the same at every step" : dd.c_str());

@@ -6,9 +6,12 @@
 // game/recorder/recording_file.h.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace zarn {
+
+class RenderSystem;
 
 struct RecorderArgs {
   std::string record;  ///< --record FILE
@@ -16,6 +19,7 @@ struct RecorderArgs {
   bool headless = false;
   std::string dataDir;
   int repeat = 1;  ///< --replay-repeat N: replay each run N times and compare them with each other
+  std::function<void(RenderSystem&)> setUpRender;  ///< a window replay's screen pass, from the runner
 };
 
 /// --record: installs the session hook that records every run into `args.record`.

@@ -29,7 +29,8 @@ string(REPLACE "zarn-recording 1" "zarn-recording 9" future "${text}")
 file(WRITE ${OUT}/future.zrec "${future}")
 run(2 "recording format 9, this game reads format 1" --replay ${OUT}/future.zrec)
 
-# A hole moved by one pixel at one step: the replay says where the runs part.
+# A sample moved at one step: the replay says where the runs part and, at the next checkpoint, which
+# bodies differ.
 string(REGEX REPLACE "(samples [0-9]+\n[^\n]*\n[^\n]*\n)([0-9.]+) " "\\1301.5 " nudged "${text}")
 file(WRITE ${OUT}/nudged.zrec "${nudged}")
-run(1 "first difference at step [0-9]+" --replay ${OUT}/nudged.zrec)
+run(1 "first difference at step [0-9]+: .*; at step [0-9]+ [0-9]+ bod(y differs:|ies differ, first) [0-9]+ \\([A-Za-z]" --replay ${OUT}/nudged.zrec)

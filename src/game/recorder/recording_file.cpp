@@ -59,8 +59,8 @@ bool ToDouble(std::string_view t, double& out) {
   out = std::strtod(s.c_str(), &end);
   return !*end && !errno;
 }
-bool ToHex(std::string_view t, uint64_t& out) {
-  if (t.size() != 16) return false;
+bool ToHex(std::string_view t, uint64_t& out, size_t digits = 16) {
+  if (t.size() != digits) return false;
   out = 0;
   for (char c : t) {
     int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
@@ -78,7 +78,7 @@ bool RecordedRun::operator==(const RecordedRun& o) const {
     if (!(input.Inputs[i] == o.input.Inputs[i])) return false;
   return level == o.level && levelDigest == o.levelDigest && seed == o.seed && width == o.width &&
          height == o.height && fixedStep == o.fixedStep && settings == o.settings && frames == o.frames &&
-         startStep == o.startStep && hashes == o.hashes;
+         startStep == o.startStep && hashes == o.hashes && checks == o.checks;
 }
 
 void RecordedRun::AddFrame(double dt) {
@@ -116,6 +116,15 @@ std::string WriteRecording(const Recording& r) {
       const char* flags = s.IsMouseDown && s.IsMouse ? "dh" : s.IsMouseDown ? "d" : s.IsMouse ? "h" : "-";
       std::snprintf(hex, sizeof hex, "%016" PRIx64, i < run.hashes.size() ? run.hashes[i] : 0);
       out += F(s.Mouse.x, 9) + " " + F(s.Mouse.y, 9) + " " + flags + " " + hex + "\n";
+    }
+    for (const RecordedRun::Check& c : run.checks) {
+      std::snprintf(hex, sizeof hex, "%016" PRIx64, c.worldHash);
+      out += "check " + std::to_string(c.index) + " " + hex;
+      for (uint32_t b : c.bodies) {
+        std::snprintf(hex, sizeof hex, " %08" PRIx32, b);
+        out += hex;
+      }
+      out += "\n";
     }
     out += "end\n";
   }
@@ -188,6 +197,19 @@ std::optional<Recording> ParseRecording(std::string_view text, std::string* erro
     if (key == "end" && t.size() == 1) {
       if (!haveSamples) return fail("run without samples");
       run = nullptr;
+      continue;
+    }
+    if (key == "check" && haveSamples && t.size() >= 3) {
+      RecordedRun::Check c;
+      uint64_t v = 0;
+      if (!ToI64(t[1], c.index) || c.index < 0 || c.index >= static_cast<int64_t>(run->hashes.size()) ||
+          (!run->checks.empty() && c.index <= run->checks.back().index) || !ToHex(t[2], c.worldHash))
+        return fail("bad check line");
+      for (size_t i = 3; i < t.size(); ++i) {
+        if (!ToHex(t[i], v, 8)) return fail("bad check line");
+        c.bodies.push_back(static_cast<uint32_t>(v));
+      }
+      run->checks.push_back(std::move(c));
       continue;
     }
     if (haveSamples) return fail("expected end");

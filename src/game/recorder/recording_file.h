@@ -16,6 +16,10 @@
 //   samples 2                             then one line per sample, one per physics step in Playing:
 //   270 288 d 8a1f0c3e5b7d9a21            pointer x, y (pixels), flags (d down, h held, - neither),
 //   275.5 290 h 1b2c3d4e5f607182          and the state hash after the step (16 hex digits)
+//   check 0 5f1e... 9a0b1c2d 00ff12aa    every CheckInterval samples: the sample's index, the hash of
+//                                         the hole, ball, speed and game state, and each body's hash
+//                                         (low 32 bits) in the physics world's order, so a replay in
+//                                         another process can name a body where the runs part
 //   end
 //
 // Floats are written with enough digits to read back bit for bit. Unknown lines are errors: a
@@ -51,6 +55,14 @@ struct RecordedRun {
   int64_t startStep = 0;
   ZarnEditorLevelInput input;
   std::vector<uint64_t> hashes;  ///< one per sample
+  struct Check {
+    int64_t index = 0;
+    uint64_t worldHash = 0;
+    std::vector<uint32_t> bodies;
+    bool operator==(const Check&) const = default;
+  };
+  static constexpr int CheckInterval = 100;
+  std::vector<Check> checks;  ///< in sample order
   bool operator==(const RecordedRun& o) const;
 
   void AddFrame(double dt);

@@ -94,6 +94,29 @@ std::string RunTrace::FirstDifference(const std::vector<uint64_t>& expected,
   return {};
 }
 
+std::string RunTrace::DifferenceAt(int64_t index, uint64_t worldHash,
+                                   const std::vector<uint32_t>& bodies) const {
+  if (index < 0 || index >= static_cast<int64_t>(_steps.size()))
+    return "the replay has no step " + std::to_string(index);
+  const StepState& s = _steps[static_cast<size_t>(index)];
+  const std::string at = "at step " + std::to_string(index) + " ";
+  // The first few that differ, in the world's order, and how many: a moved hole drags bits along.
+  std::string names;
+  int differ = 0;
+  for (size_t i = 0; i < s.bodyHashes.size() && i < bodies.size(); ++i) {
+    if (static_cast<uint32_t>(s.bodyHashes[i]) == bodies[i]) continue;
+    if (++differ <= 3)
+      names += (differ > 1 ? ", " : "") + std::to_string(i) + " (" + Name(s.bodyNames[i]) + ")";
+  }
+  if (differ > 0)
+    return at + std::to_string(differ) + (differ == 1 ? " body differs: " : " bodies differ, first ") + names;
+  if (s.bodyHashes.size() != bodies.size())
+    return at + std::to_string(s.bodyHashes.size()) + " bodies against " + std::to_string(bodies.size()) +
+           " recorded";
+  if (s.worldHash != worldHash) return at + "the hole, the ball's place, the speed or the game state differ";
+  return {};
+}
+
 std::string RunTrace::FirstDifference(const RunTrace& a, const RunTrace& b) {
   std::string d = FirstDifference(a.Hashes(), b.Hashes());
   if (d.empty() || d.rfind("first difference", 0) != 0) return d;

@@ -38,6 +38,10 @@ class RunTrace {
   static std::string FirstDifference(const std::vector<uint64_t>& expected,
                                      const std::vector<uint64_t>& actual);
 
+  /// Against a recording's checkpoint at step `index` (per-body hashes cut to 32 bits): the
+  /// bodies that differ there (how many, the first three by this trace's names), or "" when it agrees.
+  std::string DifferenceAt(int64_t index, uint64_t worldHash, const std::vector<uint32_t>& bodies) const;
+
  private:
   uint32_t NameId(const std::string& name);
   std::vector<StepState> _steps;

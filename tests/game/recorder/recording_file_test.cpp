@@ -25,6 +25,7 @@ Recording Sample() {
   run.input.Inputs = {
       {{270, 300.25f, 0}, true, true}, {{271.123456f, 299, 0}, false, true}, {{1, 2, 0}, false, false}};
   run.hashes = {1, 0xffffffffffffffffull, 42};
+  run.checks = {{0, 7, {0xdeadbeef, 1, 0}}, {2, 0xffffffffffffffffull, {}}};
   r.runs = {run, run};
   r.runs[1].level = 3;
   return r;
@@ -63,13 +64,16 @@ TEST(RecordingFile, RefusesWhatItCannotReplayFaithfully) {
        "line 1: recording format 2, this game reads format 1"},
       {replace("samples 3", "samples 4"), "bad sample line"},
       {good.substr(0, good.size() - 4), "the file ends inside a run"},
-      {good.substr(0, good.size() - 30), "bad sample line"},
+      {good.substr(0, good.find("samples 3\n") + 10), "the file ends inside the samples"},
       {replace(" dh ", " x "), "bad sample flags"},
       {replace("seed 4000000000", "seed -1"), "line 6: unexpected line 'seed -1'"},
       {replace("screen 540 960", "screen 0 960"), "unexpected line 'screen 0 960'"},
       {replace("frames 5 ", "frames 0 "), "unexpected line 'frames 0"},
       {replace("start-step 15\nsamples 3", "start-step 15\nsamples 0\nend\nrun\nend"), "run without samples"},
       {replace("level -2", "level minus two"), "unexpected line"},
+      {replace("check 2 ", "check 3 "), "bad check line"},  // past the last sample
+      {replace("check 2 ", "check 0 "), "bad check line"},  // out of order
+      {replace(" deadbeef", " deadbee"), "bad check line"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.error);
