@@ -27,13 +27,14 @@ namespace {
 
 class FeverScene : public test::GameScene {
  protected:
-  /// Starts `level` on an empty track, its finish far enough for a whole fever, and taps so the
-  /// run is playing.
+  /// Starts `level` on an empty track (not even the level number), its finish far enough for a
+  /// whole fever, and taps so the run is playing.
   void Play(int level) {
     Boot(level);
     TheLevel().ResetLevelToReplay(LevelMeta{level, {}});
     Frames(1);
     TheLevel().FinishLine->SetPosition({0, 0.003f, 60});
+    TheLevel().Pieces.back()->Destroy();  // the level number's dots: nothing on the track to swallow
     Tap();
     ASSERT_EQ(Game().GameState(), State::Playing);
   }
@@ -131,7 +132,7 @@ TEST_F(FeverScene, TheGaugeDrainsWhileNothingIsSwallowedAndBothImagesShowIt) {
   EXPECT_NEAR(TheFever().CurrentCount(), expected, 0.15);
   EXPECT_NEAR(Gauge().FillImg->FillAmount(), expected / 150, 0.002);
   EXPECT_EQ(Gauge().FillImg->FillAmount(), Gauge().FillImg2->FillAmount());
-  Seconds(10);
+  Seconds(30 / TheFever().FeverDecrementAmount);
   EXPECT_LE(TheFever().CurrentCount(), 0) << "drained out";
   EXPECT_GT(TheFever().CurrentCount(), -TheFever().FeverDecrementAmount / 30) << "by one last step at most";
   EXPECT_EQ(Gauge().FillImg->FillAmount(), 0);
