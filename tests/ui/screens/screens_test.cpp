@@ -136,6 +136,7 @@ TEST_F(UiScene, LostScreenCountdownRunsOutAndEachDeathCountsFromFive) {
   EXPECT_NEAR(Time::GameTimeExact() - diedAt, 5.0, 0.05) << "the offer expires after five";
   EXPECT_EQ(seen, (std::vector<std::string>{"5", "4", "3", "2", "1"}));
   EXPECT_TRUE(Shown(Lost().RestartButton));
+  EXPECT_EQ(Lost().RestartLabel(), "Tap to restart") << "nothing left to refuse";
 
   // A rewarded continue, then a second death in the same attempt: no second video is offered.
   Game().RestartGameplay();
