@@ -20,12 +20,12 @@
 #include "game/levels/level_creator.h"
 #include "game/runtime/level.h"
 #include "game/wallet/player_manager.h"
+#include "play/ball/protect_ball.h"
+#include "play/ball/skin_data.h"
 #include "play/feedback/camera_shake.h"
 #include "play/feedback/taptic.h"
 #include "play/fever/fever.h"
 #include "play/hole/black_hole.h"
-#include "play/ball/protect_ball.h"
-#include "play/ball/skin_data.h"
 #include "sdk/firebase/crash_log.h"
 #include "services/analytics.h"
 #include "services/consent_data_controller.h"
@@ -76,7 +76,8 @@ void GameController::Awake() {
 }
 
 void GameController::OnEnable() {
-  _logListener = Log::AddListener([](LogLevel, std::string_view message) { sdk::CrashReportLog::Log(message); });
+  _logListener =
+      Log::AddListener([](LogLevel, std::string_view message) { sdk::CrashReportLog::Log(message); });
 }
 
 void GameController::OnDisable() {
@@ -123,8 +124,16 @@ void GameController::Update() {
   // The ad layer raises its notifications without knowing the game; they become our flags here.
   if (AdNotifications::ConsumeInterstitialFinished()) OnInterstitialFinished();
   if (AdNotifications::ConsumeRewardedFinished()) OnRewardedFinished();
+  // The interstitial a result screen handed over to never came up: reset as it would have.
+  if (AdNotifications::ConsumeInterstitialFailedToShow() && _waitingInterstitial &&
+      !_runInterstitialCallback) {
+    _waitingInterstitial = false;
+    if (_gameState == State::Won || _gameState == State::Dead) ResetAfterLevelEnd();
+    return;
+  }
   if (_runInterstitialCallback) {
     _runInterstitialCallback = false;
+    _waitingInterstitial = false;
     if (_gameState != State::Playing) ResetAfterLevelEnd();
     return;
   }
@@ -214,7 +223,11 @@ void GameController::RestartGameplay() {
     ResetAfterLevelEnd();
     return;
   }
-  if (!Ads || !Ads->ShowInterstitial()) ResetAfterLevelEnd();
+  if (!Ads || !Ads->ShowInterstitial()) {
+    ResetAfterLevelEnd();
+    return;
+  }
+  _waitingInterstitial = true;
 }
 
 void GameController::ResetAfterLevelEnd() {
@@ -245,10 +258,12 @@ void GameController::HandleRewardedCallback() {
       _waitingRewardedResetState = true;
       break;
     case RewardType::Skin:
-      if (ISkinCatalogue::OnSkinRewardedAdWatchedSuccesfuly) ISkinCatalogue::OnSkinRewardedAdWatchedSuccesfuly();
+      if (ISkinCatalogue::OnSkinRewardedAdWatchedSuccesfuly)
+        ISkinCatalogue::OnSkinRewardedAdWatchedSuccesfuly();
       break;
     case RewardType::GemMultiplier:
-      Analytics::OnBonusLevelEnd(_currentLevel, PlayerManagerRef ? PlayerManagerRef->CollectedGem() : 0, true);
+      Analytics::OnBonusLevelEnd(_currentLevel, PlayerManagerRef ? PlayerManagerRef->CollectedGem() : 0,
+                                 true);
       if (PlayerManagerRef) PlayerManagerRef->SaveCollectedGems(3);
       Analytics::OnRewardedShown(RewardType::GemMultiplier, std::nullopt, false);
       RequestGemCollectAnimation();
@@ -311,7 +326,8 @@ void GameController::ShowRatePopup(bool voluntary) {
   if (Prefs::GetInt(RatedOnceKey, -1) != -1) return;
   SetTouchEnabled(false);
   IGameScreens* screens = Ui();
-  if (!screens || !screens->ShowRatePopup(voluntary, [this] { SetTouchEnabled(true); })) SetTouchEnabled(true);
+  if (!screens || !screens->ShowRatePopup(voluntary, [this] { SetTouchEnabled(true); }))
+    SetTouchEnabled(true);
 }
 
 void GameController::OnRatedOnce() {

@@ -277,5 +277,28 @@ TEST_F(UiScene, BonusLevelEndClaimsOnceOrTriplesOnceForAVideo) {
   }
 }
 
+TEST_F(UiScene, LeavingAResultScreenShowsADueInterstitialOrGoesOnWithoutIt) {
+  for (bool displayFails : {false, true}) {
+    SCOPED_TRACE(displayFails ? "display fails" : "shown");
+    sdk::TestAdNetwork::Reset();
+    Boot(1);
+    StartAds();
+    VideoAdRules& rules = *Ads().Rules();
+    rules.SetRules(0, 0, 1, 0);
+    rules.FirstInterstitialDelay = rules.SessionFirstInterstitialDelay = 0;
+    ASSERT_TRUE(
+        RunUntil([] { return sdk::TestAdNetwork::IsInterstitialReady(VideoAdsMax::InterstitialAdUnit); }, 3));
+    if (displayFails) sdk::TestAdNetwork::FailNextShows(sdk::AdFormat::Interstitial, 1);
+    WinLevel();
+    Click(WonUi().TapToContinueButton);
+    ASSERT_TRUE(RunUntil([&] { return Game().GameState() == State::WaitingToStart; }, 0.5))
+        << "the next level is prepared behind the ad, or at once without it";
+    EXPECT_EQ(TheLevel().CurrentMeta().Level, 2);
+    EXPECT_EQ(sdk::TestAdNetwork::Showing() != nullptr, !displayFails);
+    Seconds(3);
+    EXPECT_EQ(sdk::TestAdNetwork::Showing(), nullptr) << "the interstitial closes after its time";
+  }
+}
+
 }  // namespace
 }  // namespace zarn
