@@ -14,8 +14,11 @@ class AdNotifications {
   static void OnInterstitialFinished() { _interstitialFinished = true; }
   /// GameController.OnRewardedFinished: a rewarded video granted its reward.
   static void OnRewardedFinished() { _rewardedFinished = true; }
+  /// An interstitial that was being shown failed to display: the game must not wait for it.
+  static void OnInterstitialFailedToShow() { _interstitialFailed = true; }
   /// True once per notification; the game controller calls these every frame.
   static bool ConsumeInterstitialFinished() { return Take(_interstitialFinished); }
+  static bool ConsumeInterstitialFailedToShow() { return Take(_interstitialFailed); }
   static bool ConsumeRewardedFinished() { return Take(_rewardedFinished); }
 
   /// BannerPlaceholder.ShowBannerPlaceholder / HideBannerPlaceholder.
@@ -28,7 +31,7 @@ class AdNotifications {
   }
 
   static void ResetForTests() {
-    _interstitialFinished = _rewardedFinished = _placeholderVisible = false;
+    _interstitialFinished = _rewardedFinished = _placeholderVisible = _interstitialFailed = false;
     Handler() = nullptr;
   }
 
@@ -48,6 +51,7 @@ class AdNotifications {
   }
   static inline bool _interstitialFinished = false;
   static inline bool _rewardedFinished = false;
+  static inline bool _interstitialFailed = false;
   static inline bool _placeholderVisible = false;
 };
 

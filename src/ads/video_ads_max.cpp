@@ -152,6 +152,7 @@ void VideoAdsMax::OnInterstitialFail(const std::string& adUnit, int errorCode) {
 void VideoAdsMax::OnInterstitialFailToShow(const std::string&, int errorCode) {
   Log::Info("[VideoAdsMax] OnInterstitialFailToShow: $" + std::to_string(errorCode));
   _isInterstitialRequested = false;
+  AdNotifications::OnInterstitialFailedToShow();  // a result screen waiting for it moves on
   LoadInterstitial(InterstitialAdUnit);
 }
 

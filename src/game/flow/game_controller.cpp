@@ -142,8 +142,16 @@ void GameController::Update() {
   // The ad layer raises its notifications without knowing the game; they become our flags here.
   if (AdNotifications::ConsumeInterstitialFinished()) OnInterstitialFinished();
   if (AdNotifications::ConsumeRewardedFinished()) OnRewardedFinished();
+  // The interstitial a result screen handed over to never came up: reset as it would have.
+  if (AdNotifications::ConsumeInterstitialFailedToShow() && _waitingInterstitial &&
+      !_runInterstitialCallback) {
+    _waitingInterstitial = false;
+    if (_gameState == State::Won || _gameState == State::Dead) ResetAfterLevelEnd();
+    return;
+  }
   if (_runInterstitialCallback) {
     _runInterstitialCallback = false;
+    _waitingInterstitial = false;
     if (_gameState != State::Playing) ResetAfterLevelEnd();
     return;
   }
@@ -234,7 +242,11 @@ void GameController::RestartGameplay() {
     ResetAfterLevelEnd();
     return;
   }
-  if (!Ads || !Ads->ShowInterstitial()) ResetAfterLevelEnd();
+  if (!Ads || !Ads->ShowInterstitial()) {
+    ResetAfterLevelEnd();
+    return;
+  }
+  _waitingInterstitial = true;
 }
 
 void GameController::ResetAfterLevelEnd() {

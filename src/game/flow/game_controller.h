@@ -106,6 +106,7 @@ class GameController : public Component, public IPlayHost {
   static bool _runInterstitialCallback;
   static bool _runRewardedCallback;
   bool _waitingRewardedResetState = false;
+  bool _waitingInterstitial = false;  // a result screen was left for an interstitial not yet shown
   bool _sceneLoaded = false;
   float _modifiedScreenWidth = 0;
   int _logListener = 0;

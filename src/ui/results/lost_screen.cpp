@@ -98,9 +98,14 @@ void LostScreen::InitOnGameLost() {
   if (Image* ring = WatchVideoProgress.Get()) {
     Tweens::Kill(ring);
     ring->SetFillAmount(1);
-    Ref<Node> root(WatchVideoButtonRoot.Get());
-    UiTweens::FillAmount(ring, 0, static_cast<float>(WatchSeconds)).SetEase(Ease::Linear).OnComplete([root] {
-      if (Node* r = root.Get()) r->SetActive(false);  // the offer has expired
+    Ref<LostScreen> self(this);
+    UiTweens::FillAmount(ring, 0, static_cast<float>(WatchSeconds)).SetEase(Ease::Linear).OnComplete([self] {
+      LostScreen* me = self.Get();
+      if (!me) return;
+      // The offer has expired: "No Thanks" would refuse nothing any more.
+      if (Node* r = me->WatchVideoButtonRoot.Get()) r->SetActive(false);
+      if (Button* b = me->RestartButton.Get())
+        if (Text* t = b->GetNode().GetComponentInChildren<Text>(true)) t->SetText("Tap to restart");
     });
   }
   _secondsLeft = WatchSeconds;

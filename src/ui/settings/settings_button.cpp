@@ -54,7 +54,6 @@ void ShowLine(const Ref<Image>& line, bool show) {
 
 void SettingsButton::Start() {
   _rect = GetNode().GetComponent<RectTransform>();
-  if (RectTransform* icon = Icon.Get()) _iconOrigX = icon->GetNode().LocalPosition().x;
   if (Button* b = Bg.Get()) b->OnClick.AddListener([this] { Toggle(); });
   if (SettingsMenuEmptyClicker* c = EmptyClicker.Get()) c->GetNode().SetActive(false);
   SettingsController* settings = Settings();
@@ -91,7 +90,11 @@ void SettingsButton::Toggle() {
   if (!_rect) _rect = GetNode().GetComponent<RectTransform>();
   if (!_rect) return;
   KillTweens();
-  if (_bgOrigX > 100000) _bgOrigX = _rect->AnchoredPosition().x;
+  // The resting places are read at the first toggle, once the layout has placed everything.
+  if (_bgOrigX > 100000) {
+    _bgOrigX = _rect->AnchoredPosition().x;
+    if (RectTransform* icon = Icon.Get()) _iconOrigX = icon->GetNode().LocalPosition().x;
+  }
   SettingsMenuEmptyClicker* clicker = EmptyClicker.Get();
   RectTransform* panel = IconsBg.Get();
   RectTransform* icon = Icon.Get();

@@ -21,6 +21,8 @@ TEST_F(UiScene, SettingsMenuOpensClosesAndItsSwitchesStoreTheirSettings) {
   SettingsButton& menu = Menu();
   ASSERT_FALSE(menu.IsOpen);
   EXPECT_FALSE(Shown(menu.EmptyClicker));
+  Canvas::Of(menu.GetNode())->Layout();
+  const Vec3 iconAt = menu.Icon->GetNode().Position();
   Click(menu.Bg);
   EXPECT_FALSE(menu.IsOpen) << "open once the movement completes";
   Seconds(0.45);
@@ -60,6 +62,7 @@ TEST_F(UiScene, SettingsMenuOpensClosesAndItsSwitchesStoreTheirSettings) {
   EXPECT_FALSE(menu.IsOpen);
   EXPECT_FALSE(Shown(menu.EmptyClicker));
   EXPECT_EQ(Game().GameState(), State::WaitingToStart);
+  EXPECT_NEAR(menu.Icon->GetNode().Position().x, iconAt.x, 0.5f) << "the gear comes back where it was";
   Tap({270, 500});
   EXPECT_EQ(Game().GameState(), State::Playing) << "with the menu closed a tap starts";
 }

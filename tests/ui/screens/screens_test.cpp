@@ -136,6 +136,7 @@ TEST_F(UiScene, LostScreenCountdownRunsOutAndEachDeathCountsFromFive) {
   EXPECT_NEAR(Time::GameTimeExact() - diedAt, 5.0, 0.05) << "the offer expires after five";
   EXPECT_EQ(seen, (std::vector<std::string>{"5", "4", "3", "2", "1"}));
   EXPECT_TRUE(Shown(Lost().RestartButton));
+  EXPECT_EQ(Lost().RestartLabel(), "Tap to restart") << "nothing left to refuse";
 
   // A rewarded continue, then a second death in the same attempt: no second video is offered.
   Game().RestartGameplay();
@@ -273,6 +274,29 @@ TEST_F(UiScene, BonusLevelEndClaimsOnceOrTriplesOnceForAVideo) {
     EXPECT_EQ(Ui().StartScreenRef->GemFlights(), 1) << "the gems fly into the balance";
     EXPECT_EQ(TextOf(Ui().StartScreenRef->GemAmount),
               "<sprite=0>" + std::to_string(7 + c.multiplier * collected));
+  }
+}
+
+TEST_F(UiScene, LeavingAResultScreenShowsADueInterstitialOrGoesOnWithoutIt) {
+  for (bool displayFails : {false, true}) {
+    SCOPED_TRACE(displayFails ? "display fails" : "shown");
+    sdk::TestAdNetwork::Reset();
+    Boot(1);
+    StartAds();
+    VideoAdRules& rules = *Ads().Rules();
+    rules.SetRules(0, 0, 1, 0);
+    rules.FirstInterstitialDelay = rules.SessionFirstInterstitialDelay = 0;
+    ASSERT_TRUE(
+        RunUntil([] { return sdk::TestAdNetwork::IsInterstitialReady(VideoAdsMax::InterstitialAdUnit); }, 3));
+    if (displayFails) sdk::TestAdNetwork::FailNextShows(sdk::AdFormat::Interstitial, 1);
+    WinLevel();
+    Click(WonUi().TapToContinueButton);
+    ASSERT_TRUE(RunUntil([&] { return Game().GameState() == State::WaitingToStart; }, 0.5))
+        << "the next level is prepared behind the ad, or at once without it";
+    EXPECT_EQ(TheLevel().CurrentMeta().Level, 2);
+    EXPECT_EQ(sdk::TestAdNetwork::Showing() != nullptr, !displayFails);
+    Seconds(3);
+    EXPECT_EQ(sdk::TestAdNetwork::Showing(), nullptr) << "the interstitial closes after its time";
   }
 }
 
