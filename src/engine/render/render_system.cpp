@@ -27,13 +27,13 @@ RenderSystem::RenderSystem(Engine& engine, RenderDevice* device) : _engine(engin
 
 RenderSystem::~RenderSystem() {
   if (_totals.frames > 0 && _device) {
-    char line[200];
+    char line[240];
     std::snprintf(
         line, sizeof line,
-        "%d frames: submission %.3f ms mean, %.3f ms worst (%.3f ms after the first 10); at most %d "
-        "draw calls, %d instances",
+        "%d frames: submission %.3f ms mean, %.3f ms worst (%.3f ms after the first 10, %d frames over "
+        "1 ms); at most %d draw calls, %d instances",
         _totals.frames, _totals.submitMsSum / _totals.frames, _totals.submitMsWorst,
-        _totals.submitMsWorstWarm, _totals.drawCallsWorst, _totals.instancesWorst);
+        _totals.submitMsWorstWarm, _totals.framesOver1Ms, _totals.drawCallsWorst, _totals.instancesWorst);
     Log::Info("Render", line);
   }
   _engine.RemoveSystem(this);
@@ -86,6 +86,7 @@ void RenderSystem::RenderFrame() {
   ++_totals.frames;
   _totals.submitMsSum += _frame.submitMs;
   _totals.submitMsWorst = std::max(_totals.submitMsWorst, _frame.submitMs);
+  if (_frame.submitMs > 1) ++_totals.framesOver1Ms;
   if (_totals.frames > 10) _totals.submitMsWorstWarm = std::max(_totals.submitMsWorstWarm, _frame.submitMs);
   _totals.drawCallsWorst = std::max(_totals.drawCallsWorst, _frame.drawCalls);
   _totals.instancesWorst = std::max(_totals.instancesWorst, _frame.instances);

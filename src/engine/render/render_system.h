@@ -31,6 +31,7 @@ struct RenderTotals {
   double submitMsSum = 0;
   float submitMsWorst = 0;
   float submitMsWorstWarm = 0;  // after the first 10 frames, which upload meshes and textures
+  int framesOver1Ms = 0;
   int drawCallsWorst = 0;
   int instancesWorst = 0;
 };

@@ -74,6 +74,19 @@ void AudioManager::Awake() {
 }
 
 void AudioManager::Start() {
+  if (!_listening) {
+    // The switches change the settings; the manager may go before the screen that holds them.
+    Ref<AudioManager> self = this;
+    if (bgmToggle)
+      bgmToggle->OnValueChanged.AddListener([self](bool on) {
+        if (self) self->OnMusicToggleChanged(on);
+      });
+    if (sfxToggle)
+      sfxToggle->OnValueChanged.AddListener([self](bool on) {
+        if (self) self->OnSFXToggleChanged(on);
+      });
+    _listening = true;
+  }
   if (bgmSource && backgroundMusic && !bgmSource->IsPlaying()) bgmSource->Play();
 }
 

@@ -84,6 +84,7 @@ class AudioManager : public Component {
   void SetFeverLoop(bool on);
   static inline AudioManager* _instance = nullptr;  // raw: OnDestroy clears it
   double _lastPop = -1;
+  bool _listening = false;
   double _lastEffect[11] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -73,7 +74,7 @@ class AudioManagerTest : public ::testing::Test {
     std::remove(prefsPath.c_str());
   }
   // The scene's set-up: a music source, an effects source and a clip per sound.
-  AudioManager& Make() {
+  AudioManager& Make(const std::function<void(AudioManager&)>& configure = {}) {
     Node* root = engine->CreateNode("AudioManager");
     Node* music = engine->CreateNode("Music");
     Node* effects = engine->CreateNode("Effects");
@@ -100,6 +101,7 @@ class AudioManagerTest : public ::testing::Test {
     m->rewardPopupSFX = Clip("RewardPopup");
     m->popSFX = {Clip("Pop0"), Clip("Pop1"), Clip("Pop2")};
     m->feverLoop = Clip("FeverLoop");
+    if (configure) configure(*m);
     m->Awake();
     m->Start();
     return *m;
@@ -136,10 +138,10 @@ TEST_F(AudioManagerTest, SwitchesDefaultOnPersistAndMuteTheirSource) {
   AudioManager& m = Make();
   EXPECT_TRUE(AudioManager::IsMusicOn());
   EXPECT_TRUE(AudioManager::IsSoundOn());
-  const RecordingDevice::Voice* music = device.Find("Music");
-  ASSERT_NE(music, nullptr) << "the music starts with the scene";
-  EXPECT_TRUE(music->loop);
-  EXPECT_GT(music->volume, 0);
+  const RecordingDevice::Voice* song = device.Find("Music");
+  ASSERT_NE(song, nullptr) << "the music starts with the scene";
+  EXPECT_TRUE(song->loop);
+  EXPECT_GT(song->volume, 0);
 
   m.OnMusicToggleChanged(false);
   EXPECT_EQ(Prefs::GetInt(AudioManager::MusicKey, -1), 0);
@@ -148,21 +150,33 @@ TEST_F(AudioManagerTest, SwitchesDefaultOnPersistAndMuteTheirSource) {
   EXPECT_EQ(Prefs::GetInt(AudioManager::SoundKey, -1), 0);
   ASSERT_TRUE(Prefs::Save());
 
-  // The next run reads the stored switches: music muted from the start, effects silent.
+  // The next run reads the stored switches: music muted from the start, effects silent, and the
+  // menu's switches show them and change them.
   engine.reset();
   Prefs::ResetForTests();
   Prefs::Open(prefsPath);
   engine = std::make_unique<Engine>();
   Audio::SetDevice(&device);
   device.voices.clear();
-  Make();
+  Toggle* music = engine->CreateNode("MusicSwitch")->AddComponent<Toggle>();
+  Toggle* sound = engine->CreateNode("SoundSwitch")->AddComponent<Toggle>();
+  music->SetIsOnWithoutNotify(true);
+  sound->SetIsOnWithoutNotify(true);
+  Make([&](AudioManager& a) {
+    a.bgmToggle = music;
+    a.sfxToggle = sound;
+  });
   EXPECT_FALSE(AudioManager::IsMusicOn());
   EXPECT_FALSE(AudioManager::IsSoundOn());
+  EXPECT_FALSE(music->IsOn());
+  EXPECT_FALSE(sound->IsOn());
   ASSERT_NE(device.Find("Music"), nullptr);
   EXPECT_FLOAT_EQ(device.Find("Music")->volume, 0);
-  AudioManager::SetMusicOn(true);
+  music->SetIsOn(true);
   EXPECT_GT(device.Find("Music")->volume, 0);
   EXPECT_EQ(Prefs::GetInt(AudioManager::MusicKey, -1), 1);
+  sound->SetIsOn(true);
+  EXPECT_EQ(Prefs::GetInt(AudioManager::SoundKey, -1), 1);
 }
 
 TEST_F(AudioManagerTest, PopsAreRateLimitedAndPitchedBySize) {
