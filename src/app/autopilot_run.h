@@ -14,6 +14,15 @@ namespace zarn {
 
 class RenderSystem;
 
+/// Called around every frame of a level run (benchmarks time and count allocations with it).
+class FrameProbe {
+ public:
+  virtual ~FrameProbe() = default;
+  virtual void BeforeFrame() = 0;
+  /// `playing`: the frame began in play (those are the frames the report's statistics count).
+  virtual void AfterFrame(bool playing) = 0;
+};
+
 struct AutopilotRunOptions {
   std::vector<int> levels;
   SessionOptions session;  ///< scene, data folder, seed; the level comes from `levels`
@@ -23,6 +32,7 @@ struct AutopilotRunOptions {
   std::string screenshot;  ///< a PNG of the first level at `screenshotAt` game seconds (or its end)
   double screenshotAt = -1;
   std::function<void(RenderSystem&)> setUpRender;  ///< screen pass and overlay, from the runner
+  FrameProbe* probe = nullptr;
 };
 
 struct LevelRun {
@@ -40,8 +50,13 @@ struct LevelRun {
   std::string killer;                            ///< the kind of the object nearest the ball at a loss
   float killerX = 0, killerY = 0, killerDz = 0;  ///< its X, height and Z less the ball's
   int frames = 0;
-  double frameMsMean = 0, frameMsP99 = 0, frameMsWorst = 0;
+  double frameMsMean = 0, frameMsP50 = 0, frameMsP99 = 0, frameMsWorst = 0;
 };
+
+class HeadlessPlatform;
+
+/// Plays one level from a fresh start in its own engine on `platform`.
+LevelRun PlayAutopilotLevel(int level, const AutopilotRunOptions& options, HeadlessPlatform& platform);
 
 /// Plays every level of `options`; 0 when it ran (whatever the results), 1 when the report or the
 /// screenshot could not be written.
