@@ -98,6 +98,13 @@ bool GlRenderDevice::Init() {
 }
 
 void GlRenderDevice::ResizeTarget(int w, int h) {
+  if (_present) {
+    // The window's own buffer is the target: nothing to allocate, and no copy per frame.
+    if (w != _width || h != _height) _hasFrame = false;
+    _width = w;
+    _height = h;
+    return;
+  }
   if (w == _width && h == _height && _fbo) return;
   if (!_fbo) {
     _gl.GenFramebuffers(1, &_fbo);
@@ -121,7 +128,7 @@ void GlRenderDevice::ResizeTarget(int w, int h) {
 bool GlRenderDevice::BeginFrame(int width, int height) {
   if (!_lit.id || width <= 0 || height <= 0) return false;
   ResizeTarget(width, height);
-  _gl.BindFramebuffer(GL_FRAMEBUFFER, _fbo);
+  _gl.BindFramebuffer(GL_FRAMEBUFFER, _present ? 0 : _fbo);
   return true;
 }
 
@@ -354,19 +361,14 @@ void GlRenderDevice::DrawScreen(const ScreenGeometry& g, int width, int height) 
 void GlRenderDevice::EndFrame() {
   _gl.BindVertexArray(0);
   _hasFrame = true;
-  if (_present) {
-    _gl.BindFramebuffer(GL_READ_FRAMEBUFFER, _fbo);
-    _gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    _gl.BlitFramebuffer(0, 0, _width, _height, 0, 0, _width, _height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    _gl.BindFramebuffer(GL_FRAMEBUFFER, _fbo);
-  }
 }
 
 bool GlRenderDevice::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
   if (!_hasFrame) return false;
   rgba.resize(static_cast<size_t>(_width) * _height * 4);
-  _gl.BindFramebuffer(GL_READ_FRAMEBUFFER, _fbo);
-  _gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
+  // Drawing to the window: the finished frame is in its back buffer until the platform swaps.
+  _gl.BindFramebuffer(GL_READ_FRAMEBUFFER, _present ? 0 : _fbo);
+  _gl.ReadBuffer(_present ? GL_BACK : GL_COLOR_ATTACHMENT0);
   _gl.ReadPixels(0, 0, _width, _height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
   // What a window shows is opaque whatever the blending left in alpha.
   for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;

@@ -1,6 +1,6 @@
-// The GL backend: renders every frame into a framebuffer it owns (colour RGBA8, depth 24 + stencil 8)
-// so a window, an offscreen context and screenshots all take one path; EndFrame copies the frame to
-// the window's framebuffer when there is one. Uses the GLES 3.0 subset of GL only.
+// The GL backend: with a window it draws straight into the window's back buffer (no copy per frame;
+// a screenshot reads that buffer before the swap); without one, into a framebuffer it owns (colour
+// RGBA8, depth 24 + stencil 8). Uses the GLES 3.0 subset of GL only.
 #pragma once
 
 #include <memory>
@@ -17,8 +17,8 @@ class Texture;
 
 class GlRenderDevice final : public RenderDevice {
  public:
-  /// `api` must already be loaded for the current context. `presentToWindow`: copy each finished
-  /// frame to framebuffer 0.
+  /// `api` must already be loaded for the current context. `presentToWindow`: draw into framebuffer 0
+  /// (the window, which then needs depth and stencil) instead of an own framebuffer.
   GlRenderDevice(const gl::Api& api, ShaderDialect dialect, bool presentToWindow);
   ~GlRenderDevice() override;
   /// Compiles the shaders; false (logged) when the context cannot run them.
