@@ -67,7 +67,7 @@ void BM_Frame_HeavyLevel(benchmark::State& state) {
 BENCHMARK(BM_Frame_HeavyLevel)->Arg(24)->Iterations(600)->Unit(benchmark::kMillisecond);
 
 // The heaviest generated level of 25-200 by mean frame cost in the autopilot's sweep
-// (`zarnball --headless --autopilot --levels 25-200`; it is lost at 22.7 s).
+// (`zarnball --headless --autopilot --levels 25-200`).
 constexpr int kHeaviestGenerated = 101;
 
 double ThreadMs() {
