@@ -167,6 +167,7 @@ void BM_Level_Whole(benchmark::State& state) {
     };
     FrameSampler sampler;
     o.probe = &sampler;
+    o.renderWithoutPixels = true;
     const double t0 = ThreadMs();
     side.run = PlayAutopilotLevel(levelNumber, o, platform);
     const double ms = ThreadMs() - t0;

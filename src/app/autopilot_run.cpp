@@ -95,7 +95,9 @@ LevelRun PlayLevel(int levelNumber, const AutopilotRunOptions& o, HeadlessPlatfo
   Engine engine;
   InputSystem input(engine);
   RenderSystem render(engine);
-  render.SetDevice(platform.Device());
+  // With nothing drawn and nothing asked of the render phase, it is skipped whole: collecting and
+  // batching for the null device is time nobody sees.
+  if (platform.Renders() || o.renderWithoutPixels) render.SetDevice(platform.Device());
   if (o.setUpRender) o.setUpRender(render);
   Clock::time_point mark;
   double renderMs = 0;

@@ -33,6 +33,8 @@ struct AutopilotRunOptions {
   double screenshotAt = -1;
   std::function<void(RenderSystem&)> setUpRender;  ///< screen pass and overlay, from the runner
   FrameProbe* probe = nullptr;
+  /// Run the render phase on the null device when nothing is drawn (benchmarks count its cost).
+  bool renderWithoutPixels = false;
 };
 
 struct LevelRun {
