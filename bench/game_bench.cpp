@@ -1,21 +1,32 @@
-// Frame cost of real play: the game scene headless on a heavy level, the ball rolling, bits spawned
-// from the pool. Reports allocations per steady frame and the live physics bodies.
+// Frame cost of real play. BM_Frame_HeavyLevel: the game scene headless on a heavy level, the ball
+// rolling, bits spawned from the pool, for as many frames as the benchmark asks (allocations per
+// steady frame, live bodies). BM_Level_Whole: a level played whole by the autopilot, start to win,
+// with the render system and the UI screen pass on the null device, each frame in thread CPU time:
+// mean, p50, p99 and worst, and heap allocations per played frame.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
+#include <vector>
 
 #include "alloc_counter.h"
+#include "app/autopilot_run.h"
 #include "engine/assets/paths.h"
 #include "engine/assets/scene_manager.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
 #include "engine/log/log.h"
+#include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/prefs/prefs.h"
+#include "engine/render/render_system.h"
 #include "engine/render/screen.h"
+#include "engine/ui/ui_renderer.h"
 #include "game/flow/game_controller.h"
 #include "game/runtime/level.h"
+#include "platform/headless/headless_platform.h"
 
 namespace zarn {
 namespace {
@@ -54,6 +65,138 @@ void BM_Frame_HeavyLevel(benchmark::State& state) {
 }
 // Level 24: seven pieces, five spawned at once; frames run while the ball rolls through them.
 BENCHMARK(BM_Frame_HeavyLevel)->Arg(24)->Iterations(600)->Unit(benchmark::kMillisecond);
+
+// The heaviest generated level of 25-200 by mean frame cost in the autopilot's sweep
+// (`zarnball --headless --autopilot --levels 25-200`).
+constexpr int kHeaviestGenerated = 101;
+
+double ThreadMs() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec * 1e-6;
+}
+
+// Every played frame's thread CPU time and allocations, the render phase included.
+class FrameSampler final : public FrameProbe {
+ public:
+  std::vector<double> ms;
+  uint64_t allocs = 0;
+  void BeforeFrame() override {
+    _allocs = bench::AllocationCount();
+    _t = ThreadMs();
+  }
+  void AfterFrame(bool playing) override {
+    const double t = ThreadMs();
+    if (!playing) return;
+    ms.push_back(t - _t);
+    allocs += bench::AllocationCount() - _allocs;
+  }
+
+ private:
+  double _t = 0;
+  uint64_t _allocs = 0;
+};
+
+// The runner's UI pass: the screen pass builds the UI draw list each frame, as in the game.
+ScreenGeometry UiScreenPass(UiDrawList& list, std::vector<ScreenBatch>& batches) {
+  UiRenderer::Build(list);
+  batches.clear();
+  for (const UiBatch& b : list.batches) batches.push_back({b.texture, b.firstIndex, b.indexCount});
+  return {reinterpret_cast<const ScreenVertex*>(list.vertices.data()),
+          list.vertices.size(),
+          list.indices.data(),
+          list.indices.size(),
+          batches.data(),
+          batches.size()};
+}
+
+double Percentile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  const size_t k = std::min(v.size() - 1, static_cast<size_t>(q * v.size()));
+  std::nth_element(v.begin(), v.begin() + k, v.end());
+  return v[k];
+}
+
+struct LevelSide {
+  FrameSampler frames;
+  LevelRun run;
+  void Counters(benchmark::State& state, const std::string& prefix, int plays) const {
+    const std::vector<double>& ms = frames.ms;
+    double total = 0;
+    for (double m : ms) total += m;
+    const double n = std::max<double>(1, static_cast<double>(ms.size()));
+    state.counters[prefix + "frames"] = static_cast<double>(ms.size()) / std::max(1, plays);
+    state.counters[prefix + "mean_ms"] = total / n;
+    state.counters[prefix + "p50_ms"] = Percentile(ms, 0.5);
+    state.counters[prefix + "p99_ms"] = Percentile(ms, 0.99);
+    state.counters[prefix + "worst_ms"] = ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end());
+    state.counters[prefix + "allocs_per_frame"] = static_cast<double>(frames.allocs) / n;
+    state.counters[prefix + "won"] = run.result == "won";
+    state.counters[prefix + "swallowed"] = run.swallowed;
+  }
+};
+
+// Each iteration plays the level twice, the physics cost levers off ("before_") and on, so both
+// see the same machine; the benchmark's time is the shipped side's.
+void BM_Level_Whole(benchmark::State& state) {
+  namespace fs = std::filesystem;
+  const int levelNumber = static_cast<int>(state.range(0));
+  Log::SetStderrEnabled(false);
+  HeadlessPlatform platform;
+  HeadlessOptions headless;
+  headless.render = false;
+  headless.audio = false;
+  platform.Open(headless);
+  UiDrawList list;
+  std::vector<ScreenBatch> batches;
+  LevelSide sides[2];
+  int plays = 0;
+  auto play = [&](LevelSide& side, bool leversOn) {
+    SolverLevers levers;
+    if (!leversOn) {
+      levers.residualThreshold = 0;
+    }
+    PhysicsWorld::SetDefaultLevers(levers);
+    fs::path data = fs::temp_directory_path() /
+                    ("zarn_bench_level_" + std::to_string(::getpid()) + "_" + std::to_string(plays++));
+    AutopilotRunOptions o;
+    o.session.dataDir = data.string();
+    o.session.seed = 1;
+    o.setUpRender = [&](RenderSystem& render) {
+      render.SetScreenPass([&] { return UiScreenPass(list, batches); });
+    };
+    FrameSampler sampler;
+    o.probe = &sampler;
+    o.renderWithoutPixels = true;
+    const double t0 = ThreadMs();
+    side.run = PlayAutopilotLevel(levelNumber, o, platform);
+    const double ms = ThreadMs() - t0;
+    side.frames.ms.insert(side.frames.ms.end(), sampler.ms.begin(), sampler.ms.end());
+    side.frames.allocs += sampler.allocs;
+    Prefs::ResetForTests();
+    fs::remove_all(data);
+    PhysicsWorld::SetDefaultLevers(SolverLevers{});
+    return ms;
+  };
+  int iterations = 0;
+  for (auto _ : state) {
+    play(sides[0], false);
+    state.SetIterationTime(play(sides[1], true) / 1000.0);
+    ++iterations;
+  }
+  sides[0].Counters(state, "before_", iterations);
+  sides[1].Counters(state, "", iterations);
+  Log::SetStderrEnabled(true);
+}
+// Level 22 (the heaviest premade level), the first bonus level, and the heaviest generated level of
+// 25-200 by the autopilot's sweep (mean frame cost).
+BENCHMARK(BM_Level_Whole)
+    ->Arg(22)
+    ->Arg(-1)
+    ->Arg(kHeaviestGenerated)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zarn

@@ -1,10 +1,18 @@
-// Physics frame cost: our wrapper (engine, nodes, components, contact tracking) against plain Bullet
-// set up the same way (same tuning, shapes, bodies and step) in the same run, alternating. Each scene
-// is timed in thread CPU time over a block of frames; times are per 0.02 s frame. Scenes, N bodies:
+// Physics frame cost, side by side in one run, alternating within each iteration so every side sees
+// the same machine. Sides:
+//   stock    Bullet's own world, step and row solvers with the recipe of the physics notes (no
+//            early exit), for reference
+//   plain    plain Bullet set up as the wrapper sets it up (BulletStack: same world, pair filter,
+//            near callback, substeps): wrapper / plain is the wrapper's overhead
+//   before   the wrapper with this levers off: no early exit (all 20 iterations run)
+//   wrapper  the wrapper as shipped
+// Each scene is timed in thread CPU time over a block of frames; times are per 0.02 s frame, mean
+// and min over the iterations. Scenes, N bodies:
 //   Asleep     N bits resting apart on the ground, all asleep
 //   Towers     30 towers of 10 bits knocked over, the rest asleep
 //   Attractor  200 bits pulled every step toward a point circling among them, the rest asleep
-// The wrapper/plain ratio is printed in the summary table at the end.
+// BM_Physics_TowersStand checks what the levers cost in stability: 100 towers of 10 left alone for
+// 3 s, counting the towers still standing at 3 s and the bits still awake at 3, 5 and 10 s.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,8 +39,22 @@ constexpr float kBit = 0.05f;
 constexpr float kFrame = 0.02f;
 constexpr int kTowers = 30;
 constexpr int kAwake = 200;
+constexpr int kStandTowers = 100;
 
-enum class Scene { Asleep, Towers, Attractor };
+// Towers (the layout's first bits, 10 each) whose top bit is still within a bit of where it started.
+template <class PositionOf>
+int StandingTowers(int towers, PositionOf position) {
+  int standing = 0;
+  for (int t = 0; t < towers; ++t) {
+    Vec3 top = position(t * 10 + 9);
+    Vec3 start{(t % 6) * 0.3f, kBit * 0.5f + 9 * kBit, 2.0f + (t / 6) * 0.3f};
+    Vec3 d = top - start;
+    standing += d.x * d.x + d.y * d.y + d.z * d.z < kBit * kBit;
+  }
+  return standing;
+}
+
+enum class Scene { Asleep, Towers, Attractor, Stand };
 
 struct BitSpec {
   Vec3 pos;
@@ -42,8 +64,9 @@ struct BitSpec {
 // The same layout for both sides: towers first, then the attractor's bits, then a sleeping grid.
 std::vector<BitSpec> Layout(Scene scene, int n) {
   std::vector<BitSpec> out;
-  if (scene == Scene::Towers) {
-    for (int t = 0; t < kTowers; ++t)
+  if (scene == Scene::Towers || scene == Scene::Stand) {
+    const int towers = scene == Scene::Stand ? kStandTowers : kTowers;
+    for (int t = 0; t < towers; ++t)
       for (int level = 0; level < 10; ++level)
         out.push_back({{(t % 6) * 0.3f, kBit * 0.5f + level * kBit, 2.0f + (t / 6) * 0.3f}, false});
   } else if (scene == Scene::Attractor) {
@@ -71,20 +94,34 @@ Vec3 Pull(Vec3 attractor, Vec3 p) {
 
 // ---------------------------------------------------------------------------------------------
 
+// Plain Bullet, no engine: `Same` is our world as the wrapper builds it (BulletStack: the same pair
+// filter, near callback, collision functions, tuning and fixed substeps); `Stock` is Bullet's own
+// world and step with only the tuning, for reference.
+enum class Plain { Same, Stock };
+
+template <Plain kind>
 struct PlainBullet {
+  std::unique_ptr<BulletStack> stack;
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  std::unique_ptr<btDiscreteDynamicsWorld> world;
+  std::unique_ptr<btDiscreteDynamicsWorld> stock;
+  btDiscreteDynamicsWorld* world = nullptr;
   std::vector<std::unique_ptr<btCollisionShape>> shapes;
   std::vector<std::unique_ptr<btRigidBody>> bodies;
   std::vector<btRigidBody*> bits;
 
   PlainBullet() {
     BulletTuning::ApplyGlobals();
-    world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver, &config);
-    BulletTuning::Configure(*world);
+    if constexpr (kind == Plain::Same) {
+      stack = std::make_unique<BulletStack>();
+      world = stack->world.get();
+    } else {
+      stock = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver, &config);
+      world = stock.get();
+      BulletTuning::Configure(*world, 0);  // the recipe as the notes give it: no early exit
+    }
     world->setGravity(btVector3(0, -9.81f, 0));
   }
   // The wrapper adds bodies before static colliders in a flush; so does this, for the same order.
@@ -122,7 +159,11 @@ struct PlainBullet {
         b->activate(true);
       }
     }
-    world->stepSimulation(kFrame, 4, Physics::kSubstep);
+    if constexpr (kind == Plain::Same) {
+      stack->world->StepFixed(kFrame, BulletTuning::Substeps(kFrame));
+    } else {
+      world->stepSimulation(kFrame, 4, Physics::kSubstep);
+    }
   }
   void Knock() {
     for (int t = 0; t < kTowers; ++t) {
@@ -134,6 +175,9 @@ struct PlainBullet {
     int n = 0;
     for (btRigidBody* b : bits) n += b->isActive();
     return n;
+  }
+  int Standing(int towers) const {
+    return StandingTowers(towers, [&](int i) { return FromBt(bits[i]->getWorldTransform().getOrigin()); });
   }
 };
 
@@ -151,12 +195,21 @@ class Puller : public Component {
   }
 };
 
+// Which levers the wrapper's world runs with.
+enum class Levers { Off, Shipped };
+
+template <Levers kLevers>
 struct Wrapper {
   Engine engine;
   std::vector<Rigidbody*> bits;
   Puller* puller = nullptr;
 
   Wrapper() {
+    SolverLevers levers;
+    if constexpr (kLevers == Levers::Off) {
+      levers.residualThreshold = 0;
+    }
+    PhysicsWorld::Of(engine).SetLevers(levers);
     Node* g = engine.CreateNode("ground");
     g->SetPosition({0, -0.1f, 0});
     auto* box = g->AddComponent<BoxCollider>();
@@ -186,6 +239,9 @@ struct Wrapper {
   void Knock() {
     for (int t = 0; t < kTowers; ++t) bits[t * 10 + 8]->AddForce({0.15f, 0, 0.05f}, ForceMode::Impulse);
   }
+  int Standing(int towers) const {
+    return StandingTowers(towers, [&](int i) { return bits[i]->Position(); });
+  }
   Node* bitRoot = nullptr;
 };
 
@@ -203,19 +259,38 @@ const char* SceneName(Scene s) {
   return s == Scene::Asleep ? "asleep" : s == Scene::Towers ? "towers" : "attractor";
 }
 
+constexpr const char* kSides[] = {"stock", "plain", "before", "wrapper"};
+constexpr int kSideCount = 4;
+
+struct SideStats {
+  std::vector<double> ms;  // per iteration
+  double awake = 0;
+  uint64_t allocs = 0;
+  double Mean() const {
+    double t = 0;
+    for (double m : ms) t += m;
+    return ms.empty() ? 0 : t / ms.size();
+  }
+  double Min() const { return ms.empty() ? 0 : *std::min_element(ms.begin(), ms.end()); }
+};
+
+template <class Side>
+void Populate(Side& world, Scene scene, int n) {
+  for (const BitSpec& s : Layout(scene, n)) world.AddBit(s);
+  if constexpr (requires { world.AddGround(); }) {
+    world.AddGround();
+  } else if (scene == Scene::Attractor) {
+    world.puller = world.engine.CreateNode("attractor")->template AddComponent<Puller>();
+    world.puller->bodies.assign(world.bits.begin(), world.bits.begin() + kAwake);
+  }
+}
+
 // Builds the scene, lets it reach the state measured, and returns CPU seconds per frame.
 template <class Side>
-double MeasureScene(Scene scene, int n, double& awake, uint64_t& allocs) {
+double MeasureScene(Scene scene, int n, SideStats& stats) {
   const int frames = scene == Scene::Asleep ? 100 : 60;
   auto world = std::make_unique<Side>();
-  for (const BitSpec& s : Layout(scene, n)) world->AddBit(s);
-  if constexpr (std::is_same_v<Side, PlainBullet>) world->AddGround();
-  if constexpr (std::is_same_v<Side, Wrapper>) {
-    if (scene == Scene::Attractor) {
-      world->puller = world->engine.CreateNode("attractor")->template AddComponent<Puller>();
-      world->puller->bodies.assign(world->bits.begin(), world->bits.begin() + kAwake);
-    }
-  }
+  Populate(*world, scene, n);
   // Towers and pulled bits get half a second to settle into the state the scene measures.
   int warm = scene == Scene::Asleep ? 2 : 25;
   for (int f = 0; f < warm; ++f) world->Frame(scene, f);
@@ -224,44 +299,36 @@ double MeasureScene(Scene scene, int n, double& awake, uint64_t& allocs) {
   double t0 = ThreadSeconds();
   for (int f = 0; f < frames; ++f) world->Frame(scene, warm + f);
   double t1 = ThreadSeconds();
-  allocs += bench::AllocationCount() - a0;
-  awake += world->Awake();
+  stats.allocs += bench::AllocationCount() - a0;
+  stats.awake += world->Awake();
+  stats.ms.push_back((t1 - t0) / frames * 1000.0);
   return (t1 - t0) / frames;
 }
 
-// Plain Bullet and the wrapper alternate within each iteration, so both see the same machine.
 void RunScene(benchmark::State& state, Scene scene) {
   Log::SetStderrEnabled(false);
   const int n = static_cast<int>(state.range(0));
-  double plain = 0, wrapper = 0, awakeP = 0, awakeW = 0, bestP = 1e9, bestW = 1e9;
-  uint64_t allocsP = 0, allocsW = 0;
-  int64_t runs = 0;
+  SideStats side[kSideCount];
   for (auto _ : state) {
-    double p = MeasureScene<PlainBullet>(scene, n, awakeP, allocsP);
-    double w = MeasureScene<Wrapper>(scene, n, awakeW, allocsW);
-    plain += p;
-    wrapper += w;
-    bestP = std::min(bestP, p * 1000.0);
-    bestW = std::min(bestW, w * 1000.0);
-    state.SetIterationTime(w);
-    ++runs;
+    MeasureScene<PlainBullet<Plain::Stock>>(scene, n, side[0]);
+    MeasureScene<PlainBullet<Plain::Same>>(scene, n, side[1]);
+    MeasureScene<Wrapper<Levers::Off>>(scene, n, side[2]);
+    state.SetIterationTime(MeasureScene<Wrapper<Levers::Shipped>>(scene, n, side[3]));
   }
   const int frames = scene == Scene::Asleep ? 100 : 60;
-  plain *= 1000.0 / runs;
-  wrapper *= 1000.0 / runs;
-  state.counters["plain_ms"] = plain;
-  state.counters["wrapper_ms"] = wrapper;
-  state.counters["ratio"] = wrapper / plain;
-  state.counters["plain_best_ms"] = bestP;
-  state.counters["wrapper_best_ms"] = bestW;
-  state.counters["awake_plain"] = awakeP / runs;
-  state.counters["awake_wrapper"] = awakeW / runs;
-  state.counters["wrapper_allocs_per_frame"] = static_cast<double>(allocsW) / (runs * frames);
+  const double runs = static_cast<double>(side[3].ms.size());
   std::string key = std::string(SceneName(scene)) + "/" + std::to_string(n) + "/";
-  g_results[key + "plain"] = plain;
-  g_results[key + "wrapper"] = wrapper;
-  g_results[key + "plainBest"] = bestP;
-  g_results[key + "wrapperBest"] = bestW;
+  for (int i = 0; i < kSideCount; ++i) {
+    state.counters[std::string(kSides[i]) + "_ms"] = side[i].Mean();
+    state.counters[std::string(kSides[i]) + "_min_ms"] = side[i].Min();
+    g_results[key + kSides[i]] = side[i].Mean();
+    g_results[key + kSides[i] + "Min"] = side[i].Min();
+  }
+  state.counters["ratio"] = side[3].Mean() / side[1].Mean();
+  state.counters["awake_plain"] = side[1].awake / runs;
+  state.counters["awake_before"] = side[2].awake / runs;
+  state.counters["awake_wrapper"] = side[3].awake / runs;
+  state.counters["wrapper_allocs_per_frame"] = static_cast<double>(side[3].allocs) / (runs * frames);
 }
 
 void BM_Physics_Asleep(benchmark::State& s) { RunScene(s, Scene::Asleep); }
@@ -280,10 +347,37 @@ PHYSICS_SCENE(BM_Physics_Asleep);
 PHYSICS_SCENE(BM_Physics_Towers);
 PHYSICS_SCENE(BM_Physics_Attractor);
 
+// Stability of each side's levers: 100 towers of 10 left alone for 3 s.
+template <class Side>
+void Stand(benchmark::State& state, const char* name) {
+  auto world = std::make_unique<Side>();
+  Populate(*world, Scene::Stand, kStandTowers * 10);
+  double t0 = ThreadSeconds();
+  for (int f = 0; f < 150; ++f) world->Frame(Scene::Stand, f);
+  double ms = (ThreadSeconds() - t0) / 150 * 1000.0;
+  state.counters[std::string(name) + "_standing"] = world->Standing(kStandTowers);
+  state.counters[std::string(name) + "_awake_3s"] = world->Awake();
+  for (int f = 150; f < 250; ++f) world->Frame(Scene::Stand, f);
+  state.counters[std::string(name) + "_awake_5s"] = world->Awake();
+  for (int f = 250; f < 500; ++f) world->Frame(Scene::Stand, f);
+  state.counters[std::string(name) + "_awake_10s"] = world->Awake();
+  state.counters[std::string(name) + "_ms"] = ms;
+}
+
+void BM_Physics_TowersStand(benchmark::State& state) {
+  Log::SetStderrEnabled(false);
+  for (auto _ : state) {
+    Stand<PlainBullet<Plain::Same>>(state, "plain");
+    Stand<Wrapper<Levers::Off>>(state, "before");
+    Stand<Wrapper<Levers::Shipped>>(state, "wrapper");
+  }
+}
+BENCHMARK(BM_Physics_TowersStand)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // The attractor's query: 50-entry sphere overlap among 2,000 sleeping bits.
 void BM_Physics_OverlapSphere50(benchmark::State& state) {
   Log::SetStderrEnabled(false);
-  Wrapper w;
+  Wrapper<Levers::Shipped> w;
   for (const BitSpec& s : Layout(Scene::Asleep, 2000)) w.AddBit(s);
   w.Frame(Scene::Asleep, 0);
   Collider* out[50];
@@ -299,7 +393,7 @@ BENCHMARK(BM_Physics_OverlapSphere50)->Unit(benchmark::kMicrosecond);
 // The level's end probe: a (1,1,1) box swept 100 units down into 2,000 bits, 2-entry buffer.
 void BM_Physics_BoxCastDown(benchmark::State& state) {
   Log::SetStderrEnabled(false);
-  Wrapper w;
+  Wrapper<Levers::Shipped> w;
   for (const BitSpec& s : Layout(Scene::Asleep, 2000)) w.AddBit(s);
   w.Frame(Scene::Asleep, 0);
   RaycastHit hits[2];
@@ -312,21 +406,23 @@ void BM_Physics_BoxCastDown(benchmark::State& state) {
 }
 BENCHMARK(BM_Physics_BoxCastDown)->Unit(benchmark::kMicrosecond);
 
-// Prints the wrapper/plain table once every scene has run.
+// Prints the sides' table once every scene has run.
 struct Summary {
   ~Summary() {
     auto& r = g_results;
     if (r.empty()) return;
     std::printf(
-        "\nphysics, CPU ms per 0.02 s frame   mean: plain  wrapper  ratio   best: plain  wrapper  ratio\n");
+        "\nphysics, CPU ms per 0.02 s frame, mean (min)\n"
+        "  scene      bodies   stock           plain           before          wrapper         "
+        "wrapper/plain  wrapper/before\n");
     for (const char* scene : {"asleep", "towers", "attractor"})
       for (int n : {1000, 2000, 4000}) {
         std::string key = std::string(scene) + "/" + std::to_string(n) + "/";
-        auto p = r.find(key + "plain"), w = r.find(key + "wrapper");
-        if (p == r.end() || w == r.end()) continue;
-        double bp = r[key + "plainBest"], bw = r[key + "wrapperBest"];
-        std::printf("  %-10s %5d bodies               %7.3f  %7.3f  %5.2f        %7.3f  %7.3f  %5.2f\n",
-                    scene, n, p->second, w->second, w->second / p->second, bp, bw, bw / bp);
+        if (!r.count(key + "wrapper")) continue;
+        std::printf("  %-10s %5d", scene, n);
+        for (const char* side : kSides) std::printf("   %6.3f (%6.3f)", r[key + side], r[key + side + "Min"]);
+        std::printf("   %5.2f          %5.2f\n", r[key + "wrapper"] / r[key + "plain"],
+                    r[key + "wrapper"] / r[key + "before"]);
       }
   }
 } g_summary;

@@ -65,6 +65,9 @@ void FillFrameStats(LevelRun& run, std::vector<double>& ms) {
   const size_t k = std::min(ms.size() - 1, static_cast<size_t>(0.99 * ms.size()));
   std::nth_element(ms.begin(), ms.begin() + k, ms.end());
   run.frameMsP99 = ms[k];
+  const size_t half = ms.size() / 2;
+  std::nth_element(ms.begin(), ms.begin() + half, ms.begin() + k);
+  run.frameMsP50 = ms[half];
 }
 
 // The ball's trigger moves what touched it under the killed-animation root; the nearest one there
@@ -95,7 +98,9 @@ LevelRun PlayLevel(int levelNumber, const AutopilotRunOptions& o, HeadlessPlatfo
   Engine engine;
   InputSystem input(engine);
   RenderSystem render(engine);
-  render.SetDevice(platform.Device());
+  // With nothing drawn and nothing asked of the render phase, it is skipped whole: collecting and
+  // batching for the null device is time nobody sees.
+  if (platform.Renders() || o.renderWithoutPixels) render.SetDevice(platform.Device());
   if (o.setUpRender) o.setUpRender(render);
   Clock::time_point mark;
   double renderMs = 0;
@@ -171,9 +176,11 @@ LevelRun PlayLevel(int levelNumber, const AutopilotRunOptions& o, HeadlessPlatfo
     }
     bot.BeforeFrame(static_cast<float>(kFrame));
     renderMs = 0;
+    if (o.probe) o.probe->BeforeFrame();
     const Clock::time_point start = Clock::now();
     HeadlessPlatform::Step(engine, kFrame);
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count() - renderMs;
+    if (o.probe) o.probe->AfterFrame(before == State::Playing);
     if (before == State::Playing) frameMs.push_back(ms);
     if (over) break;  // the frame that drew the screenshot
   }
@@ -200,9 +207,10 @@ LevelRun PlayLevel(int levelNumber, const AutopilotRunOptions& o, HeadlessPlatfo
 
 void PrintRun(const LevelRun& r) {
   std::printf(
-      "level %4d  %-7s %6.1f s  swallowed %4d  gems %3d/%-3d  speed %.2f  frame %.2f ms mean, %.2f ms p99",
+      "level %4d  %-7s %6.1f s  swallowed %4d  gems %3d/%-3d  speed %.2f  frame %.2f ms mean, %.2f ms p50, "
+      "%.2f ms p99",
       r.level, r.result.c_str(), r.seconds, r.swallowed, r.gems, r.gemsInLevel, r.speed, r.frameMsMean,
-      r.frameMsP99);
+      r.frameMsP50, r.frameMsP99);
   if (!r.deathPiece.empty())
     std::printf("  died on %s (%s at x %.3f, y %.3f, dz %.3f)", r.deathPiece.c_str(), r.killer.c_str(),
                 r.killerX, r.killerY, r.killerDz);
@@ -211,6 +219,11 @@ void PrintRun(const LevelRun& r) {
 }
 
 }  // namespace
+
+LevelRun PlayAutopilotLevel(int level, const AutopilotRunOptions& options, HeadlessPlatform& platform) {
+  bool shotOk = true;
+  return PlayLevel(level, options, platform, false, shotOk);
+}
 
 std::string AutopilotReportJson(const std::vector<LevelRun>& runs) {
   nlohmann::ordered_json report;
@@ -237,6 +250,7 @@ std::string AutopilotReportJson(const std::vector<LevelRun>& runs) {
       l["killer"] = {{"kind", r.killer}, {"x", r.killerX}, {"y", r.killerY}, {"dz", r.killerDz}};
     l["frames"] = r.frames;
     l["frameMsMean"] = r.frameMsMean;
+    l["frameMsP50"] = r.frameMsP50;
     l["frameMsP99"] = r.frameMsP99;
     l["frameMsWorst"] = r.frameMsWorst;
     levels.push_back(std::move(l));

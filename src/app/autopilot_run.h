@@ -14,6 +14,15 @@ namespace zarn {
 
 class RenderSystem;
 
+/// Called around every frame of a level run (benchmarks time and count allocations with it).
+class FrameProbe {
+ public:
+  virtual ~FrameProbe() = default;
+  virtual void BeforeFrame() = 0;
+  /// `playing`: the frame began in play (those are the frames the report's statistics count).
+  virtual void AfterFrame(bool playing) = 0;
+};
+
 struct AutopilotRunOptions {
   std::vector<int> levels;
   SessionOptions session;  ///< scene, data folder, seed; the level comes from `levels`
@@ -22,10 +31,12 @@ struct AutopilotRunOptions {
   int width = 540, height = 960;
   std::string screenshot;  ///< a PNG of the first level at `screenshotAt` game seconds (or its end)
   double screenshotAt = -1;
-  std::function<void(RenderSystem&)> setUpRender;
+  std::function<void(RenderSystem&)> setUpRender;  ///< screen pass and overlay, from the runner
   bool takeContinue = false;  ///< the bot watches the continue video when the lost screen offers it
-  bool multiplyGems = false;  ///< the bot triples a bonus level's gems for a video instead of claiming  ///<
-                              ///< screen pass and overlay, from the runner
+  bool multiplyGems = false;  ///< the bot triples a bonus level's gems for a video instead of claiming
+  FrameProbe* probe = nullptr;
+  /// Run the render phase on the null device when nothing is drawn (benchmarks count its cost).
+  bool renderWithoutPixels = false;
 };
 
 struct LevelRun {
@@ -43,8 +54,13 @@ struct LevelRun {
   std::string killer;                            ///< the kind of the object nearest the ball at a loss
   float killerX = 0, killerY = 0, killerDz = 0;  ///< its X, height and Z less the ball's
   int frames = 0;
-  double frameMsMean = 0, frameMsP99 = 0, frameMsWorst = 0;
+  double frameMsMean = 0, frameMsP50 = 0, frameMsP99 = 0, frameMsWorst = 0;
 };
+
+class HeadlessPlatform;
+
+/// Plays one level from a fresh start in its own engine on `platform`.
+LevelRun PlayAutopilotLevel(int level, const AutopilotRunOptions& options, HeadlessPlatform& platform);
 
 /// Plays every level of `options`; 0 when it ran (whatever the results), 1 when the report or the
 /// screenshot could not be written.

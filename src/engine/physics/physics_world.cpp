@@ -9,6 +9,8 @@
 namespace zarn {
 namespace {
 
+SolverLevers g_defaultLevers;
+
 // The engine's world, made on first use; it deletes itself when the engine shuts down.
 struct EngineWorld {
   PhysicsWorld* world = nullptr;
@@ -25,7 +27,10 @@ struct PairFilter final : btOverlapFilterCallback {
         static_cast<PhysObject*>(static_cast<btCollisionObject*>(p0->m_clientObject)->getUserPointer());
     auto* o1 =
         static_cast<PhysObject*>(static_cast<btCollisionObject*>(p1->m_clientObject)->getUserPointer());
-    if (!o0 || !o1) return true;
+    // Objects of a plain world (the benchmark's) carry no PhysObject: the same rule by their flags.
+    if (!o0 || !o1)
+      return !static_cast<btCollisionObject*>(p0->m_clientObject)->isStaticOrKinematicObject() ||
+             !static_cast<btCollisionObject*>(p1->m_clientObject)->isStaticOrKinematicObject();
     if (o0->body && o0->body == o1->body) return false;
     if (o0->kind == PhysObject::Kind::Trigger || o1->kind == PhysObject::Kind::Trigger)
       return o0->body != nullptr || o1->body != nullptr;
@@ -60,6 +65,56 @@ void ZarnDynamicsWorld::StepFixed(btScalar frameDt, int substeps) {
   applyGravity();
   for (int i = 0; i < substeps; ++i) internalSingleStepSimulation(sub);
   clearForces();
+}
+
+void ZarnDynamicsWorld::SetEarlyExit(btScalar threshold, int tallStack) {
+  _earlyExit = threshold;
+  _tallStack = tallStack;
+}
+
+void ZarnDynamicsWorld::solveConstraints(btContactSolverInfo& info) {
+  // Decided on this substep's fresh contacts, so a stack is never solved short even in the step
+  // that first touches it.
+  info.m_leastSquaresResidualThreshold =
+      _earlyExit > 0 && _tallStack > 0 && TallStackAwake(_tallStack) ? btScalar(0) : _earlyExit;
+  btDiscreteDynamicsWorld::solveConstraints(info);
+}
+
+bool ZarnDynamicsWorld::TallStackAwake(int height) {
+  // One support per body from the manifolds between two dynamic bodies (the upper one rests on the
+  // lower one when they are more above each other than beside), then a bounded walk down from each
+  // awake body.
+  const int objects = m_collisionObjects.size();
+  _below.resize(objects);
+  for (int i = 0; i < objects; ++i) _below[i] = -1;
+  btDispatcher* dispatcher = getDispatcher();
+  const int manifolds = dispatcher->getNumManifolds();
+  bool any = false;
+  for (int i = 0; i < manifolds; ++i) {
+    // A manifold exists from the moment two bounding boxes touch, before its first point: a stack
+    // settling onto itself counts from its first substep.
+    btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+    const btCollisionObject* b0 = m->getBody0();
+    const btCollisionObject* b1 = m->getBody1();
+    if (b0->isStaticOrKinematicObject() || b1->isStaticOrKinematicObject()) continue;
+    if (!b0->isActive() && !b1->isActive()) continue;
+    // Which one is on top by their centres: a first contact's normal can point anywhere.
+    const btVector3 d = b0->getWorldTransform().getOrigin() - b1->getWorldTransform().getOrigin();
+    if (d.y() * d.y() < btScalar(0.5) * d.length2()) continue;  // side by side
+    if (d.y() > 0)
+      _below[b0->getWorldArrayIndex()] = b1->getWorldArrayIndex();
+    else
+      _below[b1->getWorldArrayIndex()] = b0->getWorldArrayIndex();
+    any = true;
+  }
+  if (!any) return false;
+  for (int i = 0; i < objects; ++i) {
+    if (_below[i] < 0 || !m_collisionObjects[i]->isActive()) continue;
+    int n = 2;
+    for (int j = _below[_below[i]]; j >= 0 && n < height; j = _below[j]) ++n;
+    if (n >= height) return true;
+  }
+  return false;
 }
 
 void ZarnDynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
@@ -97,9 +152,10 @@ void BulletTuning::ApplyGlobals() {
   gDeactivationTime = kDeactivationTime;
 }
 
-void BulletTuning::Configure(btDiscreteDynamicsWorld& world) {
+void BulletTuning::Configure(btDiscreteDynamicsWorld& world, float residualThreshold) {
   btContactSolverInfo& info = world.getSolverInfo();
   info.m_numIterations = kSolverIterations;
+  info.m_leastSquaresResidualThreshold = residualThreshold;
   info.m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
   world.setForceUpdateAllAabbs(false);
 }
@@ -107,6 +163,21 @@ void BulletTuning::Configure(btDiscreteDynamicsWorld& world) {
 int BulletTuning::Substeps(float dt) {
   return std::max(1, static_cast<int>(std::lround(dt / Physics::kSubstep)));
 }
+
+BulletStack::BulletStack() {
+  BulletTuning::ApplyGlobals();
+  world = std::make_unique<ZarnDynamicsWorld>(&dispatcher, &broadphase, &solver, &config);
+  BulletTuning::Configure(*world);
+  world->SetEarlyExit(BulletTuning::kResidualThreshold, BulletTuning::kTallStack);
+  dispatcher.setNearCallback(NearCallback);
+  boxSphere.m_swapped = true;
+  dispatcher.registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &sphereBox);
+  dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, &boxSphere);
+  filter = std::make_unique<PairFilter>();
+  world->getPairCache()->setOverlapFilterCallback(filter.get());
+}
+
+BulletStack::~BulletStack() { world.reset(); }
 
 // ---------------------------------------------------------------------------------------------
 // PhysObject
@@ -146,15 +217,7 @@ PhysicsWorld* PhysicsWorld::Current() {
 }
 
 PhysicsWorld::PhysicsWorld(Engine& engine) : _engine(engine) {
-  BulletTuning::ApplyGlobals();
-  _world = new ZarnDynamicsWorld(&_dispatcher, &_broadphase, &_solver, &_config);
-  BulletTuning::Configure(*_world);
-  _dispatcher.setNearCallback(NearCallback);
-  _boxSphere.m_swapped = true;
-  _dispatcher.registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &_sphereBox);
-  _dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, &_boxSphere);
-  _filter = new PairFilter();
-  _world->getPairCache()->setOverlapFilterCallback(_filter);
+  SetLevers(g_defaultLevers);
   _world->setGravity(ToBt(_gravity));
   _layerNames[0] = "Default";
   for (auto& m : _matrix) m = 0xFFFFFFFFu;
@@ -168,8 +231,6 @@ PhysicsWorld::~PhysicsWorld() {
     _world->removeRigidBody(o->bt);
     o->listIndex = -1;
   }
-  delete _world;
-  delete _filter;
 }
 
 void PhysicsWorld::OnShutdown() {
@@ -185,6 +246,13 @@ int PhysicsWorld::NameToLayer(std::string_view name) const {
   for (int i = 0; i < 32; ++i)
     if (_layerNames[i] == name) return i;
   return -1;
+}
+
+void PhysicsWorld::SetDefaultLevers(const SolverLevers& levers) { g_defaultLevers = levers; }
+
+void PhysicsWorld::SetLevers(const SolverLevers& levers) {
+  _levers = levers;
+  _world->SetEarlyExit(levers.residualThreshold, levers.tallStack);
 }
 
 void PhysicsWorld::SetLayerName(int layer, std::string name) {

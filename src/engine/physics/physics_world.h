@@ -18,6 +18,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,20 +70,68 @@ class ZarnDynamicsWorld : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
   void StepFixed(btScalar frameDt, int substeps);
+  /// The solver's early exit: `threshold`, turned off for each substep in which an awake dynamic body
+  /// tops a chain of at least `tallStack` dynamic bodies resting on one another (0: never off).
+  void SetEarlyExit(btScalar threshold, int tallStack);
+  /// By this substep's manifolds (bounding boxes touching, points or not yet).
+  bool TallStackAwake(int height);
 
  protected:
   void predictUnconstraintMotion(btScalar timeStep) override;
   void updateActivationState(btScalar timeStep) override;
+  void solveConstraints(btContactSolverInfo& info) override;
+
+ private:
+  btAlignedObjectArray<int> _below;  // by world array index: the body this one rests on, or -1
+  btScalar _earlyExit = 0;
+  int _tallStack = 0;
 };
 
-/// Bullet settings shared with the benchmark's plain-Bullet baseline.
+/// Bullet settings shared with the benchmark's plain-Bullet sides.
 struct BulletTuning {
   static constexpr int kSolverIterations = 20;
   static constexpr float kMargin = 0.005f;  // broadphase AABB margin and contact breaking threshold
   static constexpr float kDeactivationTime = 1.0f;
+  // The solver stops iterating once the squared residual of an iteration falls below this: resting
+  // and slowly pushed bits converge in a few of the 20 iterations; a tall stack still takes them all.
+  static constexpr float kResidualThreshold = 3e-7f;
+  // Tall stacks keep every iteration: cut short, a 10-high tower sways and settles a few
+  // millimetres off (or 1 mm lower) before it sleeps.
+  static constexpr int kTallStack = 5;
   static void ApplyGlobals();
-  static void Configure(btDiscreteDynamicsWorld& world);
+  /// `residualThreshold`: the solver's early exit (0: every iteration runs, Bullet's default).
+  static void Configure(btDiscreteDynamicsWorld& world, float residualThreshold = kResidualThreshold);
   static int Substeps(float dt);
+};
+
+/// The cost levers a world runs with; the defaults are what ships. The benchmark turns them off in
+/// one world beside another to measure each side by side.
+struct SolverLevers {
+  float residualThreshold = BulletTuning::kResidualThreshold;  ///< 0: all iterations, always
+  /// The early exit is off while an awake stack this many bodies high is in the world (0: never off).
+  int tallStack = BulletTuning::kTallStack;
+};
+
+/// Bullet's objects for one world, wired the way every world of ours is: the pair filter (layers;
+/// kinematic and static objects never pair), the near callback that skips pairs of two sleeping
+/// objects, the exact sphere-box test and the tuning. The benchmark's plain side uses it too, so the
+/// wrapper's overhead is measured against the same world.
+struct BulletStack {
+  BulletStack();
+  ~BulletStack();
+  BulletStack(const BulletStack&) = delete;
+  BulletStack& operator=(const BulletStack&) = delete;
+
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  // Spheres against boxes by the exact test instead of the general convex one, whose depth and
+  // normal drift on long boxes (the track's ground): a marble far from the box's centre sank
+  // into it and was thrown out.
+  btSphereBoxCollisionAlgorithm::CreateFunc sphereBox, boxSphere;
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  std::unique_ptr<btOverlapFilterCallback> filter;
+  std::unique_ptr<ZarnDynamicsWorld> world;
 };
 
 class PhysicsWorld final : public EngineSystem {
@@ -124,6 +173,10 @@ class PhysicsWorld final : public EngineSystem {
   void SetCollisionMatrix(const uint32_t rows[32]);
   void SetLayerCollision(int a, int b, bool collide);
   Vec3 Gravity() const { return _gravity; }
+  const SolverLevers& Levers() const { return _levers; }
+  void SetLevers(const SolverLevers& levers);
+  /// The levers worlds made from now on start with (benchmarks compare whole levels with them off).
+  static void SetDefaultLevers(const SolverLevers& levers);
   void SetGravity(Vec3 g);
 
   // Queries (physics_queries.cpp).
@@ -197,16 +250,10 @@ class PhysicsWorld final : public EngineSystem {
   bool Frozen(const Collider* c) const;
 
   Engine& _engine;
-  btDefaultCollisionConfiguration _config;
-  btCollisionDispatcher _dispatcher{&_config};
-  // Spheres against boxes by the exact test instead of the general convex one, whose depth and
-  // normal drift on long boxes (the track's ground): a marble far from the box's centre sank
-  // into it and was thrown out.
-  btSphereBoxCollisionAlgorithm::CreateFunc _sphereBox, _boxSphere;
-  btDbvtBroadphase _broadphase;
-  btSequentialImpulseConstraintSolver _solver;
-  ZarnDynamicsWorld* _world = nullptr;
-  btOverlapFilterCallback* _filter = nullptr;
+  BulletStack _bt;
+  btCollisionDispatcher& _dispatcher = _bt.dispatcher;
+  btDbvtBroadphase& _broadphase = _bt.broadphase;
+  ZarnDynamicsWorld* _world = _bt.world.get();
 
   std::vector<PhysObject*> _objects;         // in the world, in insertion order up to swaps
   std::vector<Rigidbody*> _pendingBodies;    // nullptr holes allowed
@@ -214,6 +261,7 @@ class PhysicsWorld final : public EngineSystem {
   std::array<std::string, 32> _layerNames;
   uint32_t _matrix[32];
   Vec3 _gravity{0, -9.81f, 0};
+  SolverLevers _levers;
   uint32_t _step = 1;
   uint32_t _nextColliderId = 1;
   int _liveBodies = 0;

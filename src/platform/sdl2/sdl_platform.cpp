@@ -115,9 +115,10 @@ bool SdlPlatform::CreateContext(const SdlPlatformOptions& o, bool es) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  // Drawing goes to our own framebuffer, so the window's needs no depth or stencil.
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  // A shown window is drawn into directly (depth for the scene, stencil for the hole); an offscreen
+  // context draws into the device's own framebuffer and needs neither.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, o.offscreen ? 0 : 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, o.offscreen ? 0 : 8);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                  (o.offscreen ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
   _window =

@@ -111,21 +111,25 @@ bool GlRenderDevice::Init() {
 }
 
 void GlRenderDevice::ResizeTarget(int w, int h) {
-  if (w == _width && h == _height && _fbo) return;
-  if (!_fbo) {
-    _gl.GenFramebuffers(1, &_fbo);
-    _gl.GenRenderbuffers(1, &_colorRb);
-    _gl.GenRenderbuffers(1, &_depthRb);
+  if (w == _width && h == _height && (_present || _fbo) && (!_samples || _msFbo)) return;
+  // A window's own back buffer is the final target: nothing to allocate for it, and no copy per
+  // frame unless multisampling has to resolve into it.
+  if (!_present) {
+    if (!_fbo) {
+      _gl.GenFramebuffers(1, &_fbo);
+      _gl.GenRenderbuffers(1, &_colorRb);
+      _gl.GenRenderbuffers(1, &_depthRb);
+    }
+    _gl.BindRenderbuffer(GL_RENDERBUFFER, _colorRb);
+    _gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    _gl.BindRenderbuffer(GL_RENDERBUFFER, _depthRb);
+    _gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    _gl.BindFramebuffer(GL_FRAMEBUFFER, _fbo);
+    _gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _colorRb);
+    _gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, _depthRb);
+    if (_gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+      Log::Error("Render", "frame target " + std::to_string(w) + "x" + std::to_string(h) + " is incomplete");
   }
-  _gl.BindRenderbuffer(GL_RENDERBUFFER, _colorRb);
-  _gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-  _gl.BindRenderbuffer(GL_RENDERBUFFER, _depthRb);
-  _gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
-  _gl.BindFramebuffer(GL_FRAMEBUFFER, _fbo);
-  _gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _colorRb);
-  _gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, _depthRb);
-  if (_gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-    Log::Error("Render", "frame target " + std::to_string(w) + "x" + std::to_string(h) + " is incomplete");
   if (_samples) {
     if (!_msFbo) {
       _gl.GenFramebuffers(1, &_msFbo);
@@ -152,7 +156,7 @@ void GlRenderDevice::ResizeTarget(int w, int h) {
 bool GlRenderDevice::BeginFrame(int width, int height) {
   if (!_lit.id || width <= 0 || height <= 0) return false;
   ResizeTarget(width, height);
-  _gl.BindFramebuffer(GL_FRAMEBUFFER, _samples ? _msFbo : _fbo);
+  _gl.BindFramebuffer(GL_FRAMEBUFFER, DrawTarget());
   return true;
 }
 
@@ -396,23 +400,20 @@ void GlRenderDevice::EndFrame() {
   _gl.BindVertexArray(0);
   _hasFrame = true;
   if (_samples) {
+    // The multisampled frame resolves into the window, or into the own framebuffer offscreen.
     _gl.BindFramebuffer(GL_READ_FRAMEBUFFER, _msFbo);
-    _gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, _fbo);
+    _gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, _present ? 0 : _fbo);
     _gl.BlitFramebuffer(0, 0, _width, _height, 0, 0, _width, _height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    _gl.BindFramebuffer(GL_FRAMEBUFFER, DrawTarget());
   }
-  if (_present) {
-    _gl.BindFramebuffer(GL_READ_FRAMEBUFFER, _fbo);
-    _gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    _gl.BlitFramebuffer(0, 0, _width, _height, 0, 0, _width, _height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  }
-  _gl.BindFramebuffer(GL_FRAMEBUFFER, _samples ? _msFbo : _fbo);
 }
 
 bool GlRenderDevice::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
   if (!_hasFrame) return false;
   rgba.resize(static_cast<size_t>(_width) * _height * 4);
-  _gl.BindFramebuffer(GL_READ_FRAMEBUFFER, _fbo);
-  _gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
+  // Drawing to the window: the finished frame is in its back buffer until the platform swaps.
+  _gl.BindFramebuffer(GL_READ_FRAMEBUFFER, _present ? 0 : _fbo);
+  _gl.ReadBuffer(_present ? GL_BACK : GL_COLOR_ATTACHMENT0);
   _gl.ReadPixels(0, 0, _width, _height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
   // What a window shows is opaque whatever the blending left in alpha.
   for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;

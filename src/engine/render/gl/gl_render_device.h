@@ -1,8 +1,8 @@
-// The GL backend: renders every frame into a framebuffer it owns (colour RGBA8, depth 24 + stencil 8)
-// so a window, an offscreen context and screenshots all take one path; EndFrame copies the frame to
-// the window's framebuffer when there is one. With multisampling the frame is drawn into a
-// multisampled target and resolved into that framebuffer at the end, so screenshots see the
-// smoothed edges too. Uses the GLES 3.0 subset of GL only.
+// The GL backend: with a window it draws straight into the window's back buffer (no copy per frame;
+// a screenshot reads that buffer before the swap); without one, into a framebuffer it owns (colour
+// RGBA8, depth 24 + stencil 8). With multisampling the frame is drawn into a multisampled target and
+// resolved into the window or that framebuffer at the end, so screenshots see the smoothed edges
+// too. Uses the GLES 3.0 subset of GL only.
 #pragma once
 
 #include <memory>
@@ -19,9 +19,9 @@ class Texture;
 
 class GlRenderDevice final : public RenderDevice {
  public:
-  /// `api` must already be loaded for the current context. `presentToWindow`: copy each finished
-  /// frame to framebuffer 0.
-  /// `samples`: multisample count of the frame (0 or 1: none; clamped to what the context allows).
+  /// `api` must already be loaded for the current context. `presentToWindow`: the frame ends in
+  /// framebuffer 0 (the window) instead of an own framebuffer. `samples`: multisample count of the
+  /// frame (0 or 1: none; clamped to what the context allows).
   GlRenderDevice(const gl::Api& api, ShaderDialect dialect, bool presentToWindow, int samples = 0);
   ~GlRenderDevice() override;
   /// Compiles the shaders; false (logged) when the context cannot run them.
@@ -38,6 +38,8 @@ class GlRenderDevice final : public RenderDevice {
   int Samples() const { return _samples; }
 
  private:
+  /// Where the frame is drawn: the multisampled target, else the window or the own framebuffer.
+  GLuint DrawTarget() const { return _samples ? _msFbo : (_present ? 0 : _fbo); }
   struct Program {
     GLuint id = 0;
     GLint viewProjection = -1, uvScaleOffset = -1, color = -1, texture = -1;

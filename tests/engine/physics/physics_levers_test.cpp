@@ -1,0 +1,139 @@
+// The solver's cost levers and the plain Bullet set-up the benchmark compares the wrapper with.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigidbody.h"
+
+namespace zarn {
+namespace {
+
+// A plain world (no PhysObjects) must pair exactly as the wrapper's: never two objects that are
+// both static or kinematic, whatever overlaps.
+TEST(PhysicsPlainStack, PairsOnlyWhatADynamicBodyTouches) {
+  BulletStack stack;
+  std::vector<std::unique_ptr<btCollisionShape>> shapes;
+  std::vector<std::unique_ptr<btRigidBody>> bodies;
+  auto add = [&](float mass, bool kinematic) {
+    shapes.push_back(std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f)));
+    btVector3 inertia(0, 0, 0);
+    if (mass > 0) shapes.back()->calculateLocalInertia(mass, inertia);
+    bodies.push_back(std::make_unique<btRigidBody>(mass, nullptr, shapes.back().get(), inertia));
+    if (kinematic) bodies.back()->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT);
+    stack.world->addRigidBody(bodies.back().get(), 1, -1);
+  };
+  add(0, false);  // static
+  add(0, false);  // static
+  add(0, true);   // kinematic
+  add(1, false);  // dynamic, overlapping all three
+  stack.world->performDiscreteCollisionDetection();
+  btOverlappingPairCache* pairs = stack.world->getPairCache();
+  EXPECT_EQ(pairs->getNumOverlappingPairs(), 3);
+  for (int i = 0; i < pairs->getNumOverlappingPairs(); ++i) {
+    const btBroadphasePair& p = pairs->getOverlappingPairArray()[i];
+    const bool dynamic0 = p.m_pProxy0->m_clientObject == bodies[3].get();
+    const bool dynamic1 = p.m_pProxy1->m_clientObject == bodies[3].get();
+    EXPECT_TRUE(dynamic0 || dynamic1) << "pair " << i << " has no dynamic body";
+  }
+  for (auto& b : bodies) stack.world->removeRigidBody(b.get());
+}
+
+constexpr float kBit = 0.05f;
+
+// A settled scene in its own engine: four towers of 10 bits, and 40 bits dropped into a pile.
+struct Settled {
+  std::vector<Vec3> towers;
+  float pileTop = 0;
+  bool allAsleep = true;
+};
+
+Settled Settle(bool earlyExit) {
+  Engine engine;
+  SolverLevers levers;
+  if (!earlyExit) levers.residualThreshold = 0;
+  PhysicsWorld::Of(engine).SetLevers(levers);
+  Node* g = engine.CreateNode("ground");
+  g->SetPosition({0, -0.1f, 0});
+  g->AddComponent<BoxCollider>()->SetSize({20, 0.2f, 20});
+  g->GetComponent<BoxCollider>()->SetFriction(0.8f);
+  std::vector<Rigidbody*> bits;
+  auto bit = [&](Vec3 pos) {
+    Node* n = engine.CreateNode("bit");
+    n->SetPosition(pos);
+    auto* rb = n->AddComponent<Rigidbody>();
+    rb->SetMass(0.1f);
+    rb->SetDrag(-std::log(0.95f));
+    rb->SetAngularDrag(-std::log(0.7f));
+    auto* box = n->AddComponent<BoxCollider>();
+    box->SetSize({kBit, kBit, kBit});
+    box->SetFriction(0.8f);
+    bits.push_back(rb);
+  };
+  for (int t = 0; t < 4; ++t)
+    for (int level = 0; level < 10; ++level) bit({t * 0.2f, 0.025f + level * kBit, 0});
+  for (int i = 0; i < 40; ++i) bit({(i % 4) * 0.03f, 0.1f + (i / 4) * 0.06f, 1.0f + (i % 3) * 0.02f});
+  for (int f = 0; f < 200; ++f) engine.Tick(0.02);  // 4 s
+  Settled out;
+  for (size_t i = 0; i < bits.size(); ++i) {
+    const Vec3 p = bits[i]->GetNode().Position();
+    if (i < 40)
+      out.towers.push_back(p);
+    else
+      out.pileTop = std::max(out.pileTop, p.y);
+    out.allAsleep = out.allAsleep && bits[i]->IsSleeping();
+  }
+  return out;
+}
+
+// The solver's early exit changes the cost, not the outcome: towers stand where they were put,
+// everything is asleep, and the pile comes to rest as high as with every iteration run.
+TEST(PhysicsLevers, EarlyExitKeepsTowersStandingAndEverythingAsleep) {
+  const Settled on = Settle(true), off = Settle(false);
+  EXPECT_TRUE(on.allAsleep);
+  EXPECT_TRUE(off.allAsleep);
+  for (int i = 0; i < 40; ++i) {
+    EXPECT_NEAR(on.towers[i].y, 0.025f + (i % 10) * kBit, 0.001f) << "tower bit " << i;
+    EXPECT_NEAR(on.towers[i].x, (i / 10) * 0.2f, 0.005f) << "tower bit " << i;
+  }
+  EXPECT_NEAR(on.pileTop, off.pileTop, kBit);
+}
+
+// Tall stacks keep every solver iteration; the test that finds them sees stacks, not rows or piles
+// of bits side by side, and only awake ones.
+TEST(PhysicsLevers, TallStacksAreFoundByTheirHeightWhileAwake) {
+  struct Case {
+    const char* what;
+    int high, wide;
+    bool asleep, tall;
+  };
+  const Case cases[] = {
+      {"a stack one short", 4, 1, false, false},       {"a stack of five", 5, 1, false, true},
+      {"a row of ten touching", 1, 10, false, false},  {"two-high rows", 2, 10, false, false},
+      {"a sleeping stack of ten", 10, 1, true, false},
+  };
+  for (const Case& c : cases) {
+    Engine engine;
+    Node* g = engine.CreateNode("ground");
+    g->SetPosition({0, -0.1f, 0});
+    g->AddComponent<BoxCollider>()->SetSize({20, 0.2f, 20});
+    for (int x = 0; x < c.wide; ++x)
+      for (int y = 0; y < c.high; ++y) {
+        Node* n = engine.CreateNode("bit");
+        n->SetPosition({x * kBit, 0.025f + y * kBit, 0});
+        auto* rb = n->AddComponent<Rigidbody>();
+        rb->SetMass(0.1f);
+        rb->SetStartAsleep(c.asleep);
+        n->AddComponent<BoxCollider>()->SetSize({kBit, kBit, kBit});
+      }
+    engine.Tick(0.02);
+    EXPECT_EQ(PhysicsWorld::Of(engine).Bt().TallStackAwake(BulletTuning::kTallStack), c.tall) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace zarn
