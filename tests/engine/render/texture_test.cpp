@@ -35,7 +35,7 @@ TEST(Texture, ImagesPastTheSideCapAreRefusedBeforeDecoding) {
   ASSERT_NE(small, nullptr);
   EXPECT_EQ(small->Width(), 2);
   EXPECT_EQ(small->Height(), 3);
-  for (auto [w, h] : {std::pair{8193u, 1u}, std::pair{1u, 8193u}, std::pair{20000u, 20000u}}) {
+  for (auto [w, h] : {std::pair{8193u, 1u}, std::pair{1u, 8193u}, std::pair{16000u, 16000u}}) {
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
     const std::vector<uint8_t> header = PngHeader(w, h);
     LogCapture log;
