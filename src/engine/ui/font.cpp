@@ -43,6 +43,11 @@ std::string CmapSubtableProblem(const unsigned char* s, uint64_t room) {
       const uint32_t segX2 = Be(s + 6, 2);
       if (segX2 == 0 || segX2 % 2 || 16 + uint64_t{segX2} * 4 > length)
         return "cmap format 4 segments run past it";
+      // stb's binary search steps by these header fields: only their canonical values keep it inside.
+      uint32_t power = 1, log = 0;
+      while (power * 2 <= segX2 / 2) power *= 2, ++log;
+      if (Be(s + 8, 2) != 2 * power || Be(s + 10, 2) != log || Be(s + 12, 2) != segX2 - 2 * power)
+        return "cmap format 4 search fields do not match its segments";
       const unsigned char* ends = s + 14;
       const unsigned char* starts = ends + segX2 + 2;
       const unsigned char* ranges = starts + 2 * uint64_t{segX2};

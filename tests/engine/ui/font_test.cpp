@@ -60,6 +60,15 @@ TEST(Font, FontsWhoseOffsetsLeadOutsideAreRefused) {
        "bad horizontal metrics"},
       {"cmap subtable outside", [](std::string& b) { PutBe(b, TableAt(b, "cmap") + 8, 4, 0x7fffffff); },
        "a cmap subtable lies outside the table"},
+      {"cmap search fields",
+       [](std::string& b) {
+         const size_t cmap = TableAt(b, "cmap");
+         for (size_t i = 0; i < Be(b, cmap + 2, 2); ++i) {
+           const size_t sub = cmap + Be(b, cmap + 4 + 8 * i + 4, 4);
+           if (Be(b, sub, 2) == 4) PutBe(b, sub + 12, 2, 0xfdff);  // rangeShift, found by font_fuzz
+         }
+       },
+       "cmap format 4 search fields do not match its segments"},
       {"unknown cmap format",
        [](std::string& b) {
          const size_t cmap = TableAt(b, "cmap");
