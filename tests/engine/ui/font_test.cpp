@@ -69,6 +69,23 @@ TEST(Font, FontsWhoseOffsetsLeadOutsideAreRefused) {
          }
        },
        "cmap format 4 search fields do not match its segments"},
+      {"outline past the table",
+       [](std::string& b) {
+         // The last simple glyph claims 65536 points, more than the rest of the table holds.
+         const size_t loca = TableAt(b, "loca"), glyf = TableAt(b, "glyf");
+         const bool longLoca = Be(b, TableAt(b, "head") + 50, 2) != 0;
+         auto start = [&](size_t g) {
+           return longLoca ? Be(b, loca + 4 * g, 4) : 2 * Be(b, loca + 2 * g, 2);
+         };
+         for (size_t g = Be(b, TableAt(b, "maxp") + 4, 2) - 1;; --g) {
+           const size_t at = glyf + start(g);
+           const int contours = static_cast<int16_t>(Be(b, at, 2));
+           if (start(g) == start(g + 1) || contours <= 0) continue;
+           PutBe(b, at + 10 + 2 * (contours - 1), 2, 0xffff);
+           break;
+         }
+       },
+       "glyph "},
       {"unknown cmap format",
        [](std::string& b) {
          const size_t cmap = TableAt(b, "cmap");
@@ -82,7 +99,7 @@ TEST(Font, FontsWhoseOffsetsLeadOutsideAreRefused) {
     c.change(bytes);
     LogCapture log;
     EXPECT_EQ(Font::FromTtfBytes(bytes, "Fonts/Bad.ttf"), nullptr);
-    EXPECT_TRUE(log.Contains(std::string("[Font] Fonts/Bad.ttf: not a TrueType font (") + c.reason + ")"))
+    EXPECT_TRUE(log.Contains(std::string("[Font] Fonts/Bad.ttf: not a TrueType font (") + c.reason))
         << log.Text();
   }
 }
