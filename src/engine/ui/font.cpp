@@ -109,6 +109,7 @@ std::string GlyphProblem(const unsigned char* glyf, uint64_t length, const Start
     for (bool more = true; more;) {
       if (pos + 4 > room) return "composite part runs past the table";
       const uint32_t flags = Be(p + pos, 2), part = Be(p + pos + 2, 2);
+      if (!(flags & 2)) return "composite part placed by matching points";  // stb asserts on those
       pos += 4 + ((flags & 1) ? 4 : 2) + ((flags & 8) ? 2 : (flags & 0x40) ? 4 : (flags & 0x80) ? 8 : 0);
       if (pos > room) return "composite part runs past the table";
       if (part < glyphs)
