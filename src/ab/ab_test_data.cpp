@@ -1,8 +1,10 @@
 #include "ab/ab_test_data.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "ab/ab_json.h"
+#include "engine/log/log.h"
 #include "engine/prefs/prefs.h"
 
 namespace zarn {
@@ -75,6 +77,12 @@ void AbTestData::WriteValue(const std::string& key, const nlohmann::json& value)
     converted = abjson::Bool(&value);
   else
     return;
+  if (const float* f = std::get_if<float>(&converted); f && !std::isfinite(*f)) {
+    // No store can hold it and no tuning wants it: the value in use stays.
+    Log::Error("KovelAB",
+               Type + "/" + key + ": " + abjson::Text(&value) + " is no finite float; kept the old value");
+    return;
+  }
   ActualValues[key] = converted;
   Store(key, converted);
 }

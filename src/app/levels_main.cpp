@@ -31,10 +31,10 @@ int Usage() {
   return 2;
 }
 
-// Largest catalogue the tool makes: ten times the levels a player could reach, a few hundred MB at
-// most; the bonus levels are bounded as the game numbers them.
-constexpr int kMaxCatalogueCount = 1'000'000;
-constexpr int kMaxCatalogueBonus = 100'000;
+// Largest catalogue the tool makes: every level the runner accepts (0 to 99999), some 200 MB of
+// memory at most (a million took 2.1 GB); a shipped catalogue holds a few dozen.
+constexpr int kMaxCatalogueCount = 100'000;
+constexpr int kMaxCatalogueBonus = 10'000;
 
 bool IsFolder(const std::string& path) {
   std::error_code ec;

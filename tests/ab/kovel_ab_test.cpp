@@ -70,6 +70,25 @@ TEST_F(KovelABTest, EnteringAGroupConvertsDeclaredValuesStoresThemAndQueuesTheEn
   EXPECT_EQ(*enter[0].second, (EventParams{{"tune_v1", std::string("slow")}, {"level", 5}}));
 }
 
+// A value no float holds (1e39) is refused where it is set: the value in use and the store keep the
+// default, and the store file stays loadable (it once saved such a value as null).
+TEST_F(KovelABTest, AValueNoFloatHoldsKeepsTheOldValue) {
+  for (const char* speed : {"1e39", "-1e39"}) {
+    SCOPED_TRACE(speed);
+    Start();
+    LogCapture log;
+    Apply(std::string(
+              R"([{"type":"tuning","name":"t","groups":[{"group":"g","percent":1.01,"values":{"speed":)") +
+          speed + R"(,"count":4}}]}])");
+    EXPECT_EQ(Tuning().SelectedGroup, 0);
+    EXPECT_TRUE(log.Contains("[KovelAB] tuning/speed: ") && log.Contains("is no finite float")) << log.Text();
+    EXPECT_FLOAT_EQ(ab->GetFloat("speed"), 1.5f);
+    EXPECT_FALSE(Prefs::HasKey("tuning_speed"));
+    EXPECT_EQ(ab->GetInt("count"), 4);
+    Prefs::DeleteAll();
+  }
+}
+
 TEST_F(KovelABTest, UndeclaredValueKeysAreIgnored) {
   Start();
   Apply(TwoGroups("", "0", "1.01"));

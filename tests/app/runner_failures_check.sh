@@ -33,7 +33,7 @@ expect "demo with a data folder that is a file" 1 "cannot make $work/file/autopi
 expect "levels encode from a folder" 1 "cannot read $work/folder" "$levels" encode "$work/folder" "$work/x.bin"
 expect "levels encode into a folder" 1 "it is a folder" "$levels" encode '{"Level":1,"Pieces":[]}' "$work/folder"
 expect "levels decode a folder" 1 "cannot read $work/folder" "$levels" decode "$work/folder"
-expect "levels catalogue --count 20000000" 2 "at most --count 1000000" "$levels" catalogue --count 20000000
+expect "levels catalogue --count 20000000" 2 "at most --count 100000 and --bonus 10000" "$levels" catalogue --count 20000000
 expect "levels catalogue --bonus 2000000000" 2 "at most" "$levels" catalogue --count 1 --bonus 2000000000
 long="$work/$(printf 'n%.0s' $(seq 1 5000))"
 expect "notifications list, over-long path" 1 "File name too long" "$notifications" list --data-dir "$long"

@@ -43,6 +43,11 @@ std::string CmapSubtableProblem(const unsigned char* s, uint64_t room) {
       const uint32_t segX2 = Be(s + 6, 2);
       if (segX2 == 0 || segX2 % 2 || 16 + uint64_t{segX2} * 4 > length)
         return "cmap format 4 segments run past it";
+      // stb's binary search steps by these header fields: only their canonical values keep it inside.
+      uint32_t power = 1, log = 0;
+      while (power * 2 <= segX2 / 2) power *= 2, ++log;
+      if (Be(s + 8, 2) != 2 * power || Be(s + 10, 2) != log || Be(s + 12, 2) != segX2 - 2 * power)
+        return "cmap format 4 search fields do not match its segments";
       const unsigned char* ends = s + 14;
       const unsigned char* starts = ends + segX2 + 2;
       const unsigned char* ranges = starts + 2 * uint64_t{segX2};
@@ -63,6 +68,58 @@ std::string CmapSubtableProblem(const unsigned char* s, uint64_t room) {
     default:
       return "cmap format " + std::to_string(format) + " is not read";
   }
+}
+
+// The outline stb reads for glyph `g` lies inside the glyph table (`glyf`, `length` bytes): the point
+// flags and coordinates of a simple glyph, the parts of a composite one (and theirs, at most 4 deep,
+// so a glyph made of itself cannot recurse for ever).
+template <class Start>
+std::string GlyphProblem(const unsigned char* glyf, uint64_t length, const Start& start, uint32_t glyphs,
+                         uint32_t g, int depth, uint64_t& budget) {
+  if (budget-- == 0) return "outlines too complex to check";
+  const uint64_t at = start(g);
+  if (at == start(g + 1)) return {};  // no outline
+  if (depth > 4) return "composite glyphs nested too deeply";
+  if (at + 10 > length) return "outline header runs past the table";
+  const unsigned char* p = glyf + at;
+  const uint64_t room = length - at;
+  const int contours = static_cast<int16_t>(Be(p, 2));
+  if (contours > 0) {
+    uint64_t pos = 10 + uint64_t{2} * contours;
+    if (pos + 2 > room) return "contour ends run past the table";
+    const uint64_t points = uint64_t{Be(p + pos - 2, 2)} + 1;
+    pos += 2 + Be(p + pos, 2);  // instructions
+    uint64_t xBytes = 0, yBytes = 0;
+    for (uint64_t i = 0; i < points;) {
+      if (pos >= room) return "point flags run past the table";
+      const unsigned char flags = p[pos++];
+      uint64_t repeat = 1;
+      if (flags & 8) {
+        if (pos >= room) return "point flags run past the table";
+        repeat += p[pos++];
+      }
+      repeat = std::min(repeat, points - i);
+      xBytes += repeat * ((flags & 2) ? 1 : (flags & 16) ? 0 : 2);
+      yBytes += repeat * ((flags & 4) ? 1 : (flags & 32) ? 0 : 2);
+      i += repeat;
+    }
+    if (pos + xBytes + yBytes > room) return "point coordinates run past the table";
+  } else if (contours < 0) {
+    uint64_t pos = 10;
+    for (bool more = true; more;) {
+      if (pos + 4 > room) return "composite part runs past the table";
+      const uint32_t flags = Be(p + pos, 2), part = Be(p + pos + 2, 2);
+      if (!(flags & 2)) return "composite part placed by matching points";  // stb asserts on those
+      pos += 4 + ((flags & 1) ? 4 : 2) + ((flags & 8) ? 2 : (flags & 0x40) ? 4 : (flags & 0x80) ? 8 : 0);
+      if (pos > room) return "composite part runs past the table";
+      if (part < glyphs)
+        if (std::string why = GlyphProblem(glyf, length, start, glyphs, part, depth + 1, budget);
+            !why.empty())
+          return why;
+      more = flags & 0x20;
+    }
+  }
+  return {};
 }
 
 // stb_truetype trusts every offset in the file. The checks it skips, made first: the table directory
@@ -132,6 +189,14 @@ std::string TtfProblem(const unsigned char* d, size_t size) {
     const uint64_t at = uint64_t{Be(d + loca.offset + g * entry, entry)} * (longLoca ? 1 : 2);
     if (at > glyf.length) return "a glyph lies outside the glyph table";
   }
+  auto start = [&](uint32_t g) {
+    return uint64_t{Be(d + loca.offset + g * entry, entry)} * (longLoca ? 1 : 2);
+  };
+  uint64_t budget = 1'000'000;  // glyph visits; composites are checked through their parts
+  for (uint32_t g = 0; g < glyphs; ++g)
+    if (std::string why = GlyphProblem(d + glyf.offset, glyf.length, start, glyphs, g, 0, budget);
+        !why.empty())
+      return "glyph " + std::to_string(g) + ": " + why;
   return {};
 }
 

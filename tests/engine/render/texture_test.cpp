@@ -1,0 +1,49 @@
+#include "engine/render/texture.h"
+
+#include <gtest/gtest.h>
+#include <stb_image_write.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/log/log.h"
+
+namespace zarn {
+namespace {
+
+// A PNG signature and IHDR chunk claiming `w` x `h` pixels: the header alone tells the decoder how
+// much to allocate.
+std::vector<uint8_t> PngHeader(uint32_t w, uint32_t h) {
+  std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  for (uint32_t v : {w, h})
+    for (int i = 3; i >= 0; --i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  for (uint8_t v : {8, 6, 0, 0, 0, 0, 0, 0, 0}) b.push_back(v);  // RGBA8, then a CRC stbi does not check
+  return b;
+}
+
+TEST(Texture, ImagesPastTheSideCapAreRefusedBeforeDecoding) {
+  const std::vector<uint8_t> rgba(2 * 3 * 4, 200);
+  std::vector<uint8_t> png;
+  auto append = [](void* out, void* data, int n) {
+    auto* bytes = static_cast<uint8_t*>(data);
+    static_cast<std::vector<uint8_t>*>(out)->insert(static_cast<std::vector<uint8_t>*>(out)->end(), bytes,
+                                                    bytes + n);
+  };
+  ASSERT_NE(stbi_write_png_to_func(append, &png, 2, 3, 4, rgba.data(), 2 * 4), 0);
+  auto small = Texture::FromImageBytes(png.data(), png.size(), "Textures/Small.png");
+  ASSERT_NE(small, nullptr);
+  EXPECT_EQ(small->Width(), 2);
+  EXPECT_EQ(small->Height(), 3);
+  for (auto [w, h] : {std::pair{8193u, 1u}, std::pair{1u, 8193u}, std::pair{16000u, 16000u}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    const std::vector<uint8_t> header = PngHeader(w, h);
+    LogCapture log;
+    EXPECT_EQ(Texture::FromImageBytes(header.data(), header.size(), "Textures/Huge.png"), nullptr);
+    EXPECT_TRUE(log.Contains("[Texture] Textures/Huge.png: image larger than 8192 pixels a side"))
+        << log.Text();
+  }
+}
+
+}  // namespace
+}  // namespace zarn
