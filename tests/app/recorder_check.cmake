@@ -29,8 +29,25 @@ string(REPLACE "zarn-recording 1" "zarn-recording 9" future "${text}")
 file(WRITE ${OUT}/future.zrec "${future}")
 run(2 "recording format 9, this game reads format 1" --replay ${OUT}/future.zrec)
 
-# A sample moved at one step: the replay says where the runs part and, at the next checkpoint, which
-# bodies differ.
-string(REGEX REPLACE "(samples [0-9]+\n[^\n]*\n[^\n]*\n)([0-9.]+) " "\\1301.5 " nudged "${text}")
+# The finger moved 40 px aside from the third sample of the first run on (samples are finger
+# positions, so the hole then runs beside its recorded path): the replay says where the runs part
+# and, at the next checkpoint, which bodies differ.
+file(STRINGS ${rec} lines)
+set(nudged "")
+set(sample -1)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^samples ")
+    set(sample 0)
+  elseif(sample GREATER_EQUAL 0 AND NOT done_first AND line MATCHES "^([0-9]+)(\\.[0-9]*)? (.*)$")
+    math(EXPR sample "${sample} + 1")
+    if(sample GREATER 2)
+      math(EXPR x "${CMAKE_MATCH_1} + 40")
+      set(line "${x}${CMAKE_MATCH_2} ${CMAKE_MATCH_3}")
+    endif()
+  elseif(line STREQUAL "end")
+    set(done_first TRUE)
+  endif()
+  string(APPEND nudged "${line}\n")
+endforeach()
 file(WRITE ${OUT}/nudged.zrec "${nudged}")
 run(1 "first difference at step [0-9]+: .*; at step [0-9]+ [0-9]+ bod(y differs:|ies differ, first) [0-9]+ \\([A-Za-z]" --replay ${OUT}/nudged.zrec)
