@@ -1,5 +1,6 @@
 #include "ui/screens/ui_controller.h"
 
+#include "ab/kovel_ab.h"
 #include "engine/assets/resources.h"
 #include "engine/assets/template.h"
 #include "engine/core/component_registry.h"
@@ -12,6 +13,7 @@
 #include "game/flow/game_controller.h"
 #include "game/runtime/level.h"
 #include "game/wallet/player_manager.h"
+#include "services/kovel_cross_promo_view.h"
 #include "ui/popups/rate_popup.h"
 
 namespace zarn {
@@ -39,6 +41,7 @@ void UiController::VisitFields(FieldVisitor& v) {
   Visit(v, "LevelLabel", LevelLabel);
   Visit(v, "ProgressFill", ProgressFill);
   Visit(v, "StartHint", StartHint);
+  Visit(v, "CrossPromoView", CrossPromoView);
 }
 
 void UiController::Init() {
@@ -56,6 +59,16 @@ void UiController::UpdateUi(State gameState) {
     game->LevelRef->StartRestartGameplayCoroutine();
   }
   if (gameState == State::Dead) _deadSince = Time::RealtimeSinceStartup();
+  // Every showing of the start screen advances the promotion to its next game; it belongs to the
+  // start screen only.
+  if (KovelCrossPromoView* promo = CrossPromoView.Get()) {
+    if (gameState != State::WaitingToStart) {
+      promo->GetNode().SetActive(false);
+    } else if (game) {
+      promo->PlayNext(game->CrossPromo.Get(), game->CurrentLevel(),
+                      game->Ab ? game->Ab->GetGroup("cross_promo") : 0);
+    }
+  }
 }
 
 void UiController::Update() {

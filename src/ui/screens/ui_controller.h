@@ -13,6 +13,7 @@ namespace zarn {
 
 class Text;
 class Image;
+class KovelCrossPromoView;
 
 class UiController : public Component, public IGameScreens {
   ZARN_COMPONENT(UiController)
@@ -22,6 +23,7 @@ class UiController : public Component, public IGameScreens {
   Ref<Text> LevelLabel;
   Ref<Image> ProgressFill;
   Ref<Node> StartHint;
+  Ref<KovelCrossPromoView> CrossPromoView;
 
   void VisitFields(FieldVisitor& v) override;
   static constexpr float RestartTapDelay = 2.2f;  ///< real seconds after a death before a tap restarts
