@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <thread>
 
 #include "ab/kovel_ab.h"
 #include "engine/assets/paths.h"
 #include "engine/assets/scene_manager.h"
 #include "engine/core/engine.h"
+#include "engine/log/log.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/screen.h"
 #include "engine/ui/slider.h"
@@ -21,6 +23,7 @@
 #include "sdk/ads/test_ad_network.h"
 #include "sdk/common/service_log.h"
 #include "sdk/firebase/remote_config.h"
+#include "sdk/notifications/local_notifications.h"
 #include "services/consent_data_controller.h"
 #include "services/kovel_cross_promo.h"
 #include "support/studio_test_env.h"
@@ -67,6 +70,22 @@ struct BootTest : ::testing::Test {
     return *KovelLoader::Instance;
   }
   ConsentDataController& Consent() { return *KovelLoader::Instance->ConsentDataControllerRef; }
+
+  /// Frames until the remote values were handed over ("Finished getting remote config."), in wall
+  /// time: the fetch runs on a worker, which a busy machine may keep waiting.
+  bool WaitForRemoteValues() {
+    bool finished = false;
+    int listener = Log::AddListener([&](LogLevel, std::string_view m) {
+      if (m.find("Finished getting remote config.") != std::string_view::npos) finished = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!finished && std::chrono::steady_clock::now() < deadline) {
+      engine->Tick(kFrame);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    Log::RemoveListener(listener);
+    return finished;
+  }
 
   /// Game seconds until the hand-over (answering consent at `answerAt` if asked), or -1 by `limit`.
   double HandOver(double answerAt = -1, double limit = 20) {
@@ -177,6 +196,7 @@ TEST_F(BootTest, RemoteValuesReachTheAbEngineAndCrossPromotion) {
                    "cross_promo": [{"name": "Zarn Log", "video": "Zarn_Log", "rank": 2, "link": "https://x.test/b"},
                                    {"name": "Zarn Run", "video": "Zarn_Run", "rank": 1, "link": "https://x.test/a"}]})");
   Boot();
+  ASSERT_TRUE(WaitForRemoteValues());
   ASSERT_GT(HandOver(), 0);
   ASSERT_NE(GameController::Instance->Ab.Get(), nullptr);
   EXPECT_EQ(GameController::Instance->Ab->GetGroup("cross_promo"), 1);
@@ -192,10 +212,23 @@ TEST_F(BootTest, RemoteValuesReachTheAbEngineAndCrossPromotion) {
 TEST_F(BootTest, AnUnreadableRemoteSourceLeavesTheDefaultsAndIsLoggedOnce) {
   RemoteValues("this is not json");
   Boot();
+  ASSERT_TRUE(WaitForRemoteValues());
   ASSERT_GT(HandOver(), 0);
   EXPECT_EQ(sdk::ServiceLog::Find("firebase", "remote_config_fetch_failed").size(), 1u);
   EXPECT_EQ(GameController::Instance->Ab->GetGroup("cross_promo"), 0);
   EXPECT_TRUE(GameController::Instance->CrossPromo->Contents().empty());
+}
+
+TEST_F(BootTest, RemindersAreScheduledWhenThePlayerLeavesAndClearedOnReturn) {
+  Boot();
+  ASSERT_GT(HandOver(), 0);
+  auto* reminders = engine->FindObjectOfType<sdk::LocalNotificationsManager>();
+  ASSERT_NE(reminders, nullptr);
+  engine->SendApplicationFocus(false);
+  ASSERT_EQ(reminders->Notifications().size(), 6u);
+  for (const auto& n : reminders->Notifications()) EXPECT_EQ(n.state, sdk::NotificationState::Scheduled);
+  engine->SendApplicationFocus(true);
+  for (const auto& n : reminders->Notifications()) EXPECT_EQ(n.state, sdk::NotificationState::Cancelled);
 }
 
 }  // namespace
