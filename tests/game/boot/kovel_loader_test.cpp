@@ -18,14 +18,18 @@
 #include "engine/prefs/prefs.h"
 #include "engine/render/screen.h"
 #include "engine/ui/slider.h"
+#include "engine/ui/text.h"
 #include "game/boot/consent_screen.h"
 #include "game/flow/game_controller.h"
 #include "sdk/ads/test_ad_network.h"
+#include "sdk/android/java_bridge.h"
 #include "sdk/common/service_log.h"
 #include "sdk/firebase/remote_config.h"
 #include "sdk/notifications/local_notifications.h"
 #include "services/consent_data_controller.h"
 #include "services/kovel_cross_promo.h"
+#include "services/kovel_cross_promo_view.h"
+#include "services/promo_video_player.h"
 #include "support/studio_test_env.h"
 
 namespace zarn {
@@ -189,24 +193,47 @@ TEST_F(BootTest, AdsLoadOnlyAfterConsentAndTheQuestionRaisesItsEventsInOrder) {
                                              "consent_withdraw", "consent_given"}));
 }
 
-TEST_F(BootTest, RemoteValuesReachTheAbEngineAndCrossPromotion) {
-  Prefs::SetInt(GameController::LevelPrefKey, 6);
-  RemoteValues(R"({"ab": [{"type": "cross_promo", "name": "promo_test", "rollout": "B",
-                            "groups": [{"group": "A", "percent": 0.5}, {"group": "B", "percent": 0.5}]}],
-                   "cross_promo": [{"name": "Zarn Log", "video": "Zarn_Log", "rank": 2, "link": "https://x.test/b"},
-                                   {"name": "Zarn Run", "video": "Zarn_Run", "rank": 1, "link": "https://x.test/a"}]})");
-  Boot();
-  ASSERT_TRUE(WaitForRemoteValues());
-  ASSERT_GT(HandOver(), 0);
-  ASSERT_NE(GameController::Instance->Ab.Get(), nullptr);
-  EXPECT_EQ(GameController::Instance->Ab->GetGroup("cross_promo"), 1);
-  KovelCrossPromo* promo = GameController::Instance->CrossPromo.Get();
-  ASSERT_NE(promo, nullptr);
-  ASSERT_EQ(promo->Contents().size(), 2u);
-  EXPECT_EQ(promo->Contents()[0].GameName, "Zarn Run");
-  // The splash goes away with the hand-over; the bar had started.
-  EXPECT_FALSE(KovelLoader::Instance->GetNode().Child(1)->ActiveSelf());
-  EXPECT_GT(KovelLoader::Instance->Progress->Value(), 0.0f);
+// The A/B group of "cross_promo" is what the player sees: group B gets the start screen's
+// promotion, playing its clip; group A (0) does not.
+TEST_F(BootTest, RemoteValuesReachTheAbEngineAndTheirGroupShowsOrHidesThePromotion) {
+  for (const char* group : {"B", "A"}) {
+    SCOPED_TRACE(group);
+    TearDown();
+    SetUp();
+    Prefs::SetInt(GameController::LevelPrefKey, 6);
+    RemoteValues(std::string(R"({"ab": [{"type": "cross_promo", "name": "promo_test", "rollout": ")") +
+                 group +
+                 R"(", "groups": [{"group": "A", "percent": 0.5}, {"group": "B", "percent": 0.5}]}],
+                   "cross_promo": [{"name": "Zarn Bonus", "video": "Zarn_Bonus", "rank": 2, "link": "https://x.test/b"},
+                                   {"name": "Zarn Red", "video": "Zarn_Red", "rank": 1, "link": "https://x.test/a"}]})");
+    std::vector<std::string> opened;
+    sdk::SystemOpener::SetHandler([&](const std::string& url) { opened.push_back(url); });
+    Boot();
+    ASSERT_TRUE(WaitForRemoteValues());
+    ASSERT_GT(HandOver(), 0);
+    ASSERT_NE(GameController::Instance->Ab.Get(), nullptr);
+    const bool inB = std::string(group) == "B";
+    EXPECT_EQ(GameController::Instance->Ab->GetGroup("cross_promo"), inB ? 1 : 0);
+    KovelCrossPromo* promo = GameController::Instance->CrossPromo.Get();
+    ASSERT_NE(promo, nullptr);
+    ASSERT_EQ(promo->Contents().size(), 2u);
+    EXPECT_EQ(promo->Contents()[0].GameName, "Zarn Red");
+
+    auto* view = engine->FindObjectOfType<KovelCrossPromoView>(true);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetNode().ActiveInHierarchy(), inB);
+    if (inB) {
+      EXPECT_EQ(view->GameNameText->GetText(), "Zarn Red");
+      EXPECT_TRUE(view->VideoPlayer->IsPlaying());
+      view->OnTap();
+      ASSERT_EQ(opened.size(), 1u);
+      EXPECT_EQ(opened[0].rfind("https://x.test/a?advertising_id=", 0), 0u) << opened[0];
+    }
+    sdk::SystemOpener::SetHandler(nullptr);
+    // The splash goes away with the hand-over; the bar had started.
+    EXPECT_FALSE(KovelLoader::Instance->GetNode().Child(1)->ActiveSelf());
+    EXPECT_GT(KovelLoader::Instance->Progress->Value(), 0.0f);
+  }
 }
 
 TEST_F(BootTest, AnUnreadableRemoteSourceLeavesTheDefaultsAndIsLoggedOnce) {
