@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "ads/video_ads_max.h"
 #include "engine/assets/paths.h"
@@ -142,6 +144,9 @@ bool GameSession::Start(const SessionOptions& given) {
     if (KovelLoader::Instance && KovelLoader::Instance->State() == BootState::HandedOver) return true;
     if (options.consentAnswer == ConsentAnswer::Yes) AnswerConsent();
     _engine.Tick(kBootFrame);
+    // The remote fetch runs in real time on a worker: ticks that outran it would let the
+    // time-out open the game before the remote values arrive.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   Log::Error("Session", "the boot scene did not hand over to the game");
   return false;

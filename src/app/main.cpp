@@ -45,6 +45,16 @@ namespace {
 
 constexpr double kFrame = 1.0 / 60;
 
+const auto g_processStart = std::chrono::steady_clock::now();
+
+// How long the player looked at nothing: from the start of the process to the first drawn frame.
+void ReportFirstFrame(int frame) {
+  if (frame != 1) return;
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_processStart).count();
+  zarn::Log::Info("Runner", "first frame " + std::to_string(static_cast<int>(ms)) + " ms after start");
+}
+
 using Args = zarn::RunnerOptions;
 
 // The catalogue's bonus levels (its negative entries); --level accepts no others.
@@ -161,6 +171,7 @@ int RunHeadless(const Args& a) {
     if (f == shotFrame && !a.screenshot.empty()) render.RequestScreenshot(a.screenshot);
     auto start = std::chrono::steady_clock::now();
     zarn::HeadlessPlatform::Step(engine, kFrame);
+    ReportFirstFrame(f);
     times.Add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   const zarn::RenderStats& st = render.Stats();
@@ -209,6 +220,7 @@ int RunWindow(const Args& a) {
     last = now;
     if (zarn::Input::GetKeyDown(zarn::KeyCode::Escape)) break;
     platform.Present();
+    ReportFirstFrame(f);
     // Vsync paces the loop where the driver honours it; the target frame rate caps it otherwise.
     int fps = zarn::Time::TargetFrameRate();
     double spent = zarn::SdlPlatform::Seconds() - now;

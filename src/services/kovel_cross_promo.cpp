@@ -68,7 +68,8 @@ void KovelCrossPromo::Init() {
 std::string KovelCrossPromo::TrackedUrl(std::string_view link, std::string_view adId,
                                         std::string_view video) {
   std::string url(link);
-  url.append("?advertising_id=").append(adId);
+  // A store address often has a query of its own ("?id=..."): the tracking query then continues it.
+  url.append(link.find('?') == std::string_view::npos ? "?" : "&").append("advertising_id=").append(adId);
   url.append("&site_id=").append(SiteId).append("&ad_network=&campaign_name=").append(video);
   return url;
 }

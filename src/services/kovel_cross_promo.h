@@ -35,7 +35,8 @@ class KovelCrossPromo : public Component {
   /// The advertising identifier has arrived: every address is rebuilt with it.
   void OnAdvertisingId(std::string adId);
 
-  /// `link` + "?advertising_id=" + id + "&site_id=zarn_cross&ad_network=&campaign_name=" + video.
+  /// `link` + "?advertising_id=" + id + "&site_id=zarn_cross&ad_network=&campaign_name=" + video
+  /// ("&" instead of "?" when the link already has a query).
   static std::string TrackedUrl(std::string_view link, std::string_view adId, std::string_view video);
   const std::vector<CrossPromoContentData>& Contents() const { return _contents; }
   const std::optional<std::string>& AdId() const { return _adId; }

@@ -1,6 +1,7 @@
-// Starts the studio's outside services the way the boot sequence does, for runners that have no
-// boot scene yet: the "Analytics" hub, "KovelFirebase" (and its Init), "Tenjin", the bundled
+// Starts the studio's outside services the way the boot sequence does, for tests and tools that run
+// without the boot scene: the "Analytics" hub, "KovelFirebase" (and its Init), "Tenjin", the bundled
 // remote-configuration defaults and the crash-report log. The objects go into the active scene.
+// PrepareBoot is the part the boot scene needs before its loader runs.
 #pragma once
 
 #include "services/service_task.h"

@@ -15,9 +15,12 @@ struct State {
 };
 
 std::vector<std::string> BuildSecrets() {
-  return {std::string(build::kAdSdkKey), std::string(build::kBannerAdUnit),
-          std::string(build::kInterstitialAdUnit), std::string(build::kRewardedAdUnit),
-          std::string(build::kAttributionApiKey)};
+  std::vector<std::string> out = {std::string(build::kAdSdkKey), std::string(build::kBannerAdUnit),
+                                  std::string(build::kInterstitialAdUnit),
+                                  std::string(build::kRewardedAdUnit),
+                                  std::string(build::kAttributionApiKey)};
+  for (std::string_view id : build::kTestDeviceAdvertisingIds) out.emplace_back(id);
+  return out;
 }
 
 State& S() {

@@ -1,8 +1,8 @@
 // Texts that must never reach a shared log or a mailed report in full: the ad-mediation SDK key,
-// the ad-unit identifiers, the attribution key (all from the build settings, known from the start)
-// and the advertising identifier (added once the platform answers). Mask() rewrites every known
-// secret in a text to its MaskSecret form; the crash-report log, analytics.jsonl and the console's
-// mailed log report pass their text through it.
+// the ad-unit identifiers, the attribution key, the test devices' advertising identifiers (all from
+// the build settings, known from the start) and the device's advertising identifier (added once the
+// platform answers). Mask() rewrites every known secret in a text to its MaskSecret form; the
+// crash-report log (what a mailed log report is made of) and analytics.jsonl pass through it.
 #pragma once
 
 #include <nlohmann/json.hpp>

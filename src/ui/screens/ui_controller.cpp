@@ -1,5 +1,6 @@
 #include "ui/screens/ui_controller.h"
 
+#include "ab/kovel_ab.h"
 #include "engine/assets/resources.h"
 #include "engine/assets/template.h"
 #include "engine/core/component_registry.h"
@@ -11,6 +12,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_tweens.h"
 #include "game/flow/game_controller.h"
+#include "services/kovel_cross_promo_view.h"
 #include "ui/popups/rate_popup.h"
 #include "ui/results/lost_screen.h"
 #include "ui/results/won_screen.h"
@@ -49,6 +51,7 @@ void UiController::VisitFields(FieldVisitor& v) {
   Visit(v, "SettingsButton", SettingsButtonRef);
   Visit(v, "LoadingView", LoadingView);
   Visit(v, "InfoText", InfoText);
+  Visit(v, "CrossPromoView", CrossPromoView);
 }
 
 void UiController::Awake() {
@@ -94,7 +97,20 @@ void UiController::Init() {
   if (GameController::Instance) UpdateUi(GameController::Instance->GameState());
 }
 
-void UiController::UpdateUi(State gameState) { UpdateUiRaw(static_cast<int>(gameState)); }
+void UiController::UpdateUi(State gameState) {
+  UpdateUiRaw(static_cast<int>(gameState));
+  // Every showing of the start screen advances the promotion to its next game; it belongs to the
+  // start screen only.
+  if (KovelCrossPromoView* promo = CrossPromoView.Get()) {
+    GameController* game = GameController::Instance;
+    if (gameState != State::WaitingToStart) {
+      promo->GetNode().SetActive(false);
+    } else if (game) {
+      promo->PlayNext(game->CrossPromo.Get(), game->CurrentLevel(),
+                      game->Ab ? game->Ab->GetGroup("cross_promo") : 0);
+    }
+  }
+}
 
 void UiController::UpdateUiRaw(int raw) {
   SetActive(NodeOf(LevelProgressUiPlay), true);

@@ -20,6 +20,7 @@ class LoadingUI;
 class LostScreen;
 class WonScreen;
 class SettingsButton;
+class KovelCrossPromoView;
 
 class UiController : public Component, public IGameScreens {
   ZARN_COMPONENT(UiController)
@@ -38,6 +39,7 @@ class UiController : public Component, public IGameScreens {
   Ref<SettingsButton> SettingsButtonRef;
   Ref<LoadingUI> LoadingView;
   Ref<Text> InfoText;
+  Ref<KovelCrossPromoView> CrossPromoView;  ///< the start screen's promotion of another game
 
   void VisitFields(FieldVisitor& v) override;
   void Awake() override;

@@ -8,21 +8,28 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <thread>
 
 #include "ab/kovel_ab.h"
 #include "engine/assets/paths.h"
 #include "engine/assets/scene_manager.h"
 #include "engine/core/engine.h"
+#include "engine/log/log.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/screen.h"
 #include "engine/ui/slider.h"
+#include "engine/ui/text.h"
 #include "game/boot/consent_screen.h"
 #include "game/flow/game_controller.h"
 #include "sdk/ads/test_ad_network.h"
+#include "sdk/android/java_bridge.h"
 #include "sdk/common/service_log.h"
 #include "sdk/firebase/remote_config.h"
+#include "sdk/notifications/local_notifications.h"
 #include "services/consent_data_controller.h"
 #include "services/kovel_cross_promo.h"
+#include "services/kovel_cross_promo_view.h"
+#include "services/promo_video_player.h"
 #include "support/studio_test_env.h"
 
 namespace zarn {
@@ -67,6 +74,22 @@ struct BootTest : ::testing::Test {
     return *KovelLoader::Instance;
   }
   ConsentDataController& Consent() { return *KovelLoader::Instance->ConsentDataControllerRef; }
+
+  /// Frames until the remote values were handed over ("Finished getting remote config."), in wall
+  /// time: the fetch runs on a worker, which a busy machine may keep waiting.
+  bool WaitForRemoteValues() {
+    bool finished = false;
+    int listener = Log::AddListener([&](LogLevel, std::string_view m) {
+      if (m.find("Finished getting remote config.") != std::string_view::npos) finished = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!finished && std::chrono::steady_clock::now() < deadline) {
+      engine->Tick(kFrame);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    Log::RemoveListener(listener);
+    return finished;
+  }
 
   /// Game seconds until the hand-over (answering consent at `answerAt` if asked), or -1 by `limit`.
   double HandOver(double answerAt = -1, double limit = 20) {
@@ -171,32 +194,69 @@ TEST_F(BootTest, AdsLoadOnlyAfterConsentAndTheQuestionRaisesItsEventsInOrder) {
                                              "consent_withdraw", "consent_given"}));
 }
 
-TEST_F(BootTest, RemoteValuesReachTheAbEngineAndCrossPromotion) {
-  Prefs::SetInt(GameController::LevelPrefKey, 6);
-  RemoteValues(R"({"ab": [{"type": "cross_promo", "name": "promo_test", "rollout": "B",
-                            "groups": [{"group": "A", "percent": 0.5}, {"group": "B", "percent": 0.5}]}],
-                   "cross_promo": [{"name": "Zarn Log", "video": "Zarn_Log", "rank": 2, "link": "https://x.test/b"},
-                                   {"name": "Zarn Run", "video": "Zarn_Run", "rank": 1, "link": "https://x.test/a"}]})");
-  Boot();
-  ASSERT_GT(HandOver(), 0);
-  ASSERT_NE(GameController::Instance->Ab.Get(), nullptr);
-  EXPECT_EQ(GameController::Instance->Ab->GetGroup("cross_promo"), 1);
-  KovelCrossPromo* promo = GameController::Instance->CrossPromo.Get();
-  ASSERT_NE(promo, nullptr);
-  ASSERT_EQ(promo->Contents().size(), 2u);
-  EXPECT_EQ(promo->Contents()[0].GameName, "Zarn Run");
-  // The splash goes away with the hand-over; the bar had started.
-  EXPECT_FALSE(KovelLoader::Instance->GetNode().Child(1)->ActiveSelf());
-  EXPECT_GT(KovelLoader::Instance->Progress->Value(), 0.0f);
+// The A/B group of "cross_promo" is what the player sees: group B gets the start screen's
+// promotion, playing its clip; group A (0) does not.
+TEST_F(BootTest, RemoteValuesReachTheAbEngineAndTheirGroupShowsOrHidesThePromotion) {
+  for (const char* group : {"B", "A"}) {
+    SCOPED_TRACE(group);
+    TearDown();
+    SetUp();
+    Prefs::SetInt(GameController::LevelPrefKey, 6);
+    RemoteValues(std::string(R"({"ab": [{"type": "cross_promo", "name": "promo_test", "rollout": ")") +
+                 group +
+                 R"(", "groups": [{"group": "A", "percent": 0.5}, {"group": "B", "percent": 0.5}]}],
+                   "cross_promo": [{"name": "Zarn Bonus", "video": "Zarn_Bonus", "rank": 2, "link": "https://x.test/b"},
+                                   {"name": "Zarn Red", "video": "Zarn_Red", "rank": 1, "link": "https://x.test/a"}]})");
+    std::vector<std::string> opened;
+    sdk::SystemOpener::SetHandler([&](const std::string& url) { opened.push_back(url); });
+    Boot();
+    ASSERT_TRUE(WaitForRemoteValues());
+    ASSERT_GT(HandOver(), 0);
+    ASSERT_NE(GameController::Instance->Ab.Get(), nullptr);
+    const bool inB = std::string(group) == "B";
+    EXPECT_EQ(GameController::Instance->Ab->GetGroup("cross_promo"), inB ? 1 : 0);
+    KovelCrossPromo* promo = GameController::Instance->CrossPromo.Get();
+    ASSERT_NE(promo, nullptr);
+    ASSERT_EQ(promo->Contents().size(), 2u);
+    EXPECT_EQ(promo->Contents()[0].GameName, "Zarn Red");
+
+    auto* view = engine->FindObjectOfType<KovelCrossPromoView>(true);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetNode().ActiveInHierarchy(), inB);
+    if (inB) {
+      EXPECT_EQ(view->GameNameText->GetText(), "Zarn Red");
+      EXPECT_TRUE(view->VideoPlayer->IsPlaying());
+      view->OnTap();
+      ASSERT_EQ(opened.size(), 1u);
+      EXPECT_EQ(opened[0].rfind("https://x.test/a?advertising_id=", 0), 0u) << opened[0];
+    }
+    sdk::SystemOpener::SetHandler(nullptr);
+    // The splash goes away with the hand-over; the bar had started.
+    EXPECT_FALSE(KovelLoader::Instance->GetNode().Child(1)->ActiveSelf());
+    EXPECT_GT(KovelLoader::Instance->Progress->Value(), 0.0f);
+  }
 }
 
 TEST_F(BootTest, AnUnreadableRemoteSourceLeavesTheDefaultsAndIsLoggedOnce) {
   RemoteValues("this is not json");
   Boot();
+  ASSERT_TRUE(WaitForRemoteValues());
   ASSERT_GT(HandOver(), 0);
   EXPECT_EQ(sdk::ServiceLog::Find("firebase", "remote_config_fetch_failed").size(), 1u);
   EXPECT_EQ(GameController::Instance->Ab->GetGroup("cross_promo"), 0);
   EXPECT_TRUE(GameController::Instance->CrossPromo->Contents().empty());
+}
+
+TEST_F(BootTest, RemindersAreScheduledWhenThePlayerLeavesAndClearedOnReturn) {
+  Boot();
+  ASSERT_GT(HandOver(), 0);
+  auto* reminders = engine->FindObjectOfType<sdk::LocalNotificationsManager>();
+  ASSERT_NE(reminders, nullptr);
+  engine->SendApplicationFocus(false);
+  ASSERT_EQ(reminders->Notifications().size(), 6u);
+  for (const auto& n : reminders->Notifications()) EXPECT_EQ(n.state, sdk::NotificationState::Scheduled);
+  engine->SendApplicationFocus(true);
+  for (const auto& n : reminders->Notifications()) EXPECT_EQ(n.state, sdk::NotificationState::Cancelled);
 }
 
 }  // namespace
