@@ -1,0 +1,65 @@
+// The browser platform over Emscripten's HTML5 API: a WebGL 2 context on the page's canvas (the
+// renderer's GLES 3.0 subset runs on it unchanged), the canvas sized to its CSS box times the device
+// pixel ratio, mouse (finger 0), touch (fingers 1 and up) and keys turned into engine input, page
+// visibility as pause and focus, and the Web Audio device, which starts after the first gesture
+// because browsers refuse sound before one.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/core/math.h"
+#include "engine/render/gl/gl_api.h"
+
+namespace zarn {
+
+class Engine;
+class InputSystem;
+class RenderDevice;
+class GlRenderDevice;
+class WebAudioDevice;
+
+struct WebPlatformOptions {
+  const char* canvas = "#canvas";  ///< CSS selector of the canvas element
+  bool audio = true;
+};
+
+class WebPlatform {
+ public:
+  WebPlatform();
+  ~WebPlatform();
+  WebPlatform(const WebPlatform&) = delete;
+  WebPlatform& operator=(const WebPlatform&) = delete;
+
+  /// Creates the WebGL 2 context and the devices and registers the page's event handlers; false
+  /// (logged) when the browser has no WebGL 2.
+  bool Open(const WebPlatformOptions& options);
+  /// Events arrive between frames; they go to `input` and `engine` as they come.
+  void Attach(Engine* engine, InputSystem* input);
+  RenderDevice* Device() const;
+  bool HasAudio() const { return _audio != nullptr; }
+  /// Seconds since an arbitrary start (performance.now()).
+  static double Seconds();
+
+ private:
+  friend struct WebEvents;  // the page's event handlers, in the .cpp
+  void UpdateCanvasSize();
+  Vec2 ToPixels(double cssX, double cssY) const;
+  void Gesture();
+  int FingerSlot(long id, bool create);
+
+  std::string _canvas;
+  int _context = 0;
+  gl::Api _gl;
+  std::unique_ptr<GlRenderDevice> _device;
+  std::unique_ptr<WebAudioDevice> _audio;
+  Engine* _engine = nullptr;
+  InputSystem* _input = nullptr;
+  bool _hidden = false;
+  bool _mouseDown = false;
+  static constexpr int kFingers = 10;
+  long _fingerIds[kFingers] = {};
+  bool _fingerUsed[kFingers] = {};
+};
+
+}  // namespace zarn

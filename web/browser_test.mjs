@@ -1,0 +1,158 @@
+// The browser test: Debian's Chromium, headless with software WebGL (SwiftShader), driven through
+// the DevTools protocol by puppeteer-core. It loads the served page with the autopilot, taps to start
+// level 0, lets the bot win it, reloads and expects the level reached to have been kept, writes a
+// screenshot of the canvas, and measures the budgets (download size, first frame, frame cost on a
+// heavy level). Any console error or page error fails the run.
+//   node web/browser_test.mjs --url http://127.0.0.1:PORT/ --out DIR [--chromium PATH] [--heavy N]
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import puppeteer from 'puppeteer-core';
+
+const args = Object.fromEntries(
+  process.argv.slice(2).reduce((pairs, a, i, all) => (a.startsWith('--') ? [...pairs, [a.slice(2), all[i + 1]]] : pairs), []),
+);
+const base = args.url;
+const out = args.out;
+const chromium = args.chromium || '/usr/bin/chromium';
+const heavyLevel = Number(args.heavy ?? 30);
+const webDir = args.dir;
+const width = 540, height = 960;
+fs.mkdirSync(out, { recursive: true });
+
+const failures = [];
+const results = {};
+function check(ok, what) {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+  if (!ok) failures.push(what);
+  return ok;
+}
+
+// The download: what a browser fetches, compressed as a static server would send it.
+if (webDir) {
+  let gz = 0;
+  for (const f of ['zarnball.wasm', 'zarnball.js', 'zarnball.data', 'index.html']) {
+    const bytes = fs.readFileSync(path.join(webDir, f));
+    const z = zlib.gzipSync(bytes, { level: 9 }).length;
+    results[`gzip:${f}`] = z;
+    gz += z;
+  }
+  results.downloadGzipBytes = gz;
+  check(gz <= 10 * 1024 * 1024, `download ${(gz / 1048576).toFixed(2)} MB gzip (budget 10 MB)`);
+}
+
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zarn-chromium-'));
+const flags = [
+  '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update',
+  '--disable-sync', '--disable-gpu', '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+  `--window-size=${width},${height}`,
+];
+if (process.geteuid && process.geteuid() === 0) flags.push('--no-sandbox');
+const browser = await puppeteer.launch({
+  executablePath: chromium, headless: true, userDataDir: profile, args: flags,
+  defaultViewport: { width, height, hasTouch: true, isMobile: false },
+  protocolTimeout: 120000,
+});
+
+const errors = [];
+let page;
+try {
+  page = await browser.newPage();
+  page.on('console', (m) => {
+    if (m.type() === 'error') errors.push(`console: ${m.text()}`);
+  });
+  page.on('pageerror', (e) => errors.push(`page error: ${e.message}`));
+  page.on('requestfailed', (r) => errors.push(`request failed: ${r.url()} ${r.failure()?.errorText}`));
+
+  const status = () => page.evaluate(() => (window.Module && Module.calledRun ? JSON.parse(UTF8ToString(Module._zarn_status())) : {}));
+  const audio = () => page.evaluate(() => (window.Module && Module.zarnAudioState ? Module.zarnAudioState() : 'none'));
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  async function waitFor(what, test, seconds) {
+    const end = Date.now() + seconds * 1000;
+    let s = {};
+    while (Date.now() < end) {
+      s = await status();
+      if (test(s)) return s;
+      if (errors.length) break;
+      await sleep(100);
+    }
+    check(false, `${what} (within ${seconds} s; last status ${JSON.stringify(s)})`);
+    return null;
+  }
+  async function tap(xFraction, yFraction) {
+    const box = await (await page.$('#canvas')).boundingBox();
+    await page.touchscreen.tap(box.x + box.width * xFraction, box.y + box.height * yFraction);
+  }
+
+  // 1. The page loads and draws; a fresh profile starts at level 0, waiting for a tap.
+  await page.goto(`${base}index.html?autopilot=1`, { waitUntil: 'load' });
+  let s = await waitFor('the game starts', (s) => s.started && s.frames > 0, 30);
+  if (s) {
+    results.firstFrameMs = s.firstFrameMs;
+    // The budget is 2 s on an idle machine; the test fails only far beyond it, since it runs beside
+    // the rest of the suite.
+    const within = s.firstFrameMs <= 2000 ? 'within' : 'OVER';
+    check(s.firstFrameMs > 0 && s.firstFrameMs <= 10000,
+          `first frame ${s.firstFrameMs.toFixed(0)} ms after navigation (${within} the 2000 ms budget)`);
+    check(s.state === 'WaitingToStart' && s.level === 0, `level 0 waits for a tap (state ${s.state}, level ${s.level})`);
+    await sleep(1500);
+    s = await status();
+    check(s.state === 'WaitingToStart', `nothing starts without a tap (state ${s.state})`);
+    // Headless Chromium lets audio run without a gesture; a phone's browser would not, so the
+    // context is put where such a browser leaves it, and the first tap must bring it back.
+    await page.evaluate(() => Module.zarnAudioSuspend());
+    await sleep(200);
+    check((await audio()) === 'suspended', `sound waits for a gesture (audio ${await audio()})`);
+  }
+
+  // 2. A tap starts level 0; the bot then steers it to a win.
+  await tap(0.5, 0.7);
+  s = await waitFor('a tap starts level 0', (s) => s.state === 'Playing', 5);
+  check((await audio()) === 'running', `sound runs after the first tap (audio ${await audio()})`);
+  if (s) {
+    await page.evaluate(() => Module._zarn_reset_frame_stats());
+    await sleep(3000);
+    const canvas = await page.$('#canvas');
+    await canvas.screenshot({ path: path.join(out, 'web-level0.png') });
+    results.screenshot = path.join(out, 'web-level0.png');
+    s = await waitFor('the autopilot wins level 0', (s) => s.state === 'Won' || s.state === 'Dead', 150);
+    if (s) {
+      check(s.state === 'Won', `the autopilot wins level 0 (state ${s.state})`);
+      results.level0 = { frames: s.frames, tickMsMean: s.frameMsMean, tickMsWorst: s.frameMsWorst, intervalMsMean: s.frameIntervalMsMean };
+    }
+  }
+
+  // 3. The next level is saved (atomic save, then IndexedDB) and a reload comes back to it.
+  s = await waitFor('the game moves on to level 1 and saves it', (s) => s.savedLevel === 1 && s.level === 1 && s.storageFlushes > 0, 20);
+  if (s) {
+    await sleep(500);  // the write-back after the last save
+    await page.reload({ waitUntil: 'load' });
+    s = await waitFor('the reloaded game starts', (s) => s.started && s.frames > 0, 30);
+    if (s) check(s.level === 1 && s.state === 'WaitingToStart', `the reload keeps level 1 (level ${s.level}, state ${s.state})`);
+  }
+
+  // 4. Frame cost on a heavy level, played by the bot for a while.
+  await page.goto(`${base}index.html?autopilot=1&level=${heavyLevel}`, { waitUntil: 'load' });
+  s = await waitFor(`level ${heavyLevel} loads`, (s) => s.started && s.frames > 0 && s.state === 'WaitingToStart', 30);
+  if (s) {
+    await tap(0.5, 0.7);
+    s = await waitFor(`level ${heavyLevel} starts`, (s) => s.state === 'Playing', 5);
+    await page.evaluate(() => Module._zarn_reset_frame_stats());
+    await sleep(8000);
+    s = await status();
+    results.heavy = { level: heavyLevel, state: s.state, frames: s.frames, tickMsMean: s.frameMsMean, tickMsWorst: s.frameMsWorst,
+                      intervalMsMean: s.frameIntervalMsMean, drawCalls: s.drawCalls, instances: s.instances, liveBodies: s.liveBodies, pieces: s.pieces };
+    check(s.frames > 0, `level ${heavyLevel}: ${s.frames} frames in 8 s, engine tick ${s.frameMsMean?.toFixed(2)} ms mean, ` +
+                        `${s.frameMsWorst?.toFixed(1)} ms worst, ${s.frameIntervalMsMean?.toFixed(1)} ms between frames`);
+    await (await page.$('#canvas')).screenshot({ path: path.join(out, `web-level${heavyLevel}.png`) });
+  }
+} finally {
+  await browser.close();
+  fs.rmSync(profile, { recursive: true, force: true });
+}
+
+check(errors.length === 0, `no console or page errors${errors.length ? ': ' + errors.join(' | ') : ''}`);
+fs.writeFileSync(path.join(out, 'web-results.json'), JSON.stringify(results, null, 2) + '\n');
+console.log(JSON.stringify(results));
+process.exit(failures.length ? 1 : 0);
