@@ -1,7 +1,7 @@
 // The browser test: Debian's Chromium, headless with software WebGL (SwiftShader), driven through
 // the DevTools protocol by puppeteer-core. It loads the served page with the autopilot, taps to start
-// level 0, lets the bot win it, reloads and expects the level reached to have been kept, writes a
-// screenshot of the canvas, and measures the budgets (download size, first frame, frame cost on a
+// level 0, lets the bot win it, reloads and expects the level reached to have been kept, steers by
+// finger and by mouse, hides and shows the page, writes screenshots of the canvas, and measures the budgets (download size, first frame, frame cost on a
 // heavy level). Any console error or page error fails the run.
 //   node web/browser_test.mjs --url http://127.0.0.1:PORT/ --out DIR [--chromium PATH] [--heavy N]
 import fs from 'node:fs';
@@ -132,7 +132,57 @@ try {
     if (s) check(s.level === 1 && s.state === 'WaitingToStart', `the reload keeps level 1 (level ${s.level}, state ${s.state})`);
   }
 
-  // 4. Frame cost on a heavy level, played by the bot for a while.
+  // 4. A person's drags steer the hole through the page's events: a finger one way, the mouse back.
+  await page.goto(`${base}index.html`, { waitUntil: 'load' });
+  s = await waitFor('the game starts without the bot', (s) => s.started && s.frames > 0 && s.state === 'WaitingToStart', 30);
+  if (s) {
+    const box = await (await page.$('#canvas')).boundingBox();
+    const x = box.x + box.width * 0.5, y = box.y + box.height * 0.7, reach = box.width * 0.3;
+    await page.touchscreen.touchStart(x, y);
+    s = await waitFor('a finger starts the level', (s) => s.state === 'Playing', 5);
+    const start = s ? s.holeX : 0;
+    for (let i = 1; i <= 10; ++i) {
+      await page.touchscreen.touchMove(x + (reach * i) / 10, y);
+      await sleep(30);
+    }
+    await sleep(200);
+    const afterTouch = (await status()).holeX;
+    await page.touchscreen.touchEnd();
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    for (let i = 1; i <= 10; ++i) {
+      await page.mouse.move(x - (reach * i) / 10, y);
+      await sleep(30);
+    }
+    await sleep(200);
+    const afterMouse = (await status()).holeX;
+    await page.mouse.up();
+    const byTouch = afterTouch - start, byMouse = afterMouse - afterTouch;
+    results.steering = { byTouch, byMouse };
+    check(Math.abs(byTouch) > 0.1 && Math.abs(byMouse) > 0.1 && Math.sign(byTouch) === -Math.sign(byMouse),
+          `a drag steers the hole: finger ${byTouch.toFixed(2)}, mouse back ${byMouse.toFixed(2)}`);
+  }
+
+  // 5. A hidden page (tab switched, phone app left) pauses its sound and writes its save back; shown
+  // again, the sound comes back.
+  const setHidden = (hidden) =>
+    page.evaluate((hidden) => {
+      Object.defineProperty(document, 'hidden', { value: hidden, configurable: true });
+      Object.defineProperty(document, 'visibilityState', { value: hidden ? 'hidden' : 'visible', configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+  const flushes = (await status()).storageFlushes;
+  await setHidden(true);
+  await sleep(500);
+  s = await status();
+  const hiddenAudio = await audio();
+  check(hiddenAudio === 'suspended' && s.storageFlushes > flushes,
+        `hiding the page pauses sound (${hiddenAudio}) and saves (${s.storageFlushes - flushes} write-back)`);
+  await setHidden(false);
+  await sleep(300);
+  check((await audio()) === 'running', `showing it again resumes sound (${await audio()})`);
+
+  // 6. Frame cost on a heavy level, played by the bot for a while.
   await page.goto(`${base}index.html?autopilot=1&level=${heavyLevel}`, { waitUntil: 'load' });
   s = await waitFor(`level ${heavyLevel} loads`, (s) => s.started && s.frames > 0 && s.state === 'WaitingToStart', 30);
   if (s) {

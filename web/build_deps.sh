@@ -35,7 +35,7 @@ if [ ! -f "$deps/bullet.stamp" ] || [ "$(cat "$deps/bullet.stamp")" != "$bullet_
   (cd "$src/src" && find LinearMath BulletCollision BulletDynamics -name '*.h' -exec cp --parents {} "$deps/include/bullet" \;)
   cp "$src/src/btBulletCollisionCommon.h" "$src/src/btBulletDynamicsCommon.h" "$deps/include/bullet/"
   for lib in LinearMath BulletCollision BulletDynamics; do
-    em++ "${flags[@]}" -I"$src/src" -c "$src/src/bt${lib}All.cpp" -o "$deps/src/bt${lib}All.o" &
+    em++ "${flags[@]}" -w -I"$src/src" -c "$src/src/bt${lib}All.cpp" -o "$deps/src/bt${lib}All.o" &
   done
   wait
   for lib in LinearMath BulletCollision BulletDynamics; do

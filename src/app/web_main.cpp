@@ -7,7 +7,7 @@
 //   ?seed=N       seed the shared random generator
 //   ?stats=1      start with the stats overlay shown
 // The page reads the run's state through zarn_status() (JSON: the headless report's fields plus the
-// first frame's time, frame costs, audio and storage state).
+// hole's place across the track, the first frame's time, frame costs and storage state).
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
@@ -22,6 +22,7 @@
 #include "app/game_session.h"
 #include "engine/assets/paths.h"
 #include "engine/core/engine.h"
+#include "engine/core/node.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/log/log.h"
@@ -29,8 +30,10 @@
 #include "engine/render/render_system.h"
 #include "engine/ui/ui_renderer.h"
 #include "game/flow/game_controller.h"
+#include "game/runtime/level.h"
 #include "platform/web/web_platform.h"
 #include "platform/web/web_storage.h"
+#include "play/hole/black_hole.h"
 
 namespace {
 
@@ -150,6 +153,10 @@ EMSCRIPTEN_KEEPALIVE const char* zarn_status() {
   nlohmann::ordered_json status = nlohmann::ordered_json::parse(zarn::HeadlessReportJson(
       app.options.session, zarn::Time::RealtimeSinceStartup(), app.ticks, app.render.Stats()));
   status["started"] = app.session != nullptr && !app.failed;
+  // Where the hole is across the track: what a drag on the page moves.
+  if (zarn::GameController* game = zarn::GameController::Instance)
+    if (zarn::Level* level = game->LevelRef.Get())
+      if (zarn::BlackHole* hole = level->BlackHoleRef.Get()) status["holeX"] = hole->GetNode().Position().x;
   status["failed"] = app.failed;
   status["firstFrameMs"] = app.firstFrameMs;
   status["frameIntervalMsMean"] = app.intervals ? app.intervalTotal / app.intervals : 0.0;
