@@ -21,7 +21,9 @@ if [ ! -f "$deps/bullet.stamp" ] || [ "$(cat "$deps/bullet.stamp")" != "$bullet_
   # The system's Debian entries, as source entries.
   sed 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$apt_dir/parts/debian-src.sources"
   apt_opts=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$apt_dir/parts"
-            -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache" -o APT::Sandbox::User=root)
+            -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache")
+  # As root apt downloads as its _apt user, who cannot write into this folder; download as root.
+  [ "$(id -u)" -eq 0 ] && apt_opts+=(-o APT::Sandbox::User=root)
   mkdir -p "$apt_dir/cache/archives/partial"
   echo "web-deps: fetching Debian's bullet source"
   apt-get "${apt_opts[@]}" -qq update

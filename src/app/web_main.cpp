@@ -118,6 +118,7 @@ void Frame() {
     if (!app.session->Start(app.options.session)) {
       zarn::Log::Error("Web", "the game could not start");
       app.failed = true;
+      EM_ASM({ Module.setStatus('The game could not start.'); });
       return;
     }
     if (app.options.autopilot) app.bot = std::make_unique<zarn::Autopilot>(app.input);
@@ -184,6 +185,7 @@ int main() {
   zarn::Paths::SetDataFolder("/data");
   if (!g_app->platform.Open({})) {
     g_app->failed = true;
+    EM_ASM({ Module.setStatus('This browser cannot run the game: it has no WebGL 2.'); });
     return 1;
   }
   g_app->platform.Attach(&g_app->engine, &g_app->input);
