@@ -111,6 +111,23 @@ try {
   s = await waitFor('a tap starts level 0', (s) => s.state === 'Playing', 5);
   check((await audio()) === 'running', `sound runs after the first tap (audio ${await audio()})`);
   if (s) {
+    // A clip plays through OpenAL and Web Audio and ends when it should (0.4 s of a tone).
+    const rate = 22050, frames = Math.round(rate * 0.4);
+    const wav = Buffer.alloc(44 + frames * 2);
+    wav.write('RIFF', 0); wav.writeUInt32LE(36 + frames * 2, 4); wav.write('WAVEfmt ', 8);
+    wav.writeUInt32LE(16, 16); wav.writeUInt16LE(1, 20); wav.writeUInt16LE(1, 22); wav.writeUInt32LE(rate, 24);
+    wav.writeUInt32LE(rate * 2, 28); wav.writeUInt16LE(2, 32); wav.writeUInt16LE(16, 34);
+    wav.write('data', 36); wav.writeUInt32LE(frames * 2, 40);
+    for (let i = 0; i < frames; ++i) wav.writeInt16LE(Math.round(8000 * Math.sin((2 * Math.PI * 440 * i) / rate)), 44 + 2 * i);
+    const voice = await page.evaluate((bytes) => {
+      FS.writeFile('/tmp/tone.wav', new Uint8Array(bytes));
+      return Module.ccall('zarn_play_file', 'number', ['string'], ['/tmp/tone.wav']);
+    }, [...wav]);
+    const playing = voice && (await page.evaluate((v) => Module._zarn_voice_playing(v), voice));
+    await sleep(1200);
+    const ended = voice && !(await page.evaluate((v) => Module._zarn_voice_playing(v), voice));
+    check(voice && playing && ended, `a 0.4 s clip plays and ends (voice ${voice}, playing ${playing}, ended ${ended})`);
+
     await page.evaluate(() => Module._zarn_reset_frame_stats());
     await sleep(3000);
     const canvas = await page.$('#canvas');

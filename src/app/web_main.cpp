@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -21,6 +22,7 @@
 #include "app/autopilot.h"
 #include "app/game_session.h"
 #include "engine/assets/paths.h"
+#include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/node.h"
 #include "engine/core/time.h"
@@ -165,6 +167,23 @@ EMSCRIPTEN_KEEPALIVE const char* zarn_status() {
   status["storageFlushes"] = zarn::WebStorage::Flushes();
   text = status.dump();
   return text.c_str();
+}
+
+// Plays an audio file (a path in the page's file system) through the game's audio device once and
+// returns the voice, 0 when it cannot be decoded or played. The test's check that sound really plays;
+// the game itself has no sound files yet.
+EMSCRIPTEN_KEEPALIVE uint32_t zarn_play_file(const char* path) {
+  static std::vector<std::shared_ptr<zarn::AudioClip>> played;  // a voice needs its clip alive
+  std::string bytes;
+  if (!zarn::Audio::Device() || !zarn::Files::ReadAll(path, bytes)) return 0;
+  auto clip = zarn::Audio::ClipFromBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()), path);
+  if (!clip || !zarn::Audio::EnsureLoaded(*clip)) return 0;
+  played.push_back(clip);
+  return zarn::Audio::Device()->Play(*clip, 1, false);
+}
+
+EMSCRIPTEN_KEEPALIVE int zarn_voice_playing(uint32_t voice) {
+  return zarn::Audio::Device() && zarn::Audio::Device()->IsPlaying(voice) ? 1 : 0;
 }
 
 // Restarts the frame statistics (a test measures a stretch of play on its own).
