@@ -1,7 +1,7 @@
 // The browser test: Debian's Chromium, headless with software WebGL (SwiftShader), driven through
 // the DevTools protocol by puppeteer-core. It loads the served page with the autopilot, taps to start
 // level 0, lets the bot win it, reloads and expects the level reached to have been kept, steers by
-// finger and by mouse, hides and shows the page, writes screenshots of the canvas, and measures the budgets (download size, first frame, frame cost on a
+// finger and by mouse, hides and shows the page, reads a notch's insets, writes screenshots of the canvas, and measures the budgets (download size, first frame, frame cost on a
 // heavy level). Any console error or page error fails the run.
 //   node web/browser_test.mjs --url http://127.0.0.1:PORT/ --out DIR [--chromium PATH] [--heavy N]
 import fs from 'node:fs';
@@ -199,7 +199,19 @@ try {
   await sleep(300);
   check((await audio()) === 'running', `showing it again resumes sound (${await audio()})`);
 
-  // 6. Frame cost on a heavy level, played by the bot for a while.
+  // 6. A phone's notch and home bar (the page's CSS safe-area insets) become the screen's safe area.
+  const cdp = await page.createCDPSession();
+  await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: { top: 48, bottom: 24 } });
+  await page.evaluate(() => window.dispatchEvent(new Event('resize')));
+  await sleep(300);
+  s = await status();
+  const [sw, sh] = s.screen || [0, 0];
+  const expected = [0, 24 * (sh / height), sw, sh - 72 * (sh / height)];
+  check(JSON.stringify(s.safeArea) === JSON.stringify(expected),
+        `the safe area leaves out the insets (${JSON.stringify(s.safeArea)}, expected ${JSON.stringify(expected)})`);
+  await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: {} });
+
+  // 7. Frame cost on a heavy level, played by the bot for a while.
   await page.goto(`${base}index.html?autopilot=1&level=${heavyLevel}`, { waitUntil: 'load' });
   s = await waitFor(`level ${heavyLevel} loads`, (s) => s.started && s.frames > 0 && s.state === 'WaitingToStart', 30);
   if (s) {

@@ -55,3 +55,28 @@ Module.zarnAudioSuspend = function () {
   const ctx = zarnAudioContext();
   if (ctx) return ctx.suspend();
 };
+
+// The part of the canvas not under a notch or system bar, from the page's CSS safe-area insets
+// (the page asks for viewport-fit=cover), as CSS pixels from the canvas's top-left corner, written
+// as four floats (x, y, width, height) at `out`.
+Module.zarnSafeArea = function (canvas, out) {
+  let probe = Module.zarnSafeAreaProbe;
+  if (!probe) {
+    probe = Module.zarnSafeAreaProbe = document.createElement('div');
+    probe.style.cssText =
+      'position:fixed;left:0;top:0;width:0;height:0;visibility:hidden;pointer-events:none;' +
+      'padding:env(safe-area-inset-top) env(safe-area-inset-right) env(safe-area-inset-bottom) env(safe-area-inset-left)';
+    document.body.appendChild(probe);
+  }
+  const css = getComputedStyle(probe);
+  const r = canvas.getBoundingClientRect();
+  const left = Math.max(r.left, parseFloat(css.paddingLeft) || 0);
+  const top = Math.max(r.top, parseFloat(css.paddingTop) || 0);
+  const right = Math.min(r.right, window.innerWidth - (parseFloat(css.paddingRight) || 0));
+  const bottom = Math.min(r.bottom, window.innerHeight - (parseFloat(css.paddingBottom) || 0));
+  const f = out >> 2;
+  HEAPF32[f] = left - r.left;
+  HEAPF32[f + 1] = top - r.top;
+  HEAPF32[f + 2] = Math.max(0, right - left);
+  HEAPF32[f + 3] = Math.max(0, bottom - top);
+};

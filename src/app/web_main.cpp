@@ -30,6 +30,7 @@
 #include "engine/log/log.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/render_system.h"
+#include "engine/render/screen.h"
 #include "engine/ui/ui_renderer.h"
 #include "game/flow/game_controller.h"
 #include "game/runtime/level.h"
@@ -160,6 +161,9 @@ EMSCRIPTEN_KEEPALIVE const char* zarn_status() {
   if (zarn::GameController* game = zarn::GameController::Instance)
     if (zarn::Level* level = game->LevelRef.Get())
       if (zarn::BlackHole* hole = level->BlackHoleRef.Get()) status["holeX"] = hole->GetNode().Position().x;
+  const zarn::ScreenRect safe = zarn::Screen::SafeArea();
+  status["screen"] = {zarn::Screen::Width(), zarn::Screen::Height()};
+  status["safeArea"] = {safe.x, safe.y, safe.width, safe.height};
   status["failed"] = app.failed;
   status["firstFrameMs"] = app.firstFrameMs;
   status["frameIntervalMsMean"] = app.intervals ? app.intervalTotal / app.intervals : 0.0;

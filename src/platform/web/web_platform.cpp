@@ -233,6 +233,12 @@ void WebPlatform::UpdateCanvasSize() {
   emscripten_set_canvas_element_size(_canvas.c_str(), w, h);
   Screen::SetSize(w, h);
   Screen::SetDpi(static_cast<float>(96 * ratio));
+  // The safe area in CSS pixels from the canvas's top-left corner (web/runtime.js), into pixels from
+  // its bottom-left.
+  float css[4] = {0, 0, static_cast<float>(cssW), static_cast<float>(cssH)};
+  EM_ASM({ Module.zarnSafeArea(document.querySelector(UTF8ToString($0)), $1); }, _canvas.c_str(), css);
+  const float sx = w / static_cast<float>(cssW), sy = h / static_cast<float>(cssH);
+  Screen::SetSafeArea({css[0] * sx, h - (css[1] + css[3]) * sy, css[2] * sx, css[3] * sy});
 }
 
 // CSS pixels from the canvas's top-left corner to drawable pixels from its bottom-left.
