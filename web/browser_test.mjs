@@ -1,7 +1,8 @@
 // The browser test: Debian's Chromium, headless with software WebGL (SwiftShader), driven through
 // the DevTools protocol by puppeteer-core. It loads the served page with the autopilot, taps to start
 // level 0, lets the bot win it, reloads and expects the level reached to have been kept, steers by
-// finger and by mouse, hides and shows the page, reads a notch's insets, writes screenshots of the canvas, and measures the budgets (download size, first frame, frame cost on a
+// finger and by mouse, hides and shows the page, reads a notch's insets, loses and restores the
+// WebGL context, writes screenshots of the canvas, and measures the budgets (download size, first frame, frame cost on a
 // heavy level). Any console error or page error fails the run.
 //   node web/browser_test.mjs --url http://127.0.0.1:PORT/ --out DIR [--chromium PATH] [--heavy N]
 import fs from 'node:fs';
@@ -211,7 +212,48 @@ try {
         `the safe area leaves out the insets (${JSON.stringify(s.safeArea)}, expected ${JSON.stringify(expected)})`);
   await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: {} });
 
-  // 7. Frame cost on a heavy level, played by the bot for a while.
+  // 7. A WebGL context the browser takes away (phones do, under memory pressure) comes back, and the
+  // game draws again. Distinct colours in a small copy of the canvas tell a drawn frame (hundreds)
+  // from a blank one (a few, from the page's background and the screenshot's encoding).
+  // What the page shows (the compositor's copy: the WebGL buffer itself is cleared once shown),
+  // counted in the page through an image.
+  const colours = async () => {
+    const shot = await (await page.$('#canvas')).screenshot({ encoding: 'base64' });
+    return page.evaluate(async (shot) => {
+      const image = new Image();
+      image.src = 'data:image/png;base64,' + shot;
+      await image.decode();
+      const small = document.createElement('canvas');
+      small.width = 54;
+      small.height = 96;
+      const g = small.getContext('2d');
+      g.drawImage(image, 0, 0, 54, 96);
+      const d = g.getImageData(0, 0, 54, 96).data, seen = new Set();
+      for (let i = 0; i < d.length; i += 4) seen.add((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
+      return seen.size;
+    }, shot);
+  };
+  const loseContext = (lose) =>
+    page.evaluate((lose) => {
+      // A lost context hands out no extensions, so the one that lost it is kept for the restore.
+      const ext = (window.zarnLoseContext ||= document.getElementById('canvas').getContext('webgl2').getExtension('WEBGL_lose_context'));
+      if (lose) ext.loseContext();
+      else ext.restoreContext();
+    }, lose);
+  const drawnBefore = await colours();
+  await loseContext(true);
+  await sleep(500);
+  const drawnLost = await colours();
+  await loseContext(false);
+  await sleep(1000);
+  const framesRestored = (await status()).frames;
+  await sleep(500);
+  s = await status();
+  const drawnAfter = await colours();
+  check(drawnBefore > 100 && drawnLost < 20 && drawnAfter > 100 && s.frames > framesRestored,
+        `a lost WebGL context comes back and the game draws again (${drawnBefore} colours, lost ${drawnLost}, back ${drawnAfter})`);
+
+  // 8. Frame cost on a heavy level, played by the bot for a while.
   await page.goto(`${base}index.html?autopilot=1&level=${heavyLevel}`, { waitUntil: 'load' });
   s = await waitFor(`level ${heavyLevel} loads`, (s) => s.started && s.frames > 0 && s.state === 'WaitingToStart', 30);
   if (s) {

@@ -211,8 +211,7 @@ int main() {
     EM_ASM({ Module.setStatus('This browser cannot run the game: it has no WebGL 2.'); });
     return 1;
   }
-  g_app->platform.Attach(&g_app->engine, &g_app->input);
-  g_app->render.SetDevice(g_app->platform.Device());
+  g_app->platform.Attach(&g_app->engine, &g_app->input, &g_app->render);
   g_app->render.SetOverlayVisible(g_app->options.stats);
   g_app->render.SetScreenPass(UiPass());
   emscripten_set_main_loop(&Frame, 0, 0);

@@ -11,6 +11,7 @@
 #include "engine/input/input.h"
 #include "engine/log/log.h"
 #include "engine/render/gl/gl_render_device.h"
+#include "engine/render/render_system.h"
 #include "engine/render/screen.h"
 #include "platform/web/web_audio_device.h"
 #include "platform/web/web_storage.h"
@@ -140,6 +141,25 @@ struct WebEvents {
     return EM_FALSE;
   }
 
+  // Resources of a lost context are gone; the renderer draws nothing until the browser gives the
+  // context back, then a new device uploads everything again from the CPU-side meshes and textures.
+  // Returning true asks the browser to restore it.
+  static EM_BOOL ContextLost(int, const void*, void* user) {
+    auto& p = *static_cast<WebPlatform*>(user);
+    Log::Warning("Render", "the browser took the WebGL context away; drawing stops until it is back");
+    if (p._render) p._render->SetDevice(&p._null);
+    p._device.reset();
+    return EM_TRUE;
+  }
+
+  static EM_BOOL ContextRestored(int, const void*, void* user) {
+    auto& p = *static_cast<WebPlatform*>(user);
+    if (!p.CreateDevice()) return EM_TRUE;
+    Log::Info("Render", "the WebGL context is back");
+    if (p._render) p._render->SetDevice(p._device.get());
+    return EM_TRUE;
+  }
+
   static EM_BOOL Resize(int, const EmscriptenUiEvent*, void* user) {
     static_cast<WebPlatform*>(user)->UpdateCanvasSize();
     return EM_FALSE;
@@ -158,6 +178,9 @@ WebPlatform::~WebPlatform() {
   emscripten_set_touchmove_callback(c, nullptr, EM_TRUE, nullptr);
   emscripten_set_touchend_callback(c, nullptr, EM_TRUE, nullptr);
   emscripten_set_touchcancel_callback(c, nullptr, EM_TRUE, nullptr);
+  emscripten_set_webglcontextlost_callback(c, nullptr, EM_TRUE, nullptr);
+  emscripten_set_webglcontextrestored_callback(c, nullptr, EM_TRUE, nullptr);
+  if (_render) _render->SetDevice(nullptr);
   if (_audio && Audio::Device() == _audio.get()) Audio::SetDevice(nullptr);
   _audio.reset();
   _device.reset();
@@ -188,8 +211,7 @@ bool WebPlatform::Open(const WebPlatformOptions& o) {
   if (!_gl.Load(&GetProc)) return false;
   Log::Info("Render", std::string("GL ") + reinterpret_cast<const char*>(_gl.GetString(GL_VERSION)) + " on " +
                           reinterpret_cast<const char*>(_gl.GetString(GL_RENDERER)));
-  _device = std::make_unique<GlRenderDevice>(_gl, ShaderDialect::Es300, true);
-  if (!_device->Init()) return false;
+  if (!CreateDevice()) return false;
   UpdateCanvasSize();
 
   const char* c = _canvas.c_str();
@@ -207,6 +229,8 @@ bool WebPlatform::Open(const WebPlatformOptions& o) {
   emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &WebEvents::Focus);
   emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &WebEvents::Focus);
   emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &WebEvents::Resize);
+  emscripten_set_webglcontextlost_callback(c, this, EM_TRUE, &WebEvents::ContextLost);
+  emscripten_set_webglcontextrestored_callback(c, this, EM_TRUE, &WebEvents::ContextRestored);
 
   if (o.audio) {
     _audio = WebAudioDevice::Open();
@@ -215,12 +239,23 @@ bool WebPlatform::Open(const WebPlatformOptions& o) {
   return true;
 }
 
-void WebPlatform::Attach(Engine* engine, InputSystem* input) {
-  _engine = engine;
-  _input = input;
+bool WebPlatform::CreateDevice() {
+  _device = std::make_unique<GlRenderDevice>(_gl, ShaderDialect::Es300, true);
+  if (_device->Init()) return true;
+  _device.reset();
+  return false;
 }
 
-RenderDevice* WebPlatform::Device() const { return _device.get(); }
+void WebPlatform::Attach(Engine* engine, InputSystem* input, RenderSystem* render) {
+  _engine = engine;
+  _input = input;
+  _render = render;
+  if (_render) _render->SetDevice(Device());
+}
+
+RenderDevice* WebPlatform::Device() const {
+  return _device ? static_cast<RenderDevice*>(_device.get()) : &_null;
+}
 
 double WebPlatform::Seconds() { return emscripten_get_now() / 1000.0; }
 

@@ -10,12 +10,13 @@
 
 #include "engine/core/math.h"
 #include "engine/render/gl/gl_api.h"
+#include "engine/render/render_device.h"
 
 namespace zarn {
 
 class Engine;
 class InputSystem;
-class RenderDevice;
+class RenderSystem;
 class GlRenderDevice;
 class WebAudioDevice;
 
@@ -34,8 +35,10 @@ class WebPlatform {
   /// Creates the WebGL 2 context and the devices and registers the page's event handlers; false
   /// (logged) when the browser has no WebGL 2.
   bool Open(const WebPlatformOptions& options);
-  /// Events arrive between frames; they go to `input` and `engine` as they come.
-  void Attach(Engine* engine, InputSystem* input);
+  /// Events arrive between frames; they go to `input` and `engine` as they come. `render` draws
+  /// with Device(); while the browser has taken the WebGL context away (phones do, under memory
+  /// pressure) it draws with a null device, and gets a new GL device once the context is back.
+  void Attach(Engine* engine, InputSystem* input, RenderSystem* render);
   RenderDevice* Device() const;
   bool HasAudio() const { return _audio != nullptr; }
   /// Seconds since an arbitrary start (performance.now()).
@@ -44,6 +47,7 @@ class WebPlatform {
  private:
   friend struct WebEvents;  // the page's event handlers, in the .cpp
   void UpdateCanvasSize();
+  bool CreateDevice();
   Vec2 ToPixels(double cssX, double cssY) const;
   void Gesture();
   int FingerSlot(long id, bool create);
@@ -55,6 +59,8 @@ class WebPlatform {
   std::unique_ptr<WebAudioDevice> _audio;
   Engine* _engine = nullptr;
   InputSystem* _input = nullptr;
+  RenderSystem* _render = nullptr;
+  mutable NullRenderDevice _null;  // drawn with while the context is lost
   bool _hidden = false;
   bool _mouseDown = false;
   static constexpr int kFingers = 10;
