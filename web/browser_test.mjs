@@ -181,6 +181,16 @@ try {
           `a drag steers the hole: finger ${byTouch.toFixed(2)}, mouse back ${byMouse.toFixed(2)}`);
   }
 
+  // Keys arrive too: F3 toggles the stats overlay, and again.
+  const overlay = (await status()).overlay;
+  await page.keyboard.press('F3');
+  await sleep(200);
+  const toggled = (await status()).overlay;
+  await page.keyboard.press('F3');
+  await sleep(200);
+  const back = (await status()).overlay;
+  check(toggled === !overlay && back === overlay, `F3 toggles the stats overlay (${overlay} -> ${toggled} -> ${back})`);
+
   // 5. A hidden page (tab switched, phone app left) pauses its sound and writes its save back; shown
   // again, the sound comes back.
   const setHidden = (hidden) =>

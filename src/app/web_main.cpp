@@ -164,6 +164,7 @@ EMSCRIPTEN_KEEPALIVE const char* zarn_status() {
   const zarn::ScreenRect safe = zarn::Screen::SafeArea();
   status["screen"] = {zarn::Screen::Width(), zarn::Screen::Height()};
   status["safeArea"] = {safe.x, safe.y, safe.width, safe.height};
+  status["overlay"] = app.render.OverlayVisible();
   status["failed"] = app.failed;
   status["firstFrameMs"] = app.firstFrameMs;
   status["frameIntervalMsMean"] = app.intervals ? app.intervalTotal / app.intervals : 0.0;
