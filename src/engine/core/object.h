@@ -3,6 +3,7 @@
 // the object behind it is gone, so holders never see a dangling pointer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace zarn {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <optional>
 
-#if defined(__unix__) || defined(__APPLE__)
+#if (defined(__unix__) || defined(__APPLE__)) && !defined(__EMSCRIPTEN__)  // the browser has no sockets
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>

@@ -1,0 +1,222 @@
+// zarnball in a browser: the page's entry point. The browser owns the loop, so main() sets things up
+// and returns; every animation frame then runs one engine tick. The game starts once the saved data
+// folder has been read in from IndexedDB. Harness options come as URL parameters:
+//   ?level=N      start at level N (stored before the scene loads; a bonus level too)
+//   ?autopilot=1  the bot steers every level a tap has started (it never starts one itself, so a
+//                 person's or a test's tap is what starts play)
+//   ?seed=N       seed the shared random generator
+//   ?stats=1      start with the stats overlay shown
+// The page reads the run's state through zarn_status() (JSON: the headless report's fields plus the
+// hole's place across the track, the first frame's time, frame costs and storage state).
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "app/autopilot.h"
+#include "app/game_session.h"
+#include "engine/assets/paths.h"
+#include "engine/audio/audio.h"
+#include "engine/core/engine.h"
+#include "engine/core/node.h"
+#include "engine/core/time.h"
+#include "engine/debug/stats_overlay.h"
+#include "engine/input/input.h"
+#include "engine/log/log.h"
+#include "engine/prefs/prefs.h"
+#include "engine/render/render_system.h"
+#include "engine/render/screen.h"
+#include "engine/ui/ui_renderer.h"
+#include "game/flow/game_controller.h"
+#include "game/runtime/level.h"
+#include "platform/web/web_platform.h"
+#include "platform/web/web_storage.h"
+#include "play/hole/black_hole.h"
+
+namespace {
+
+// The UI canvas's draw list as the renderer's screen pass (the same bridge as the desktop runner's).
+static_assert(sizeof(zarn::UiVertex) == sizeof(zarn::ScreenVertex) &&
+              offsetof(zarn::UiVertex, u) == offsetof(zarn::ScreenVertex, u) &&
+              offsetof(zarn::UiVertex, color) == offsetof(zarn::ScreenVertex, color));
+
+class UiPass {
+ public:
+  zarn::ScreenGeometry operator()() {
+    zarn::UiRenderer::Build(_list);
+    _batches.clear();
+    for (const zarn::UiBatch& b : _list.batches) _batches.push_back({b.texture, b.firstIndex, b.indexCount});
+    return {reinterpret_cast<const zarn::ScreenVertex*>(_list.vertices.data()),
+            _list.vertices.size(),
+            _list.indices.data(),
+            _list.indices.size(),
+            _batches.data(),
+            _batches.size()};
+  }
+
+ private:
+  zarn::UiDrawList _list;
+  std::vector<zarn::ScreenBatch> _batches;
+};
+
+struct UrlOptions {
+  zarn::SessionOptions session;
+  bool autopilot = false;
+  bool stats = false;
+};
+
+// "?a=1&b=2" into the options; unknown names are ignored, as a page ignores what it does not use.
+UrlOptions ParseQuery(const std::string& query) {
+  UrlOptions o;
+  size_t at = query.empty() || query[0] != '?' ? 0 : 1;
+  while (at < query.size()) {
+    size_t end = query.find('&', at);
+    if (end == std::string::npos) end = query.size();
+    std::string pair = query.substr(at, end - at);
+    size_t eq = pair.find('=');
+    std::string name = pair.substr(0, eq), value = eq == std::string::npos ? "1" : pair.substr(eq + 1);
+    bool on = value != "0" && value != "false";
+    if (name == "level" && !value.empty())
+      o.session.level = std::atoi(value.c_str());
+    else if (name == "seed" && !value.empty())
+      o.session.seed = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
+    else if (name == "autopilot")
+      o.autopilot = on;
+    else if (name == "stats")
+      o.stats = on;
+    at = end + 1;
+  }
+  return o;
+}
+
+struct WebApp {
+  UrlOptions options;
+  zarn::Engine engine;
+  zarn::InputSystem input{engine};
+  zarn::RenderSystem render{engine};
+  zarn::WebPlatform platform;
+  std::unique_ptr<zarn::GameSession> session;
+  std::unique_ptr<zarn::Autopilot> bot;
+  bool failed = false;
+  double last = 0;
+  double firstFrameMs = -1;  // since navigation (performance.now()'s origin)
+  zarn::FrameTimes ticks;    // the CPU cost of each engine tick
+  double intervalTotal = 0;  // between animation frames
+  int intervals = 0;
+};
+
+WebApp* g_app = nullptr;
+
+void Frame() {
+  WebApp& app = *g_app;
+  if (app.failed) return;
+  if (!app.session) {
+    if (!zarn::WebStorage::Ready()) return;
+    app.session = std::make_unique<zarn::GameSession>(app.engine);
+    if (!app.session->Start(app.options.session)) {
+      zarn::Log::Error("Web", "the game could not start");
+      app.failed = true;
+      EM_ASM({ Module.setStatus('The game could not start.'); });
+      return;
+    }
+    if (app.options.autopilot) app.bot = std::make_unique<zarn::Autopilot>(app.input);
+    app.last = zarn::WebPlatform::Seconds();
+  }
+  const double now = zarn::WebPlatform::Seconds();
+  const double dt = std::min(now - app.last, 0.1);
+  if (app.ticks.frames > 0) {
+    app.intervalTotal += (now - app.last) * 1000;
+    ++app.intervals;
+  }
+  app.last = now;
+  if (app.bot) {
+    auto* game = zarn::GameController::Instance;
+    if (game && game->GameState() != zarn::State::WaitingToStart)
+      app.bot->BeforeFrame(static_cast<float>(dt));
+  }
+  app.engine.Tick(dt);
+  const double after = zarn::WebPlatform::Seconds();
+  app.ticks.Add((after - now) * 1000);
+  if (app.firstFrameMs < 0) app.firstFrameMs = after * 1000;
+}
+
+}  // namespace
+
+extern "C" {
+
+// The run's state for the page and its tests; the pointer stays valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* zarn_status() {
+  static std::string text;
+  if (!g_app) return "{}";
+  WebApp& app = *g_app;
+  nlohmann::ordered_json status = nlohmann::ordered_json::parse(zarn::HeadlessReportJson(
+      app.options.session, zarn::Time::RealtimeSinceStartup(), app.ticks, app.render.Stats(),
+      !zarn::Prefs::SaveFailing() && !zarn::Prefs::SavingDisabled()));
+  status["started"] = app.session != nullptr && !app.failed;
+  // Where the hole is across the track: what a drag on the page moves.
+  if (zarn::GameController* game = zarn::GameController::Instance)
+    if (zarn::Level* level = game->LevelRef.Get())
+      if (zarn::BlackHole* hole = level->BlackHoleRef.Get()) status["holeX"] = hole->GetNode().Position().x;
+  const zarn::ScreenRect safe = zarn::Screen::SafeArea();
+  status["screen"] = {zarn::Screen::Width(), zarn::Screen::Height()};
+  status["safeArea"] = {safe.x, safe.y, safe.width, safe.height};
+  status["overlay"] = zarn::StatsOverlay::Of(app.engine).Visible();
+  status["failed"] = app.failed;
+  status["firstFrameMs"] = app.firstFrameMs;
+  status["frameIntervalMsMean"] = app.intervals ? app.intervalTotal / app.intervals : 0.0;
+  status["savedLevel"] = app.session ? zarn::Prefs::GetInt(zarn::GameController::LevelPrefKey, 0) : 0;
+  status["storageFlushes"] = zarn::WebStorage::Flushes();
+  text = status.dump();
+  return text.c_str();
+}
+
+// Plays an audio file (a path in the page's file system) through the game's audio device once and
+// returns the voice, 0 when it cannot be decoded or played. The test's check that sound really plays;
+// the game itself has no sound files yet.
+EMSCRIPTEN_KEEPALIVE uint32_t zarn_play_file(const char* path) {
+  static std::vector<std::shared_ptr<zarn::AudioClip>> played;  // a voice needs its clip alive
+  std::string bytes;
+  if (!zarn::Audio::Device() || !zarn::Files::ReadAll(path, bytes)) return 0;
+  auto clip = zarn::Audio::ClipFromBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()), path);
+  if (!clip || !zarn::Audio::EnsureLoaded(*clip)) return 0;
+  played.push_back(clip);
+  return zarn::Audio::Device()->Play(*clip, 1, false);
+}
+
+EMSCRIPTEN_KEEPALIVE int zarn_voice_playing(uint32_t voice) {
+  return zarn::Audio::Device() && zarn::Audio::Device()->IsPlaying(voice) ? 1 : 0;
+}
+
+// Restarts the frame statistics (a test measures a stretch of play on its own).
+EMSCRIPTEN_KEEPALIVE void zarn_reset_frame_stats() {
+  if (!g_app) return;
+  g_app->ticks = {};
+  g_app->intervalTotal = 0;
+  g_app->intervals = 0;
+}
+}
+
+int main() {
+  g_app = new WebApp();  // lives as long as the page
+  char* query = emscripten_run_script_string("location.search");
+  g_app->options = ParseQuery(query ? query : "");
+  zarn::Paths::SetAssetsRoot("/assets");
+  zarn::WebStorage::Mount("/data");
+  zarn::Paths::SetDataFolder("/data");
+  if (!g_app->platform.Open({})) {
+    g_app->failed = true;
+    EM_ASM({ Module.setStatus('This browser cannot run the game: it has no WebGL 2.'); });
+    return 1;
+  }
+  g_app->platform.Attach(&g_app->engine, &g_app->input, &g_app->render);
+  zarn::StatsOverlay::Of(g_app->engine).SetVisible(g_app->options.stats);
+  g_app->render.SetScreenPass(UiPass());
+  emscripten_set_main_loop(&Frame, 0, 0);
+  return 0;
+}

@@ -1,0 +1,71 @@
+// The browser platform over Emscripten's HTML5 API: a WebGL 2 context on the page's canvas (the
+// renderer's GLES 3.0 subset runs on it unchanged), the canvas sized to its CSS box times the device
+// pixel ratio, mouse (finger 0), touch (fingers 1 and up) and keys turned into engine input, page
+// visibility as pause and focus, and the Web Audio device, which starts after the first gesture
+// because browsers refuse sound before one.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/core/math.h"
+#include "engine/render/gl/gl_api.h"
+#include "engine/render/render_device.h"
+
+namespace zarn {
+
+class Engine;
+class InputSystem;
+class RenderSystem;
+class GlRenderDevice;
+class WebAudioDevice;
+
+struct WebPlatformOptions {
+  const char* canvas = "#canvas";  ///< CSS selector of the canvas element
+  bool audio = true;
+};
+
+class WebPlatform {
+ public:
+  WebPlatform();
+  ~WebPlatform();
+  WebPlatform(const WebPlatform&) = delete;
+  WebPlatform& operator=(const WebPlatform&) = delete;
+
+  /// Creates the WebGL 2 context and the devices and registers the page's event handlers; false
+  /// (logged) when the browser has no WebGL 2.
+  bool Open(const WebPlatformOptions& options);
+  /// Events arrive between frames; they go to `input` and `engine` as they come. `render` draws
+  /// with Device(); while the browser has taken the WebGL context away (phones do, under memory
+  /// pressure) it draws with a null device, and gets a new GL device once the context is back.
+  void Attach(Engine* engine, InputSystem* input, RenderSystem* render);
+  RenderDevice* Device() const;
+  bool HasAudio() const { return _audio != nullptr; }
+  /// Seconds since an arbitrary start (performance.now()).
+  static double Seconds();
+
+ private:
+  friend struct WebEvents;  // the page's event handlers, in the .cpp
+  void UpdateCanvasSize();
+  bool CreateDevice();
+  Vec2 ToPixels(double cssX, double cssY) const;
+  void Gesture();
+  int FingerSlot(long id, bool create);
+
+  std::string _canvas;
+  int _context = 0;
+  gl::Api _gl;
+  std::unique_ptr<GlRenderDevice> _device;
+  std::unique_ptr<WebAudioDevice> _audio;
+  Engine* _engine = nullptr;
+  InputSystem* _input = nullptr;
+  RenderSystem* _render = nullptr;
+  mutable NullRenderDevice _null;  // drawn with while the context is lost
+  bool _hidden = false;
+  bool _mouseDown = false;
+  static constexpr int kFingers = 10;
+  long _fingerIds[kFingers] = {};
+  bool _fingerUsed[kFingers] = {};
+};
+
+}  // namespace zarn

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The CTest entry of the browser test: builds the web target if needed, installs the driver
+# (puppeteer-core, cached in build/web-tools), serves build/web on a free port of 127.0.0.1 and runs
+# web/browser_test.mjs against Debian's Chromium. Exit 77 (CTest skip) only when the toolchain is
+# absent and cannot be installed here.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+cd "$root"
+skip() { echo "SKIP: $*"; exit 77; }
+start=$(date +%s)
+
+for tool in emcc node npm python3; do command -v "$tool" >/dev/null || skip "$tool is not installed"; done
+chromium=$(command -v chromium || true)
+[ -n "$chromium" ] || skip "chromium is not installed"
+
+jobs=$(nproc 2>/dev/null || echo 2)
+ZARN_JOBS=${ZARN_JOBS:-$((jobs < 4 ? jobs : 4))} web/build.sh
+built=$(date +%s)
+
+tools=build/web-tools
+if ! cmp -s web/package-lock.json "$tools/package-lock.json" || [ ! -d "$tools/node_modules/puppeteer-core" ]; then
+  mkdir -p "$tools"
+  cp web/package.json web/package-lock.json "$tools/"
+  # puppeteer-core never fetches a browser; the variable makes sure nothing else does either.
+  (cd "$tools" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --ignore-scripts >/dev/null) ||
+    skip "cannot install puppeteer-core from npm"
+fi
+
+log=$(mktemp)
+python3 -u -m http.server --bind 127.0.0.1 0 --directory build/web >"$log" 2>&1 &
+server=$!
+trap 'kill "$server" 2>/dev/null || true; rm -f "$log"' EXIT
+port=
+for _ in $(seq 50); do
+  port=$(sed -n 's/.*port \([0-9]*\).*/\1/p' "$log" | head -1)
+  [ -n "$port" ] && break
+  sleep 0.1
+done
+[ -n "$port" ] || { cat "$log"; echo "the static server did not start" >&2; exit 1; }
+
+out=${ZARN_WEB_TEST_OUT:-$root/build/web-test}
+rc=0
+# ES modules find packages beside the script, so it runs from the driver's folder.
+cp web/browser_test.mjs "$tools/"
+node "$tools/browser_test.mjs" --url "http://127.0.0.1:$port/" --dir build/web \
+  --out "$out" --chromium "$chromium" || rc=$?
+echo "web test: build $((built - start))s, browser $(($(date +%s) - built))s; screenshots and results in $out"
+exit $rc

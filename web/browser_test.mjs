@@ -1,0 +1,290 @@
+// The browser test: Debian's Chromium, headless with software WebGL (SwiftShader), driven through
+// the DevTools protocol by puppeteer-core. It loads the served page with the autopilot, taps to start
+// level 0, lets the bot win it, reloads and expects the level reached to have been kept, steers by
+// finger and by mouse, hides and shows the page, reads a notch's insets, loses and restores the
+// WebGL context, writes screenshots of the canvas, and measures the budgets (download size, first frame, frame cost on a
+// heavy level). Any console error or page error fails the run.
+//   node web/browser_test.mjs --url http://127.0.0.1:PORT/ --out DIR [--chromium PATH] [--heavy N]
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import puppeteer from 'puppeteer-core';
+
+const args = Object.fromEntries(
+  process.argv.slice(2).reduce((pairs, a, i, all) => (a.startsWith('--') ? [...pairs, [a.slice(2), all[i + 1]]] : pairs), []),
+);
+const base = args.url;
+const out = args.out;
+const chromium = args.chromium || '/usr/bin/chromium';
+const heavyLevel = Number(args.heavy ?? 30);
+const webDir = args.dir;
+const width = 540, height = 960;
+fs.mkdirSync(out, { recursive: true });
+
+const failures = [];
+const results = {};
+function check(ok, what) {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+  if (!ok) failures.push(what);
+  return ok;
+}
+
+// The download: what a browser fetches, compressed as a static server would send it.
+if (webDir) {
+  let gz = 0;
+  for (const f of ['zarnball.wasm', 'zarnball.js', 'zarnball.data', 'index.html']) {
+    const bytes = fs.readFileSync(path.join(webDir, f));
+    const z = zlib.gzipSync(bytes, { level: 9 }).length;
+    results[`gzip:${f}`] = z;
+    gz += z;
+  }
+  results.downloadGzipBytes = gz;
+  check(gz <= 10 * 1024 * 1024, `download ${(gz / 1048576).toFixed(2)} MB gzip (budget 10 MB)`);
+}
+
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zarn-chromium-'));
+const flags = [
+  '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update',
+  '--disable-sync', '--disable-gpu', '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+  `--window-size=${width},${height}`,
+];
+if (process.geteuid && process.geteuid() === 0) flags.push('--no-sandbox');
+const browser = await puppeteer.launch({
+  executablePath: chromium, headless: true, userDataDir: profile, args: flags,
+  defaultViewport: { width, height, hasTouch: true, isMobile: false },
+  protocolTimeout: 120000,
+});
+
+const errors = [];
+let page;
+try {
+  page = await browser.newPage();
+  page.on('console', (m) => {
+    if (m.type() === 'error') errors.push(`console: ${m.text()}`);
+  });
+  page.on('pageerror', (e) => errors.push(`page error: ${e.message}`));
+  page.on('requestfailed', (r) => errors.push(`request failed: ${r.url()} ${r.failure()?.errorText}`));
+
+  const status = () => page.evaluate(() => (window.Module && Module.calledRun ? JSON.parse(UTF8ToString(Module._zarn_status())) : {}));
+  const audio = () => page.evaluate(() => (window.Module && Module.zarnAudioState ? Module.zarnAudioState() : 'none'));
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  async function waitFor(what, test, seconds) {
+    const end = Date.now() + seconds * 1000;
+    let s = {};
+    while (Date.now() < end) {
+      s = await status();
+      if (test(s)) return s;
+      if (errors.length) break;
+      await sleep(100);
+    }
+    check(false, `${what} (within ${seconds} s; last status ${JSON.stringify(s)})`);
+    return null;
+  }
+  async function tap(xFraction, yFraction) {
+    const box = await (await page.$('#canvas')).boundingBox();
+    await page.touchscreen.tap(box.x + box.width * xFraction, box.y + box.height * yFraction);
+  }
+
+  // 1. The page loads and draws; a fresh profile starts at level 0, waiting for a tap.
+  await page.goto(`${base}index.html?autopilot=1`, { waitUntil: 'load' });
+  // The boot scene comes first; the game's state exists once it has handed over.
+  let s = await waitFor('the game starts', (s) => s.started && s.frames > 0 && s.state !== undefined, 30);
+  if (s) {
+    results.firstFrameMs = s.firstFrameMs;
+    // The budget is 2 s on an idle machine; the test fails only far beyond it, since it runs beside
+    // the rest of the suite.
+    const within = s.firstFrameMs <= 2000 ? 'within' : 'OVER';
+    check(s.firstFrameMs > 0 && s.firstFrameMs <= 10000,
+          `first frame ${s.firstFrameMs.toFixed(0)} ms after navigation (${within} the 2000 ms budget)`);
+    check(s.state === 'WaitingToStart' && s.level === 0, `level 0 waits for a tap (state ${s.state}, level ${s.level})`);
+    await sleep(1500);
+    s = await status();
+    check(s.state === 'WaitingToStart', `nothing starts without a tap (state ${s.state})`);
+    // Headless Chromium lets audio run without a gesture; a phone's browser would not, so the
+    // context is put where such a browser leaves it, and the first tap must bring it back.
+    await page.evaluate(() => Module.zarnAudioSuspend());
+    await sleep(200);
+    check((await audio()) === 'suspended', `sound waits for a gesture (audio ${await audio()})`);
+  }
+
+  // 2. A tap starts level 0; the bot then steers it to a win.
+  await tap(0.5, 0.7);
+  s = await waitFor('a tap starts level 0', (s) => s.state === 'Playing', 5);
+  check((await audio()) === 'running', `sound runs after the first tap (audio ${await audio()})`);
+  if (s) {
+    // A clip plays through OpenAL and Web Audio and ends when it should (0.4 s of a tone).
+    const rate = 22050, frames = Math.round(rate * 0.4);
+    const wav = Buffer.alloc(44 + frames * 2);
+    wav.write('RIFF', 0); wav.writeUInt32LE(36 + frames * 2, 4); wav.write('WAVEfmt ', 8);
+    wav.writeUInt32LE(16, 16); wav.writeUInt16LE(1, 20); wav.writeUInt16LE(1, 22); wav.writeUInt32LE(rate, 24);
+    wav.writeUInt32LE(rate * 2, 28); wav.writeUInt16LE(2, 32); wav.writeUInt16LE(16, 34);
+    wav.write('data', 36); wav.writeUInt32LE(frames * 2, 40);
+    for (let i = 0; i < frames; ++i) wav.writeInt16LE(Math.round(8000 * Math.sin((2 * Math.PI * 440 * i) / rate)), 44 + 2 * i);
+    const voice = await page.evaluate((bytes) => {
+      FS.writeFile('/tmp/tone.wav', new Uint8Array(bytes));
+      return Module.ccall('zarn_play_file', 'number', ['string'], ['/tmp/tone.wav']);
+    }, [...wav]);
+    const playing = voice && (await page.evaluate((v) => Module._zarn_voice_playing(v), voice));
+    await sleep(1200);
+    const ended = voice && !(await page.evaluate((v) => Module._zarn_voice_playing(v), voice));
+    check(voice && playing && ended, `a 0.4 s clip plays and ends (voice ${voice}, playing ${playing}, ended ${ended})`);
+
+    await page.evaluate(() => Module._zarn_reset_frame_stats());
+    await sleep(3000);
+    const canvas = await page.$('#canvas');
+    await canvas.screenshot({ path: path.join(out, 'web-level0.png') });
+    results.screenshot = path.join(out, 'web-level0.png');
+    s = await waitFor('the autopilot wins level 0', (s) => s.state === 'Won' || s.state === 'Dead', 150);
+    if (s) {
+      check(s.state === 'Won', `the autopilot wins level 0 (state ${s.state})`);
+      results.level0 = { frames: s.frames, tickMsMean: s.frameMsMean, tickMsWorst: s.frameMsWorst, intervalMsMean: s.frameIntervalMsMean };
+    }
+  }
+
+  // 3. The next level is saved (atomic save, then IndexedDB) and a reload comes back to it.
+  s = await waitFor('the game moves on to level 1 and saves it', (s) => s.savedLevel === 1 && s.level === 1 && s.storageFlushes > 0, 20);
+  if (s) {
+    await sleep(500);  // the write-back after the last save
+    await page.reload({ waitUntil: 'load' });
+    s = await waitFor('the reloaded game starts', (s) => s.started && s.frames > 0 && s.state !== undefined, 30);
+    if (s) check(s.level === 1 && s.state === 'WaitingToStart', `the reload keeps level 1 (level ${s.level}, state ${s.state})`);
+  }
+
+  // 4. A person's drags steer the hole through the page's events: a finger one way, the mouse back.
+  await page.goto(`${base}index.html`, { waitUntil: 'load' });
+  s = await waitFor('the game starts without the bot', (s) => s.started && s.frames > 0 && s.state === 'WaitingToStart', 30);
+  if (s) {
+    const box = await (await page.$('#canvas')).boundingBox();
+    const x = box.x + box.width * 0.5, y = box.y + box.height * 0.7, reach = box.width * 0.3;
+    await page.touchscreen.touchStart(x, y);
+    s = await waitFor('a finger starts the level', (s) => s.state === 'Playing', 5);
+    const start = s ? s.holeX : 0;
+    for (let i = 1; i <= 10; ++i) {
+      await page.touchscreen.touchMove(x + (reach * i) / 10, y);
+      await sleep(30);
+    }
+    await sleep(200);
+    const afterTouch = (await status()).holeX;
+    await page.touchscreen.touchEnd();
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    for (let i = 1; i <= 10; ++i) {
+      await page.mouse.move(x - (reach * i) / 10, y);
+      await sleep(30);
+    }
+    await sleep(200);
+    const afterMouse = (await status()).holeX;
+    await page.mouse.up();
+    const byTouch = afterTouch - start, byMouse = afterMouse - afterTouch;
+    results.steering = { byTouch, byMouse };
+    check(Math.abs(byTouch) > 0.1 && Math.abs(byMouse) > 0.1 && Math.sign(byTouch) === -Math.sign(byMouse),
+          `a drag steers the hole: finger ${byTouch.toFixed(2)}, mouse back ${byMouse.toFixed(2)}`);
+  }
+
+  // Keys arrive too: F3 toggles the stats overlay, and again.
+  const overlay = (await status()).overlay;
+  await page.keyboard.press('F3');
+  await sleep(200);
+  const toggled = (await status()).overlay;
+  await page.keyboard.press('F3');
+  await sleep(200);
+  const back = (await status()).overlay;
+  check(toggled === !overlay && back === overlay, `F3 toggles the stats overlay (${overlay} -> ${toggled} -> ${back})`);
+
+  // 5. A hidden page (tab switched, phone app left) pauses its sound and writes its save back; shown
+  // again, the sound comes back.
+  const setHidden = (hidden) =>
+    page.evaluate((hidden) => {
+      Object.defineProperty(document, 'hidden', { value: hidden, configurable: true });
+      Object.defineProperty(document, 'visibilityState', { value: hidden ? 'hidden' : 'visible', configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+  const flushes = (await status()).storageFlushes;
+  await setHidden(true);
+  await sleep(500);
+  s = await status();
+  const hiddenAudio = await audio();
+  check(hiddenAudio === 'suspended' && s.storageFlushes > flushes,
+        `hiding the page pauses sound (${hiddenAudio}) and saves (${s.storageFlushes - flushes} write-back)`);
+  await setHidden(false);
+  await sleep(300);
+  check((await audio()) === 'running', `showing it again resumes sound (${await audio()})`);
+
+  // 6. A phone's notch and home bar (the page's CSS safe-area insets) become the screen's safe area.
+  const cdp = await page.createCDPSession();
+  await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: { top: 48, bottom: 24 } });
+  await page.evaluate(() => window.dispatchEvent(new Event('resize')));
+  await sleep(300);
+  s = await status();
+  const [sw, sh] = s.screen || [0, 0];
+  const expected = [0, 24 * (sh / height), sw, sh - 72 * (sh / height)];
+  check(JSON.stringify(s.safeArea) === JSON.stringify(expected),
+        `the safe area leaves out the insets (${JSON.stringify(s.safeArea)}, expected ${JSON.stringify(expected)})`);
+  await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: {} });
+
+  // 7. A WebGL context the browser takes away (phones do, under memory pressure) comes back, and the
+  // game draws again. Distinct colours in a small copy of the canvas tell a drawn frame (hundreds)
+  // from a blank one (a few, from the page's background and the screenshot's encoding).
+  // What the page shows (the compositor's copy: the WebGL buffer itself is cleared once shown),
+  // counted in the page through an image.
+  const colours = async () => {
+    const shot = await (await page.$('#canvas')).screenshot({ encoding: 'base64' });
+    return page.evaluate(async (shot) => {
+      const image = new Image();
+      image.src = 'data:image/png;base64,' + shot;
+      await image.decode();
+      const small = document.createElement('canvas');
+      small.width = 54;
+      small.height = 96;
+      const g = small.getContext('2d');
+      g.drawImage(image, 0, 0, 54, 96);
+      const d = g.getImageData(0, 0, 54, 96).data, seen = new Set();
+      for (let i = 0; i < d.length; i += 4) seen.add((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
+      return seen.size;
+    }, shot);
+  };
+  const loseContext = (lose) =>
+    page.evaluate((lose) => {
+      // A lost context hands out no extensions, so the one that lost it is kept for the restore.
+      const ext = (window.zarnLoseContext ||= document.getElementById('canvas').getContext('webgl2').getExtension('WEBGL_lose_context'));
+      if (lose) ext.loseContext();
+      else ext.restoreContext();
+    }, lose);
+  const drawnBefore = await colours();
+  await loseContext(true);
+  await sleep(500);
+  const drawnLost = await colours();
+  await loseContext(false);
+  await sleep(1000);
+  const framesRestored = (await status()).frames;
+  await sleep(500);
+  s = await status();
+  const drawnAfter = await colours();
+  check(drawnBefore > 100 && drawnLost < 20 && drawnAfter > 100 && s.frames > framesRestored,
+        `a lost WebGL context comes back and the game draws again (${drawnBefore} colours, lost ${drawnLost}, back ${drawnAfter})`);
+
+  // 8. Frame cost on a heavy level, played by the bot for a while.
+  await page.goto(`${base}index.html?autopilot=1&level=${heavyLevel}`, { waitUntil: 'load' });
+  s = await waitFor(`level ${heavyLevel} loads`, (s) => s.started && s.frames > 0 && s.state === 'WaitingToStart', 30);
+  if (s) {
+    await tap(0.5, 0.7);
+    s = await waitFor(`level ${heavyLevel} starts`, (s) => s.state === 'Playing', 5);
+    await page.evaluate(() => Module._zarn_reset_frame_stats());
+    await sleep(8000);
+    s = await status();
+    results.heavy = { level: heavyLevel, state: s.state, frames: s.frames, tickMsMean: s.frameMsMean, tickMsWorst: s.frameMsWorst,
+                      intervalMsMean: s.frameIntervalMsMean, drawCalls: s.drawCalls, instances: s.instances, liveBodies: s.liveBodies, pieces: s.pieces };
+    check(s.frames > 0, `level ${heavyLevel}: ${s.frames} frames in 8 s, engine tick ${s.frameMsMean?.toFixed(2)} ms mean, ` +
+                        `${s.frameMsWorst?.toFixed(1)} ms worst, ${s.frameIntervalMsMean?.toFixed(1)} ms between frames`);
+    await (await page.$('#canvas')).screenshot({ path: path.join(out, `web-level${heavyLevel}.png`) });
+  }
+} finally {
+  await browser.close();
+  fs.rmSync(profile, { recursive: true, force: true });
+}
+
+check(errors.length === 0, `no console or page errors${errors.length ? ': ' + errors.join(' | ') : ''}`);
+fs.writeFileSync(path.join(out, 'web-results.json'), JSON.stringify(results, null, 2) + '\n');
+console.log(JSON.stringify(results));
+process.exit(failures.length ? 1 : 0);
