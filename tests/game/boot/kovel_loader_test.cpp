@@ -237,6 +237,18 @@ TEST_F(BootTest, RemoteValuesReachTheAbEngineAndTheirGroupShowsOrHidesThePromoti
   }
 }
 
+TEST_F(BootTest, ADebugTextReplacesTheRemoteCrossPromotionList) {
+  RemoteValues(
+      R"({"cross_promo": [{"name": "Remote", "video": "Zarn_Red", "rank": 1, "link": "https://x.test/r"}]})");
+  Boot().CrossPromoDebugText = "CrossPromoVideos/cross_promo_debug.json";
+  ASSERT_TRUE(WaitForRemoteValues());
+  ASSERT_GT(HandOver(), 0);
+  const auto& list = GameController::Instance->CrossPromo->Contents();
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].VideoName, "Zarn_Red");
+  EXPECT_NE(list[0].GameName, "Remote");
+}
+
 TEST_F(BootTest, AnUnreadableRemoteSourceLeavesTheDefaultsAndIsLoggedOnce) {
   RemoteValues("this is not json");
   Boot();
