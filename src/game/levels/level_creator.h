@@ -1,9 +1,9 @@
 // LevelCreator answers which pieces, in which order, make level N. The first levels, normal and
 // bonus, come from the premade catalogue; every later one is generated from the piece folders by
 // fixed tables that grow the piece count and the share of hard pieces with the level number, and is
-// stored in its own file in the data folder, so a level number keeps its layout for good, also
-// across restarts. A stored level that names a piece that is gone, or in another folder, fails
-// validation and is generated again.
+// stored in its own file in the data folder, so a level number keeps its layout across restarts
+// (the files of levels the player has passed are removed). A stored level that names a piece that is
+// gone or in another folder, has no pieces, or holds another level's number is generated again.
 #pragma once
 
 #include <array>
