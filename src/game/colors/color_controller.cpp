@@ -5,6 +5,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "game/flow/game_controller.h"
+#include "play/ball/skin_data.h"
 
 namespace zarn {
 
@@ -61,7 +62,12 @@ int ColorController::CurrentLevel() const {
   return GameController::Instance ? GameController::Instance->CurrentLevel() : 0;
 }
 
-void ColorController::Init() { SetColors(CurrentLevel()); }
+void ColorController::Init() {
+  SetColors(CurrentLevel());
+  // The saved hole skin goes on the hole at start-up, through the catalogue that owns the skins.
+  if (ISkinCatalogue* skins = ISkinCatalogue::Current)
+    if (auto hole = skins->SavedHoleSkin()) skins->Activate(hole);
+}
 
 void ColorController::OnLevelPassed() { SetColors(CurrentLevel()); }
 

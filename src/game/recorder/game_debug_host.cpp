@@ -3,6 +3,9 @@
 #include "ab/kovel_ab.h"
 #include "engine/log/log.h"
 #include "game/flow/game_controller.h"
+#include "game/runtime/level.h"
+#include "play/fever/fever.h"
+#include "play/hole/black_hole.h"
 #include "util/debug/debug_host.h"
 
 namespace zarn {
@@ -33,10 +36,20 @@ class GameDebugHost final : public IDebugHost {
     if (!ab) return;
     std::visit([&](const auto& v) { ab->SetAbValue(key, AbValue(v)); }, value);
   }
-  void SetFeverTuning(const std::array<std::optional<float>, 4>&) override {
-    // The fever controller does not have its gauge tuning yet (enter count, decrement, seconds,
-    // stop warning); the values were read and are dropped here until it does.
-    Log::Warning("DebugTools", "fever: this fever controller has no tuning to change");
+  // Enter count, drain, fever seconds and warning seconds, each only when given.
+  void SetFeverTuning(const std::array<std::optional<float>, 4>& v) override {
+    GameController* game = GameController::Instance;
+    Level* level = game ? game->LevelRef.Get() : nullptr;
+    BlackHole* hole = level ? level->BlackHoleRef.Get() : nullptr;
+    Fever* fever = hole ? hole->FeverRef.Get() : nullptr;
+    if (!fever) {
+      Log::Warning("DebugTools", "fever: no fever controller in this scene");
+      return;
+    }
+    if (v[0]) fever->SetEnterCount(*v[0]);
+    if (v[1]) fever->FeverDecrementAmount = *v[1];
+    if (v[2]) fever->FeverSeconds = *v[2];
+    if (v[3]) fever->FeverStopWarningSeconds = *v[3];
   }
 };
 

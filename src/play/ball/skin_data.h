@@ -69,6 +69,8 @@ class ISkinCatalogue {
  public:
   virtual ~ISkinCatalogue() = default;
   virtual std::shared_ptr<BallSkinData> SavedBallSkin() = 0;
+  /// The hole skin in use (the default one while none is saved); none without a hole skin.
+  virtual std::shared_ptr<HoleSkinData> SavedHoleSkin() = 0;
   /// The character skin in use, its template already coloured; none when there is no such skin.
   virtual std::shared_ptr<PlayerSkinData> SavedPlayerSkin() = 0;
   /// Puts a skin in use; comes back to the protected object through ProtectBall::ChangeSkin.

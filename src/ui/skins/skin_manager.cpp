@@ -8,6 +8,7 @@
 #include "engine/log/log.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/animation.h"
+#include "game/colors/color_controller.h"
 #include "game/flow/game_controller.h"
 #include "game/runtime/level.h"
 #include "game/wallet/player_manager.h"
@@ -245,8 +246,11 @@ void SkinManager::OnActivateSkin(const std::shared_ptr<SkinData>& skin) {
       break;
     case SkinType::Hole:
       currentHoleSkinData = std::dynamic_pointer_cast<HoleSkinData>(skin);
-      if (auto* hole = dynamic_cast<HoleSkinData*>(skin.get()); hole && _holeAnimation)
-        _holeAnimation->SetSpeed(HoleTurnState, hole->speedMultiplier);
+      if (GameController* game = GameController::Instance; game && game->ColorControllerRef)
+        game->ColorControllerRef->SetHoleTexture(currentHoleSkinData ? currentHoleSkinData->texture
+                                                                     : nullptr);
+      if (currentHoleSkinData && _holeAnimation)
+        _holeAnimation->SetSpeed(HoleTurnState, currentHoleSkinData->speedMultiplier);
       SetCurrentlySavedHoleSkin(skin->skinName);
       break;
   }

@@ -94,6 +94,7 @@ class SkinManager : public Component, public ISkinCatalogue {
 
   // ISkinCatalogue
   std::shared_ptr<BallSkinData> SavedBallSkin() override { return GetSavedBallSkin(); }
+  std::shared_ptr<HoleSkinData> SavedHoleSkin() override { return GetSavedHoleSkin(); }
   std::shared_ptr<PlayerSkinData> SavedPlayerSkin() override { return GetSavedPlayerSkin(); }
   void Activate(const std::shared_ptr<SkinData>& skin) override { OnActivateSkin(skin); }
 

@@ -1,7 +1,11 @@
-// The console's A/B commands reach the engine held by the game controller.
+// The console's A/B and fever commands reach the game: the A/B engine held by the game controller
+// and the fever controller of the hole.
 #include "ab/kovel_ab.h"
 #include "engine/log/log.h"
 #include "engine/prefs/prefs.h"
+#include "game/runtime/level.h"
+#include "play/fever/fever.h"
+#include "play/hole/black_hole.h"
 #include "support/game_scene.h"
 #include "util/debug/debug_host.h"
 
@@ -37,6 +41,21 @@ TEST_F(GameDebugHostTest, AbCommandsChangeTheControllersAbEngine) {
   Game().Ab = nullptr;
   host.ListAb();
   EXPECT_TRUE(log.Contains("No A/B engine in this scene"));
+}
+
+TEST_F(GameDebugHostTest, TheFeverCommandTunesOnlyWhatItIsGiven) {
+  Boot(0);
+  Fever& fever = *TheLevel().BlackHoleRef->FeverRef;
+  const float seconds = fever.FeverSeconds, warning = fever.FeverStopWarningSeconds;
+  IDebugHost::Current->SetFeverTuning({12.0f, 0.5f, std::nullopt, std::nullopt});
+  EXPECT_FLOAT_EQ(fever.EnterCount(), 12);
+  EXPECT_FLOAT_EQ(fever.FeverDecrementAmount, 0.5f);
+  EXPECT_FLOAT_EQ(fever.FeverSeconds, seconds);
+  EXPECT_FLOAT_EQ(fever.FeverStopWarningSeconds, warning);
+  IDebugHost::Current->SetFeverTuning({std::nullopt, std::nullopt, 3.0f, 1.0f});
+  EXPECT_FLOAT_EQ(fever.EnterCount(), 12);
+  EXPECT_FLOAT_EQ(fever.FeverSeconds, 3);
+  EXPECT_FLOAT_EQ(fever.FeverStopWarningSeconds, 1);
 }
 
 }  // namespace
