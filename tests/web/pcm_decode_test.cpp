@@ -1,10 +1,13 @@
-// The browser audio device's clip decoder: WAV files of the shapes a tool writes, and the files it
-// must refuse rather than play as noise.
+// The browser audio device's clip decoder: WAV files of the shapes a tool writes, the game's own
+// OGG clips, and the files it must refuse rather than play as noise.
 #include "platform/web/pcm_decode.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -103,6 +106,22 @@ TEST(PcmDecode, RefusesWhatItCannotPlay) {
     EXPECT_FALSE(DecodePcm(bytes, pcm)) << name;
     EXPECT_TRUE(pcm.samples.empty()) << name;
   }
+}
+
+TEST(PcmDecode, ReadsEveryClipTheGameShips) {
+  int clips = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(ZARN_PROJECT_ASSETS) + "/Resources/Audio")) {
+    if (entry.path().extension() != ".ogg") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Pcm pcm;
+    ASSERT_TRUE(DecodePcm(bytes, pcm)) << entry.path();
+    EXPECT_TRUE(pcm.channels == 1 || pcm.channels == 2) << entry.path();
+    EXPECT_GT(pcm.rate, 8000) << entry.path();
+    EXPECT_GT(pcm.samples.size(), static_cast<size_t>(pcm.rate / 50)) << entry.path() << ": shorter than 20 ms";
+    ++clips;
+  }
+  EXPECT_GT(clips, 0) << "no OGG clip under Resources/Audio";
 }
 
 }  // namespace
