@@ -15,7 +15,9 @@ class Inert : public Component {
 class Spinner : public Component {
   ZARN_COMPONENT(Spinner)
  public:
-  void Update() override { GetNode().SetLocalRotation(GetNode().LocalRotation() * Quat::AngleAxis(1, {0, 1, 0})); }
+  void Update() override {
+    GetNode().SetLocalRotation(GetNode().LocalRotation() * Quat::AngleAxis(1, {0, 1, 0}));
+  }
 };
 
 Routine Waiter() {
@@ -35,8 +37,8 @@ void RunFrames(benchmark::State& state, Engine& engine) {
     engine.Tick(1.0 / 60);
     ++frames;
   }
-  state.counters["allocs_per_frame"] =
-      benchmark::Counter(static_cast<double>(bench::AllocationCount() - before) / std::max<int64_t>(frames, 1));
+  state.counters["allocs_per_frame"] = benchmark::Counter(
+      static_cast<double>(bench::AllocationCount() - before) / std::max<int64_t>(frames, 1));
 }
 
 void BM_Frame_NodesWithoutHooks(benchmark::State& state) {

@@ -63,7 +63,7 @@ class Autopilot {
   float _speed = 0;
   Quat _holeRotation;
   std::vector<Collider*> _ballColliders;  // raw: scratch, filled and read in one Look()
-  int _tapFrames = 0;  // frames left of a result-screen tap in progress
+  int _tapFrames = 0;                     // frames left of a result-screen tap in progress
 };
 
 }  // namespace zarn

@@ -4,4 +4,6 @@
 
 #include "sdk/notifications/notifications_cli.h"
 
-int main(int argc, char** argv) { return zarn::sdk::NotificationsCommand(argc - 1, argv + 1, std::cout, std::cerr); }
+int main(int argc, char** argv) {
+  return zarn::sdk::NotificationsCommand(argc - 1, argv + 1, std::cout, std::cerr);
+}

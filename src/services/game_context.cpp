@@ -21,7 +21,9 @@ int GameContext::GemMultiplier() { return S().multiplier ? S().multiplier() : 3;
 void GameContext::SetCurrentLevelSource(IntSource source) { S().level = std::move(source); }
 void GameContext::SetSavedGemsSource(IntSource source) { S().gems = std::move(source); }
 void GameContext::SetGemMultiplierSource(IntSource source) { S().multiplier = std::move(source); }
-void GameContext::SetDevicePerformanceHandler(BoolSink handler) { S().devicePerformance = std::move(handler); }
+void GameContext::SetDevicePerformanceHandler(BoolSink handler) {
+  S().devicePerformance = std::move(handler);
+}
 void GameContext::ReportDevicePerformance(bool isHigh) {
   if (S().devicePerformance) S().devicePerformance(isHigh);
 }

@@ -35,8 +35,8 @@ struct CollectionExtensions {
     }
   }
   static constexpr Color32 IntColor(uint32_t aCol) {
-    return {static_cast<uint8_t>(aCol >> 24), static_cast<uint8_t>(aCol >> 16), static_cast<uint8_t>(aCol >> 8),
-            static_cast<uint8_t>(aCol)};
+    return {static_cast<uint8_t>(aCol >> 24), static_cast<uint8_t>(aCol >> 16),
+            static_cast<uint8_t>(aCol >> 8), static_cast<uint8_t>(aCol)};
   }
 };
 

@@ -74,7 +74,8 @@ RoutineHandle KovelCoroutine::RunNextFrame(Component* b, Action func) {
 RoutineHandle KovelCoroutine::RunNextFixedFrame(Component* b, Action func) {
   return b->StartRoutine(AfterWait(NextPhysicsStep(), std::move(func), nullptr));
 }
-RoutineHandle KovelCoroutine::AfterAsyncOperation(Component* b, std::shared_ptr<AsyncOperation> op, Action func) {
+RoutineHandle KovelCoroutine::AfterAsyncOperation(Component* b, std::shared_ptr<AsyncOperation> op,
+                                                  Action func) {
   return b->StartRoutine(AfterWait(WaitFor(std::move(op)), std::move(func), nullptr));
 }
 RoutineHandle KovelCoroutine::RunDelayedRealtime(Component* b, float delay, Action func) {

@@ -33,18 +33,21 @@ class KovelCoroutine {
   static RoutineHandle RunNextFrame(Component* behaviour, RoutineFactory func);
   static RoutineHandle RunNextFrame(Component* behaviour, Action func);
   static RoutineHandle RunNextFixedFrame(Component* behaviour, Action func);
-  static RoutineHandle AfterAsyncOperation(Component* behaviour, std::shared_ptr<AsyncOperation> op, Action func);
+  static RoutineHandle AfterAsyncOperation(Component* behaviour, std::shared_ptr<AsyncOperation> op,
+                                           Action func);
   static RoutineHandle RunDelayedRealtime(Component* behaviour, float delaySeconds, Action func);
-  static RoutineHandle RunDelayedCoroutineRealtime(Component* behaviour, float delaySeconds, RoutineFactory func);
-  static RoutineHandle RunRepeatedRealtime(Component* behaviour, float startDelay, float interval, Action func,
-                                           int repeatCount = -1);
+  static RoutineHandle RunDelayedCoroutineRealtime(Component* behaviour, float delaySeconds,
+                                                   RoutineFactory func);
+  static RoutineHandle RunRepeatedRealtime(Component* behaviour, float startDelay, float interval,
+                                           Action func, int repeatCount = -1);
   static RoutineHandle RunRepeatedCoroutineRealtime(Component* behaviour, float startDelay, float interval,
                                                     RoutineFactory func, int repeatCount = -1);
 
   /// Picks the overload by what the callable returns (a lambda converts to both std::functions).
   template <class F>
-    requires(!std::is_same_v<std::decay_t<F>, Action> && !std::is_same_v<std::decay_t<F>, RoutineFactory>)
-  static RoutineHandle RunNextFrame(Component* behaviour, F&& func) {
+  requires(!std::is_same_v<std::decay_t<F>, Action> &&
+           !std::is_same_v<std::decay_t<F>, RoutineFactory>) static RoutineHandle
+      RunNextFrame(Component* behaviour, F&& func) {
     if constexpr (std::is_same_v<std::invoke_result_t<F>, Routine>) {
       return RunNextFrame(behaviour, RoutineFactory(std::forward<F>(func)));
     } else {

@@ -1,7 +1,7 @@
 #include "services/analytics.h"
 
-#include "support/studio_test_env.h"
 #include "services/kovel_firebase.h"
+#include "support/studio_test_env.h"
 
 namespace zarn {
 namespace {

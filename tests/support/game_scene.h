@@ -62,7 +62,8 @@ class GameScene : public ::testing::Test {
   GameController& Game() { return *GameController::Instance; }
   /// For runs that must reach the finish whatever lies on the track: nothing can touch the ball.
   void MakeBallUntouchable() {
-    for (Collider* c : TheLevel().ProtectBallRef->GetNode().GetComponentsInChildren<Collider>(true)) c->SetEnabled(false);
+    for (Collider* c : TheLevel().ProtectBallRef->GetNode().GetComponentsInChildren<Collider>(true))
+      c->SetEnabled(false);
   }
   Level& TheLevel() { return *Game().LevelRef; }
   void Frames(int n) {

@@ -1,9 +1,10 @@
+#include "util/collections.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "engine/core/engine.h"
-#include "util/collections.h"
 #include "util/scene_object_extensions.h"
 
 namespace zarn {
@@ -63,7 +64,8 @@ TEST_F(HierarchyTest, FindRecursiveIsBreadthFirstFromRootItself) {
 }
 
 TEST_F(HierarchyTest, FindObjectsWithTagIsDepthFirstAndExcludesRoot) {
-  EXPECT_EQ(SceneObjectExtensions::FindObjectsWithTag(root, "ZarnObject"), (std::vector<Node*>{a, a1, shallow}));
+  EXPECT_EQ(SceneObjectExtensions::FindObjectsWithTag(root, "ZarnObject"),
+            (std::vector<Node*>{a, a1, shallow}));
 }
 
 TEST_F(HierarchyTest, GetAllChildrenDirectOrFlattened) {

@@ -68,8 +68,10 @@ TEST_F(KovelCoroutineTest, EndlessRepeatWithoutIntervalRunsOncePerFrame) {
 TEST_F(KovelCoroutineTest, RealtimeHelpersKeepPaceInSlowMotionScaledOnesStretch) {
   Time::SetTimeScale(0.25f);
   int scaled = 0, real = 0;
-  KovelCoroutine::RunRepeated(host, 0, 1, [&] { ++scaled; }, 10);
-  KovelCoroutine::RunRepeatedRealtime(host, 0, 1, [&] { ++real; }, 10);
+  KovelCoroutine::RunRepeated(
+      host, 0, 1, [&] { ++scaled; }, 10);
+  KovelCoroutine::RunRepeatedRealtime(
+      host, 0, 1, [&] { ++real; }, 10);
   Seconds(4);  // real seconds
   EXPECT_EQ(real, 5);
   EXPECT_EQ(scaled, 2);
@@ -111,7 +113,8 @@ TEST_F(KovelCoroutineTest, FrameStepAndAsyncHelpersWaitForTheirEvent) {
   KovelCoroutine::AfterAsyncOperation(host, op, [&] { order.push_back("async"); });
   EXPECT_TRUE(order.empty());
   engine.Tick(0.02);
-  EXPECT_EQ(order, (std::vector<std::string>{"physics step", "next frame", "next frame routine", "end of frame"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"physics step", "next frame", "next frame routine", "end of frame"}));
   op->Finish();
   engine.Tick(0.02);
   EXPECT_EQ(order.back(), "async");

@@ -110,7 +110,8 @@ TEST(PcmDecode, RefusesWhatItCannotPlay) {
 
 TEST(PcmDecode, ReadsEveryClipTheGameShips) {
   int clips = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(std::string(ZARN_PROJECT_ASSETS) + "/Resources/Audio")) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::string(ZARN_PROJECT_ASSETS) + "/Resources/Audio")) {
     if (entry.path().extension() != ".ogg") continue;
     std::ifstream in(entry.path(), std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -118,7 +119,8 @@ TEST(PcmDecode, ReadsEveryClipTheGameShips) {
     ASSERT_TRUE(DecodePcm(bytes, pcm)) << entry.path();
     EXPECT_TRUE(pcm.channels == 1 || pcm.channels == 2) << entry.path();
     EXPECT_GT(pcm.rate, 8000) << entry.path();
-    EXPECT_GT(pcm.samples.size(), static_cast<size_t>(pcm.rate / 50)) << entry.path() << ": shorter than 20 ms";
+    EXPECT_GT(pcm.samples.size(), static_cast<size_t>(pcm.rate / 50))
+        << entry.path() << ": shorter than 20 ms";
     ++clips;
   }
   EXPECT_GT(clips, 0) << "no OGG clip under Resources/Audio";

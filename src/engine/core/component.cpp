@@ -52,8 +52,8 @@ void Component::Internal::Deactivate(Component& c) {
 
 RoutineHandle Component::StartRoutine(Routine routine) {
   if (!IsActiveAndEnabled()) {
-    Log::Warning("Routine", std::string("cannot start a routine on inactive ") + TypeName() +
-                                " of '" + (_node ? _node->Name() : std::string("?")) + "'");
+    Log::Warning("Routine", std::string("cannot start a routine on inactive ") + TypeName() + " of '" +
+                                (_node ? _node->Name() : std::string("?")) + "'");
     return {};
   }
   return Engine::Get().Routines().Start(std::move(routine), this, Segment::Frame);

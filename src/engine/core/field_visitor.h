@@ -73,7 +73,9 @@ class FieldVisitor {
 };
 
 template <class T>
-concept HasVisitFields = requires(T& t, FieldVisitor& v) { t.VisitFields(v); };
+concept HasVisitFields = requires(T& t, FieldVisitor& v) {
+  t.VisitFields(v);
+};
 
 inline void Visit(FieldVisitor& v, const char* name, bool& x) { v.Value(name, x); }
 inline void Visit(FieldVisitor& v, const char* name, int& x) { v.Value(name, x); }
@@ -87,7 +89,7 @@ inline void Visit(FieldVisitor& v, const char* name, Color& x) { v.Value(name, x
 inline void Visit(FieldVisitor& v, const char* name, Ref<Node>& x) { v.NodeRef(name, x); }
 
 template <class E>
-  requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 void Visit(FieldVisitor& v, const char* name, E& e) {
   int i = static_cast<int>(e);
   v.Value(name, i);
@@ -95,25 +97,25 @@ void Visit(FieldVisitor& v, const char* name, E& e) {
 }
 
 template <class T>
-  requires std::is_base_of_v<Component, T>
+requires std::is_base_of_v<Component, T>
 void Visit(FieldVisitor& v, const char* name, Ref<T>& r) {
-  v.ComponentRef(name, ComponentRefSlot{
-                           &r,
-                           [](void* ref, Component* c) {
-                             if (!c) {
-                               *static_cast<Ref<T>*>(ref) = nullptr;
-                               return true;
-                             }
-                             T* t = dynamic_cast<T*>(c);
-                             if (!t) return false;
-                             *static_cast<Ref<T>*>(ref) = Ref<T>(t);
-                             return true;
-                           },
-                           [](void* ref) -> Component* { return static_cast<Ref<T>*>(ref)->Get(); }});
+  v.ComponentRef(name,
+                 ComponentRefSlot{&r,
+                                  [](void* ref, Component* c) {
+                                    if (!c) {
+                                      *static_cast<Ref<T>*>(ref) = nullptr;
+                                      return true;
+                                    }
+                                    T* t = dynamic_cast<T*>(c);
+                                    if (!t) return false;
+                                    *static_cast<Ref<T>*>(ref) = Ref<T>(t);
+                                    return true;
+                                  },
+                                  [](void* ref) -> Component* { return static_cast<Ref<T>*>(ref)->Get(); }});
 }
 
 template <class T>
-  requires std::is_base_of_v<Asset, T>
+requires std::is_base_of_v<Asset, T>
 void Visit(FieldVisitor& v, const char* name, std::shared_ptr<T>& a) {
   v.AssetRef(name, AssetSlot{&a, &typeid(T),
                              [](void* p, std::shared_ptr<Asset> asset) {
@@ -127,7 +129,9 @@ void Visit(FieldVisitor& v, const char* name, std::shared_ptr<T>& a) {
                                return true;
                              },
                              [](void* p) -> Asset* { return static_cast<std::shared_ptr<T>*>(p)->get(); },
-                             [](void* p) -> std::shared_ptr<Asset> { return *static_cast<std::shared_ptr<T>*>(p); }});
+                             [](void* p) -> std::shared_ptr<Asset> {
+                               return *static_cast<std::shared_ptr<T>*>(p);
+                             }});
 }
 
 template <HasVisitFields S>

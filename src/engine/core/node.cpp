@@ -237,9 +237,7 @@ Vec3 Node::InverseTransformPoint(Vec3 p) const {
   return {s.x != 0 ? local.x / s.x : 0, s.y != 0 ? local.y / s.y : 0, s.z != 0 ? local.z / s.z : 0};
 }
 
-void Node::SetPosition(Vec3 p) {
-  SetLocalPosition(_parent ? _parent->InverseTransformPoint(p) : p);
-}
+void Node::SetPosition(Vec3 p) { SetLocalPosition(_parent ? _parent->InverseTransformPoint(p) : p); }
 
 void Node::SetRotation(Quat q) {
   SetLocalRotation(_parent ? (_parent->Rotation().Inverse() * q).Normalized() : q);

@@ -170,24 +170,30 @@ bool RoutineScheduler::Ready(const RoutineEntry& e, Phase phase) const {
   constexpr double eps = 1e-6;  // frame times summed in floating point land a hair early or late
   auto condition = [&](double scaledNow) {
     switch (e.wait) {
-      case WaitKind::ScaledSeconds: return scaledNow + eps >= e.until;
-      case WaitKind::RealSeconds: return _time.unscaledTime + eps >= e.until;
-      case WaitKind::NextFrame: return true;
-      case WaitKind::Async: return !e.op || e.op->IsDone();
-      case WaitKind::Predicate: return !e.predicate || e.predicate();
-      default: return false;
+      case WaitKind::ScaledSeconds:
+        return scaledNow + eps >= e.until;
+      case WaitKind::RealSeconds:
+        return _time.unscaledTime + eps >= e.until;
+      case WaitKind::NextFrame:
+        return true;
+      case WaitKind::Async:
+        return !e.op || e.op->IsDone();
+      case WaitKind::Predicate:
+        return !e.predicate || e.predicate();
+      default:
+        return false;
     }
   };
   switch (phase) {
-    case Phase::EndOfFrame: return e.wait == WaitKind::EndOfFrame && _endPass > e.suspendTick;
+    case Phase::EndOfFrame:
+      return e.wait == WaitKind::EndOfFrame && _endPass > e.suspendTick;
     case Phase::Physics:
       if (e.wait == WaitKind::NextPhysicsStep) return _physicsPass > e.suspendTick;
       return e.segment == Segment::PhysicsStep && e.wait != WaitKind::EndOfFrame &&
              _physicsPass > e.suspendTick && condition(_time.fixedTime);
     case Phase::Frame:
       return e.segment == Segment::Frame && e.wait != WaitKind::EndOfFrame &&
-             e.wait != WaitKind::NextPhysicsStep && _time.frameCount > e.suspendTick &&
-             condition(_time.time);
+             e.wait != WaitKind::NextPhysicsStep && _time.frameCount > e.suspendTick && condition(_time.time);
   }
   return false;
 }

@@ -35,9 +35,7 @@ class Routine {
   struct promise_type {
     RoutineEntry* entry = nullptr;
     std::coroutine_handle<> continuation;  // the routine awaiting this one, if nested
-    Routine get_return_object() {
-      return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
-    }
+    Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
     struct FinalAwaiter {
       bool await_ready() noexcept { return false; }
@@ -86,7 +84,17 @@ struct RoutineHandle {
 
 enum class Segment { Frame, PhysicsStep };
 
-enum class WaitKind { None, ScaledSeconds, RealSeconds, NextFrame, EndOfFrame, NextPhysicsStep, Async, Predicate, Child };
+enum class WaitKind {
+  None,
+  ScaledSeconds,
+  RealSeconds,
+  NextFrame,
+  EndOfFrame,
+  NextPhysicsStep,
+  Async,
+  Predicate,
+  Child
+};
 
 /// Base of the built-in waits: records what the current routine waits for.
 struct WaitAwaiter {
@@ -113,8 +121,12 @@ inline WaitAwaiter EndOfFrame() { return WaitAwaiter(WaitKind::EndOfFrame); }
 /// After the next fixed physics step.
 inline WaitAwaiter NextPhysicsStep() { return WaitAwaiter(WaitKind::NextPhysicsStep); }
 /// Until the operation reports done.
-inline WaitAwaiter WaitFor(std::shared_ptr<AsyncOperation> op) { return WaitAwaiter(WaitKind::Async, 0, std::move(op)); }
+inline WaitAwaiter WaitFor(std::shared_ptr<AsyncOperation> op) {
+  return WaitAwaiter(WaitKind::Async, 0, std::move(op));
+}
 /// Until the predicate is true, checked once a frame.
-inline WaitAwaiter WaitUntil(std::function<bool()> p) { return WaitAwaiter(WaitKind::Predicate, 0, nullptr, std::move(p)); }
+inline WaitAwaiter WaitUntil(std::function<bool()> p) {
+  return WaitAwaiter(WaitKind::Predicate, 0, nullptr, std::move(p));
+}
 
 }  // namespace zarn

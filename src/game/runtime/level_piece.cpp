@@ -104,7 +104,8 @@ void LevelPiece::CheckForRootAnimationScript(Node* root) {
 }
 
 void LevelPiece::Destroy() {
-  for (Node* n : SceneObjectExtensions::FindObjectsWithTag(&GetNode(), ZarnConstants::TagZarn)) DespawnZarnObject(n);
+  for (Node* n : SceneObjectExtensions::FindObjectsWithTag(&GetNode(), ZarnConstants::TagZarn))
+    DespawnZarnObject(n);
 }
 
 void LevelPiece::DestroyMarketing() {

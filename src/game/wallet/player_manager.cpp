@@ -52,8 +52,8 @@ void PlayerManager::SpendGem(int amount, const std::function<void()>& OnSuccessf
 }
 
 void PlayerManager::RefreshProgress() {
-  float progress = _maxGemInLevel == 0 ? 0.0f
-                                       : std::clamp(static_cast<float>(_collectedGem) / _maxGemInLevel, 0.0f, 1.0f);
+  float progress =
+      _maxGemInLevel == 0 ? 0.0f : std::clamp(static_cast<float>(_collectedGem) / _maxGemInLevel, 0.0f, 1.0f);
   if (GameController::Instance) GameController::Instance->SetLevelProgress(progress);
 }
 

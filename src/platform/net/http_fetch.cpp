@@ -129,9 +129,9 @@ int MillisLeft(Clock::time_point deadline, double capSeconds) {
 // poll() in slices of at most 50 ms, so a cancel is noticed promptly: 1 ready, 0 out of time, -1 an
 // error, -2 cancelled.
 int PollFor(int fd, short events, Clock::time_point deadline, double capSeconds, const HttpLimits& limits) {
-  const Clock::time_point until =
-      std::min(deadline, Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                            std::chrono::duration<double>(capSeconds)));
+  const Clock::time_point until = std::min(
+      deadline,
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(capSeconds)));
   for (;;) {
     if (limits.cancel && limits.cancel->load()) return -2;
     const int left = MillisLeft(until, 0.05);

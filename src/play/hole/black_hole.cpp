@@ -4,10 +4,10 @@
 #include "engine/physics/collider.h"
 #include "engine/render/animation.h"
 #include "engine/tween/tweens.h"
-#include "play/play_host.h"
 #include "play/attraction/gravity_well.h"
 #include "play/fever/fever.h"
 #include "play/hole/black_hole_touch_controller.h"
+#include "play/play_host.h"
 #include "play/triggers/black_hole_animation_killer.h"
 
 namespace zarn {

@@ -25,7 +25,7 @@ class KovelCrossPromoView;
 class UiController : public Component, public IGameScreens {
   ZARN_COMPONENT(UiController)
  public:
-  static UiController* Instance;  // raw: OnDestroy clears it
+  static UiController* Instance;               // raw: OnDestroy clears it
   static constexpr float LoadingTimeout = 10;  ///< game seconds before the busy overlay hides itself
 
   Ref<StartScreen> StartScreenRef;

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <random>
 
-#include "support/asset_test_components.h"
 #include "engine/assets/paths.h"
 #include "engine/assets/template.h"
 #include "engine/core/engine.h"
 #include "engine/log/log.h"
+#include "support/asset_test_components.h"
 
 namespace zarn::assets_test {
 namespace {

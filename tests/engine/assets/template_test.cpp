@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/asset_test_components.h"
 #include "engine/core/engine.h"
 #include "engine/log/log.h"
+#include "support/asset_test_components.h"
 
 namespace zarn::assets_test {
 namespace {

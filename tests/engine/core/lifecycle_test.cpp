@@ -26,8 +26,8 @@ TEST(Lifecycle, HooksRunInFrameOrder) {
   engine.Tick(0.02);
   engine.Destroy(n);
   engine.Tick(0.0);
-  Journal expected = {"r:Start", "r:FixedUpdate", "r:Update", "r:LateUpdate",
-                      "r:Update", "r:LateUpdate", "r:OnDisable", "r:OnDestroy"};
+  Journal expected = {"r:Start",  "r:FixedUpdate", "r:Update",    "r:LateUpdate",
+                      "r:Update", "r:LateUpdate",  "r:OnDisable", "r:OnDestroy"};
   EXPECT_EQ(j, expected);
 }
 
@@ -42,8 +42,8 @@ TEST(Lifecycle, AwakeWaitsUntilTheNodeIsFirstActive) {
   n->SetActive(false);
   n->SetActive(true);
   engine.Tick(0.001);  // no fixed step yet
-  Journal expected = {"r:Awake", "r:OnEnable", "r:OnDisable", "r:OnEnable", "r:Start", "r:Update",
-                      "r:LateUpdate"};
+  Journal expected = {"r:Awake", "r:OnEnable", "r:OnDisable", "r:OnEnable",
+                      "r:Start", "r:Update",   "r:LateUpdate"};
   EXPECT_EQ(j, expected);
 }
 

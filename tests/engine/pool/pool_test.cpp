@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "support/asset_test_components.h"
 #include "engine/assets/scene_manager.h"
 #include "engine/core/engine.h"
 #include "engine/log/log.h"
 #include "engine/pool/object_pool.h"
+#include "support/asset_test_components.h"
 
 namespace zarn::assets_test {
 namespace {

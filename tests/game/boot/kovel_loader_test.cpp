@@ -138,12 +138,12 @@ TEST_F(BootTest, TheGameSceneAppearsWhenTheProcessesEndOrAtTheTimeOutButNeverBef
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     if (c.fetchHangs) {
-      sdk::SetHttpClient([released](const std::string&, double, const std::atomic<bool>*, std::string&,
-                                    std::string& error) {
-        released.wait();
-        error = "released";
-        return false;
-      });
+      sdk::SetHttpClient(
+          [released](const std::string&, double, const std::atomic<bool>*, std::string&, std::string& error) {
+            released.wait();
+            error = "released";
+            return false;
+          });
       sdk::RemoteConfig::SetSource("http://127.0.0.1:9/config");
     }
     Boot(c.delay);

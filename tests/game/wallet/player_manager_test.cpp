@@ -38,12 +38,14 @@ TEST_F(PlayerManagerTest, SpendingNeedsTheWholeAmount) {
     PlayerManager::SetSavedGemAmount(c.balance);
     LogCapture log;
     bool succeeded = false, failed = false;
-    wallet->SpendGem(c.price, [&] { succeeded = true; }, [&] { failed = true; });
+    wallet->SpendGem(
+        c.price, [&] { succeeded = true; }, [&] { failed = true; });
     EXPECT_EQ(succeeded, c.ok);
     EXPECT_EQ(failed, !c.ok);
     EXPECT_EQ(PlayerManager::SavedGemAmount(), c.left);
     if (!c.ok) {
-      EXPECT_TRUE(log.Contains("[PlayerManager] You don't have enough gem for this process. You need 40 more gems."));
+      EXPECT_TRUE(
+          log.Contains("[PlayerManager] You don't have enough gem for this process. You need 40 more gems."));
     }
   }
 }

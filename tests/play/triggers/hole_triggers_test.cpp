@@ -6,7 +6,6 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/pool/object_pool.h"
-#include "support/game_scene.h"
 #include "game/levels/level_meta.h"
 #include "game/wallet/player_manager.h"
 #include "play/attraction/gravity_well.h"
@@ -14,6 +13,7 @@
 #include "play/hole/black_hole.h"
 #include "play/triggers/bit_stopper.h"
 #include "play/triggers/black_hole_animation_killer.h"
+#include "support/game_scene.h"
 
 namespace zarn {
 namespace {

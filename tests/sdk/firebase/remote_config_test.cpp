@@ -83,12 +83,13 @@ TEST_F(RemoteConfigTest, HttpSourcesGoThroughThePlatformClientOffTheMainThread) 
   const std::thread::id mainThread = std::this_thread::get_id();
   std::thread::id clientThread;
   std::string asked;
-  sdk::SetHttpClient([&](const std::string& url, double, const std::atomic<bool>*, std::string& out, std::string&) {
-    clientThread = std::this_thread::get_id();
-    asked = url;
-    out = R"({"ab":"from http"})";
-    return true;
-  });
+  sdk::SetHttpClient(
+      [&](const std::string& url, double, const std::atomic<bool>*, std::string& out, std::string&) {
+        clientThread = std::this_thread::get_id();
+        asked = url;
+        out = R"({"ab":"from http"})";
+        return true;
+      });
   EXPECT_TRUE(FetchAndActivate());
   sdk::SetHttpClient(nullptr);
   EXPECT_EQ(asked, "http://127.0.0.1:1/config.json");
