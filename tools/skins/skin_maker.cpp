@@ -97,7 +97,11 @@ std::string Record(const Skin& s, int order) {
     j["characterTemplate"] = "ProtectBall/CocukAdam";
     j["color"] = {s.rgb[0], s.rgb[1], s.rgb[2], 1};
   } else {
-    j["texture"] = *s.look ? nlohmann::ordered_json(TexturePath(s)) : nlohmann::ordered_json(nullptr);
+    // The default hole is the plain pit the hole's material is authored with.
+    const char* none = s.kind == kHole ? "Textures/HolePit" : nullptr;
+    j["texture"] = *s.look ? nlohmann::ordered_json(TexturePath(s))
+                   : none  ? nlohmann::ordered_json(none)
+                           : nlohmann::ordered_json(nullptr);
     if (s.kind == kHole) j["speedMultiplier"] = 0.5;
   }
   if (s.quest != kFree)

@@ -22,6 +22,7 @@ struct SkinActivation : test::GameScene {
 
 TEST_F(SkinActivation, AHoleSkinTexturesTheHoleAndPacesItsTurnAndComesBackNextRun) {
   Boot(0);
+  EXPECT_NE(HoleMaterial().MainTexture(), nullptr) << "a fresh install's hole shows its plain pit";
   auto rings = std::dynamic_pointer_cast<HoleSkinData>(Skin("hole_rings"));
   ASSERT_TRUE(rings && rings->texture);
   SkinManager::SelectSkin(rings);
