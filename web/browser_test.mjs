@@ -111,6 +111,8 @@ try {
   // 2. A tap starts level 0; the bot then steers it to a win.
   await tap(0.5, 0.7);
   s = await waitFor('a tap starts level 0', (s) => s.state === 'Playing', 5);
+  // Resuming the audio context after the gesture is asynchronous.
+  for (let i = 0; i < 40 && (await audio()) !== 'running'; ++i) await sleep(50);
   check((await audio()) === 'running', `sound runs after the first tap (audio ${await audio()})`);
   if (s) {
     // A clip plays through OpenAL and Web Audio and ends when it should (0.4 s of a tone).

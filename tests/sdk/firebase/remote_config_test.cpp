@@ -29,8 +29,9 @@ struct RemoteConfigTest : test::SdkTest {
     EXPECT_FALSE(fetched.has_value()) << "answers come on the main thread in a later frame";
     // A deadline by the wall clock: a loaded machine may keep the worker waiting for a while.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // Short frames: the wait for the worker must not itself use up a cache expiration of game time.
     while (!activated && std::chrono::steady_clock::now() < deadline) {
-      engine.Tick(0.01);
+      engine.Tick(0.0001);
       if (!activated) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return fetched.value_or(false);
