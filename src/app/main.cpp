@@ -36,7 +36,7 @@
 #include "engine/log/log.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/render_system.h"
-#include "engine/ui/ui_renderer.h"
+#include "engine/ui/ui_screen_pass.h"
 #include "game/flow/game_controller.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/sdl2/sdl_platform.h"
@@ -81,31 +81,6 @@ std::string MakeScratchDataFolder() {
   if (!::mkdtemp(pattern.data())) return {};
   return pattern;
 }
-
-// The UI canvas's draw list goes to the renderer as its screen pass. The vertex layouts match, so
-// vertices pass through as bytes for the GPU; the few batches are copied.
-static_assert(sizeof(zarn::UiVertex) == sizeof(zarn::ScreenVertex) &&
-              offsetof(zarn::UiVertex, u) == offsetof(zarn::ScreenVertex, u) &&
-              offsetof(zarn::UiVertex, color) == offsetof(zarn::ScreenVertex, color));
-
-class UiPass {
- public:
-  zarn::ScreenGeometry operator()() {
-    zarn::UiRenderer::Build(_list);
-    _batches.clear();
-    for (const zarn::UiBatch& b : _list.batches) _batches.push_back({b.texture, b.firstIndex, b.indexCount});
-    return {reinterpret_cast<const zarn::ScreenVertex*>(_list.vertices.data()),
-            _list.vertices.size(),
-            _list.indices.data(),
-            _list.indices.size(),
-            _batches.data(),
-            _batches.size()};
-  }
-
- private:
-  zarn::UiDrawList _list;
-  std::vector<zarn::ScreenBatch> _batches;
-};
 
 // Synthetic touches of --tap-at: finger 0 goes down at its time and lifts 0.1 s later.
 class TapScript {
@@ -153,7 +128,7 @@ int RunHeadless(const Args& a) {
   platform.Open(options);
   render.SetDevice(platform.Device());
   zarn::StatsOverlay::Of(engine).SetVisible(a.stats);
-  render.SetScreenPass(UiPass());
+  render.SetScreenPass(zarn::UiScreenPass());
   zarn::GameSession session(engine);
   if (!session.Start(a.session)) return 1;
 
@@ -204,7 +179,7 @@ int RunWindow(const Args& a) {
   }
   render.SetDevice(platform.Device());
   zarn::StatsOverlay::Of(engine).SetVisible(a.stats);
-  render.SetScreenPass(UiPass());
+  render.SetScreenPass(zarn::UiScreenPass());
   zarn::GameSession session(engine);
   if (!session.Start(a.session)) return 1;
   int frames = a.frames > 0 ? a.frames : (a.seconds > 0 ? static_cast<int>(a.seconds * 60) : 0);
@@ -248,7 +223,7 @@ zarn::AutopilotRunOptions LevelRunOptions(const Args& a) {
   const bool stats = a.stats;
   o.setUpRender = [stats](zarn::RenderSystem& render) {
     zarn::StatsOverlay::Of(zarn::Engine::Get()).SetVisible(stats);
-    render.SetScreenPass(UiPass());
+    render.SetScreenPass(zarn::UiScreenPass());
   };
   return o;
 }
@@ -315,7 +290,7 @@ int main(int argc, char** argv) {
   a.recorder.headless = a.headless;
   a.recorder.dataDir = a.session.dataDir;
   if (!a.recorder.replay.empty()) {
-    a.recorder.setUpRender = [](zarn::RenderSystem& render) { render.SetScreenPass(UiPass()); };
+    a.recorder.setUpRender = [](zarn::RenderSystem& render) { render.SetScreenPass(zarn::UiScreenPass()); };
     return zarn::RunReplay(a.recorder);
   }
   if (!a.recorder.record.empty()) zarn::StartRecording(a.recorder);

@@ -24,7 +24,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/safe_area.h"
-#include "engine/ui/ui_renderer.h"
+#include "engine/ui/ui_screen_pass.h"
 #include "game/flow/game_controller.h"
 #include "game/runtime/level.h"
 #include "game/wallet/player_manager.h"
@@ -41,25 +41,6 @@ namespace zarn {
 namespace {
 
 constexpr double kFrame = 1.0 / 60;
-
-class UiPass {
- public:
-  ScreenGeometry operator()() {
-    UiRenderer::Build(_list);
-    _batches.clear();
-    for (const UiBatch& b : _list.batches) _batches.push_back({b.texture, b.firstIndex, b.indexCount});
-    return {reinterpret_cast<const ScreenVertex*>(_list.vertices.data()),
-            _list.vertices.size(),
-            _list.indices.data(),
-            _list.indices.size(),
-            _batches.data(),
-            _batches.size()};
-  }
-
- private:
-  UiDrawList _list;
-  std::vector<ScreenBatch> _batches;
-};
 
 struct Driver;
 struct Shot {
@@ -120,7 +101,7 @@ bool TakeShot(HeadlessPlatform& platform, const Shot& shot, const std::string& p
   InputSystem input(engine);
   RenderSystem render(engine);
   render.SetDevice(platform.Device());
-  render.SetScreenPass(UiPass());
+  render.SetScreenPass(zarn::UiScreenPass());
   const std::string data =
       std::filesystem::temp_directory_path() / ("zarn_screens_" + std::string(shot.name));
   std::filesystem::remove_all(data);

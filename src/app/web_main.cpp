@@ -32,7 +32,7 @@
 #include "engine/prefs/prefs.h"
 #include "engine/render/render_system.h"
 #include "engine/render/screen.h"
-#include "engine/ui/ui_renderer.h"
+#include "engine/ui/ui_screen_pass.h"
 #include "game/flow/game_controller.h"
 #include "game/runtime/level.h"
 #include "platform/web/web_platform.h"
@@ -40,30 +40,6 @@
 #include "play/hole/black_hole.h"
 
 namespace {
-
-// The UI canvas's draw list as the renderer's screen pass (the same bridge as the desktop runner's).
-static_assert(sizeof(zarn::UiVertex) == sizeof(zarn::ScreenVertex) &&
-              offsetof(zarn::UiVertex, u) == offsetof(zarn::ScreenVertex, u) &&
-              offsetof(zarn::UiVertex, color) == offsetof(zarn::ScreenVertex, color));
-
-class UiPass {
- public:
-  zarn::ScreenGeometry operator()() {
-    zarn::UiRenderer::Build(_list);
-    _batches.clear();
-    for (const zarn::UiBatch& b : _list.batches) _batches.push_back({b.texture, b.firstIndex, b.indexCount});
-    return {reinterpret_cast<const zarn::ScreenVertex*>(_list.vertices.data()),
-            _list.vertices.size(),
-            _list.indices.data(),
-            _list.indices.size(),
-            _batches.data(),
-            _batches.size()};
-  }
-
- private:
-  zarn::UiDrawList _list;
-  std::vector<zarn::ScreenBatch> _batches;
-};
 
 struct UrlOptions {
   zarn::SessionOptions session;
@@ -216,7 +192,7 @@ int main() {
   }
   g_app->platform.Attach(&g_app->engine, &g_app->input, &g_app->render);
   zarn::StatsOverlay::Of(g_app->engine).SetVisible(g_app->options.stats);
-  g_app->render.SetScreenPass(UiPass());
+  g_app->render.SetScreenPass(zarn::UiScreenPass());
   emscripten_set_main_loop(&Frame, 0, 0);
   return 0;
 }
