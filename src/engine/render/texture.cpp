@@ -29,7 +29,24 @@ std::shared_ptr<Texture> Texture::White() {
   return white;
 }
 
+namespace {
+
+// The assets are PNG and JPEG. stb_image also reads PNM, PSD, PIC, GIF, HDR and TGA, whose decoders
+// do not hold up to broken files (a 16-byte PNM header crashed it), so only the two are passed on.
+bool IsPngOrJpeg(const void* data, size_t size) {
+  static constexpr unsigned char kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  const auto* b = static_cast<const unsigned char*>(data);
+  if (size >= sizeof kPng && std::memcmp(b, kPng, sizeof kPng) == 0) return true;
+  return size >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
+}
+
+}  // namespace
+
 std::shared_ptr<Texture> Texture::FromImageBytes(const void* data, size_t size, std::string_view source) {
+  if (!IsPngOrJpeg(data, size)) {
+    Log::Error("Texture", std::string(source) + ": not a PNG or JPEG image");
+    return nullptr;
+  }
   int w = 0, h = 0, channels = 0;
   // The header says how much the decode will take: a small file may claim gigabytes of pixels.
   constexpr int kMaxSide = 8192;

@@ -45,5 +45,16 @@ TEST(Texture, ImagesPastTheSideCapAreRefusedBeforeDecoding) {
   }
 }
 
+// The fuzzer's find: a 16-byte PNM header crashed stb_image's PNM decoder. Only PNG and JPEG reach it.
+TEST(Texture, OnlyPngAndJpegReachTheDecoder) {
+  const std::string pnm = "P55555\f55\r55555\r";
+  const std::string gif = "GIF89a\x01\x00\x01\x00";
+  for (const std::string& bytes : {pnm, gif, std::string("BM"), std::string()}) {
+    LogCapture log;
+    EXPECT_EQ(Texture::FromImageBytes(bytes.data(), bytes.size(), "Textures/Odd.png"), nullptr) << bytes;
+    EXPECT_TRUE(log.Contains("[Texture] Textures/Odd.png: not a PNG or JPEG image")) << log.Text();
+  }
+}
+
 }  // namespace
 }  // namespace zarn
