@@ -12,7 +12,8 @@
 
 namespace zarn {
 
-static_assert(sizeof(UiVertex) == sizeof(ScreenVertex) && offsetof(UiVertex, u) == offsetof(ScreenVertex, u) &&
+static_assert(sizeof(UiVertex) == sizeof(ScreenVertex) &&
+              offsetof(UiVertex, u) == offsetof(ScreenVertex, u) &&
               offsetof(UiVertex, color) == offsetof(ScreenVertex, color));
 
 class UiScreenPass {
