@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -168,7 +169,9 @@ std::optional<Recording> ParseRecording(std::string_view text, std::string* erro
     if (samplesLeft > 0) {
       double x, y;
       uint64_t h;
-      if (t.size() != 4 || !ToDouble(t[0], x) || !ToDouble(t[1], y) || !ToHex(t[3], h))
+      // Finger positions are floats: a number past a float's range is not a position.
+      if (t.size() != 4 || !ToDouble(t[0], x) || !ToDouble(t[1], y) || !ToHex(t[3], h) ||
+          !std::isfinite(static_cast<float>(x)) || !std::isfinite(static_cast<float>(y)))
         return fail("bad sample line");
       ZarnEditorInput s;
       s.Mouse = {static_cast<float>(x), static_cast<float>(y), 0};

@@ -66,6 +66,7 @@ TEST(RecordingFile, RefusesWhatItCannotReplayFaithfully) {
       {good.substr(0, good.size() - 4), "the file ends inside a run"},
       {good.substr(0, good.find("samples 3\n") + 10), "the file ends inside the samples"},
       {replace(" dh ", " x "), "bad sample flags"},
+      {replace("270 ", "270.003E74 "), "bad sample line"},  // the fuzzer's: past a float's range
       {replace("seed 4000000000", "seed -1"), "line 6: unexpected line 'seed -1'"},
       {replace("screen 540 960", "screen 0 960"), "unexpected line 'screen 0 960'"},
       {replace("frames 5 ", "frames 0 "), "unexpected line 'frames 0"},
