@@ -33,10 +33,25 @@ namespace {
 
 // The assets are PNG and JPEG. stb_image also reads PNM, PSD, PIC, GIF, HDR and TGA, whose decoders
 // do not hold up to broken files (a 16-byte PNM header crashed it), so only the two are passed on.
+// stb_image sizes its buffers by the chunk lengths a PNG claims (a 1.7 KB file made it ask for 2 GB),
+// so every chunk must lie inside the file before the decoder sees it.
+bool PngChunksFit(const unsigned char* b, size_t size) {
+  size_t pos = 8;
+  while (pos < size) {
+    if (size - pos < 12) return false;  // a chunk cut short
+    const size_t length =
+        (size_t{b[pos]} << 24) | (size_t{b[pos + 1]} << 16) | (size_t{b[pos + 2]} << 8) | b[pos + 3];
+    if (length > size - pos - 12) return false;
+    if (std::memcmp(b + pos + 4, "IEND", 4) == 0) return true;
+    pos += 12 + length;
+  }
+  return true;
+}
+
 bool IsPngOrJpeg(const void* data, size_t size) {
   static constexpr unsigned char kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   const auto* b = static_cast<const unsigned char*>(data);
-  if (size >= sizeof kPng && std::memcmp(b, kPng, sizeof kPng) == 0) return true;
+  if (size >= sizeof kPng && std::memcmp(b, kPng, sizeof kPng) == 0) return PngChunksFit(b, size);
   return size >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
 }
 
@@ -44,7 +59,8 @@ bool IsPngOrJpeg(const void* data, size_t size) {
 
 std::shared_ptr<Texture> Texture::FromImageBytes(const void* data, size_t size, std::string_view source) {
   if (!IsPngOrJpeg(data, size)) {
-    Log::Error("Texture", std::string(source) + ": not a PNG or JPEG image");
+    Log::Error("Texture",
+               std::string(source) + ": not a PNG or JPEG image (or a PNG whose chunks run past its end)");
     return nullptr;
   }
   int w = 0, h = 0, channels = 0;

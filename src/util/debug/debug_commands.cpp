@@ -92,6 +92,8 @@ void DebugCommands::RemoveCommand(std::string_view cmdName) {
 bool DebugCommands::ExecuteCommand(const CommandArgs& args) {
   if (args.empty()) return false;
   const std::string name = ToLower(args[0]);
+  // Bounded: "history" prints it all, and a long session (or the fuzzer's) must not make that slow.
+  if (_commandHistory.size() >= MaxHistory) _commandHistory.erase(_commandHistory.begin());
   _commandHistory.push_back(name);
   for (const Command& c : _commands) {
     if (c.name != name) continue;

@@ -51,7 +51,9 @@ class DebugCommands {
   bool ExecuteCommand(const CommandArgs& args);
 
   const std::vector<Command>& Commands() const { return _commands; }
+  /// The last MaxHistory command words, oldest first.
   const std::vector<std::string>& CommandHistory() const { return _commandHistory; }
+  static constexpr size_t MaxHistory = 100;
 
   void ResetForTests();
 

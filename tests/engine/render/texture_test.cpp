@@ -4,6 +4,7 @@
 #include <stb_image_write.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,17 @@ TEST(Texture, OnlyPngAndJpegReachTheDecoder) {
     EXPECT_EQ(Texture::FromImageBytes(bytes.data(), bytes.size(), "Textures/Odd.png"), nullptr) << bytes;
     EXPECT_TRUE(log.Contains("[Texture] Textures/Odd.png: not a PNG or JPEG image")) << log.Text();
   }
+}
+
+// The fuzzer's other find: a small PNG whose data chunk claims more bytes than the file holds made
+// stb_image ask for gigabytes. A PNG reaches the decoder only when its chunks fit in the file.
+TEST(Texture, APngWhoseChunksRunPastItsEndIsRefused) {
+  std::vector<uint8_t> png = PngHeader(64, 64);
+  const uint8_t idat[] = {0x00, 0x02, 0xC0, 0x49, 'I', 'D', 'A', 'T', 0x78, 0xDA};  // claims 180 KB
+  png.insert(png.end(), std::begin(idat), std::end(idat));
+  LogCapture log;
+  EXPECT_EQ(Texture::FromImageBytes(png.data(), png.size(), "Textures/Short.png"), nullptr);
+  EXPECT_TRUE(log.Contains("chunks run past its end")) << log.Text();
 }
 
 }  // namespace

@@ -38,6 +38,12 @@ TEST_F(DebugCommandsTest, NamesMatchInAnyCaseAndTheHistoryKeepsOnlyTheLowerCaseW
 
   c.RemoveCommand("SetAf");
   EXPECT_FALSE(c.HasCommand("setaf"));
+
+  // The fuzzer's find: an endless history made "history" slower with every line typed.
+  for (int i = 0; i < 250; ++i) c.ExecuteCommand({"cmd" + std::to_string(i)});
+  ASSERT_EQ(c.CommandHistory().size(), DebugCommands::MaxHistory);
+  EXPECT_EQ(c.CommandHistory().front(), "cmd150");
+  EXPECT_EQ(c.CommandHistory().back(), "cmd249");
 }
 
 TEST_F(DebugCommandsTest, AFailingCommandEndsWithAnErrorLineAndTheNextOneRuns) {
