@@ -137,9 +137,11 @@ try {
     const canvas = await page.$('#canvas');
     await canvas.screenshot({ path: path.join(out, 'web-level0.png') });
     results.screenshot = path.join(out, 'web-level0.png');
-    s = await waitFor('the autopilot wins level 0', (s) => s.state === 'Won' || s.state === 'Dead', 150);
+    // The won screen moves on by itself after a few seconds, so a slow poll may first see level 1.
+    const levelEnded = (s) => s.state === 'Won' || s.state === 'Dead' || s.level === 1;
+    s = await waitFor('the autopilot wins level 0', levelEnded, 150);
     if (s) {
-      check(s.state === 'Won', `the autopilot wins level 0 (state ${s.state})`);
+      check(s.state === 'Won' || s.level === 1, `the autopilot wins level 0 (state ${s.state}, level ${s.level})`);
       results.level0 = { frames: s.frames, tickMsMean: s.frameMsMean, tickMsWorst: s.frameMsWorst, intervalMsMean: s.frameIntervalMsMean };
     }
   }

@@ -116,9 +116,8 @@ void AddDisc(MeshBuilder& b, float y, Vec3 n, int segments) {
   for (int s = 0; s < segments; ++s) b.Tri(center, first + s, first + s + 1);
 }
 
-std::shared_ptr<Mesh> MakeCylinder() {
-  MeshBuilder b;
-  const int segments = 32;
+// The open side of a unit cylinder (radius 0.5, y from -1 to 1), normals outwards.
+void AddTube(MeshBuilder& b, int segments) {
   uint32_t first = static_cast<uint32_t>(b.vertices.size());
   for (int s = 0; s <= segments; ++s) {
     float t = 2 * kPi * static_cast<float>(s) / segments;
@@ -131,6 +130,12 @@ std::shared_ptr<Mesh> MakeCylinder() {
     uint32_t a = first + 2 * s;
     b.Quad(a, a + 2, a + 3, a + 1);
   }
+}
+
+std::shared_ptr<Mesh> MakeCylinder() {
+  MeshBuilder b;
+  const int segments = 32;
+  AddTube(b, segments);
   AddDisc(b, 1, {0, 1, 0}, segments);
   AddDisc(b, -1, {0, -1, 0}, segments);
   return b.Build("Cylinder");
@@ -139,18 +144,7 @@ std::shared_ptr<Mesh> MakeCylinder() {
 std::shared_ptr<Mesh> MakePit() {
   MeshBuilder b;
   const int segments = 32;
-  uint32_t first = static_cast<uint32_t>(b.vertices.size());
-  for (int s = 0; s <= segments; ++s) {
-    float t = 2 * kPi * static_cast<float>(s) / segments;
-    Vec3 n{std::cos(t), 0, std::sin(t)};
-    float u = static_cast<float>(s) / segments;
-    b.Add({n.x * 0.5f, 1, n.z * 0.5f}, n, {u, 1});
-    b.Add({n.x * 0.5f, -1, n.z * 0.5f}, n, {u, 0});
-  }
-  for (int s = 0; s < segments; ++s) {
-    uint32_t a = first + 2 * s;
-    b.Quad(a, a + 2, a + 3, a + 1);
-  }
+  AddTube(b, segments);
   // The floor faces down like the cylinder's bottom cap, so it is seen from inside.
   uint32_t centre = b.Add({0, -1, 0}, {0, -1, 0}, {0.5f, 0});
   uint32_t ring = static_cast<uint32_t>(b.vertices.size());
