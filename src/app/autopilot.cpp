@@ -93,9 +93,8 @@ float BallHalfWidth(Node& ball, std::vector<Collider*>& colliders) {
 Autopilot::Autopilot(InputSystem& input) : Autopilot(input, Options{}) {}
 
 Autopilot::Autopilot(InputSystem& input, const Options& options) : _input(input), _options(options) {
-  _objects.reserve(kQueryCapacity);
-  _hits.resize(kQueryCapacity);
-  _found.reserve(kQueryCapacity * 2);
+  _objects.reserve(kQueryCapacity * kQueryCount);
+  _hits.resize(kQueryCapacity * kQueryCount);
 }
 
 bool Autopilot::Look() {
@@ -121,17 +120,14 @@ bool Autopilot::Look() {
   _speed = level->Speed;
 
   static const int mask = LayerMask::GetMask("ObjectOnSurface");
-  _found.clear();
-  for (int k = 0; k < kQueryCount; ++k) {
-    const Vec3 centre{0, 0, _view.ballZ + kQueryStart + k * kQueryStep};
-    const int n = Physics::OverlapSphereNonAlloc(centre, kQueryRadius, _hits.data(), kQueryCapacity, mask,
-                                                 QueryTriggers::Ignore);
-    _found.insert(_found.end(), _hits.begin(), _hits.begin() + n);
-  }
-  std::sort(_found.begin(), _found.end());
-  _found.erase(std::unique(_found.begin(), _found.end()), _found.end());
+  Vec3 centres[kQueryCount];
+  for (int k = 0; k < kQueryCount; ++k) centres[k] = {0, 0, _view.ballZ + kQueryStart + k * kQueryStep};
+  const int found =
+      Physics::OverlapSpheresNonAlloc(centres, kQueryCount, kQueryRadius, _hits.data(),
+                                      static_cast<int>(_hits.size()), mask, QueryTriggers::Ignore);
   _objects.clear();
-  for (Collider* c : _found) {
+  for (int i = 0; i < found; ++i) {
+    Collider* c = _hits[i];
     Node& n = c->GetNode();
     if (!n.ActiveInHierarchy() || !n.CompareTag(ZarnConstants::TagZarn)) continue;
     const Vec3 p = n.Position();

@@ -180,7 +180,9 @@ class PhysicsWorld final : public EngineSystem {
   void SetGravity(Vec3 g);
 
   // Queries (physics_queries.cpp).
-  int OverlapSphere(Vec3 center, float radius, Collider** results, int capacity, int mask, QueryTriggers t);
+  /// Colliders overlapping any of `count` spheres of one radius, each once.
+  int OverlapSpheres(const Vec3* centers, int count, float radius, Collider** results, int capacity, int mask,
+                     QueryTriggers t);
   int Raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit* results, int capacity, bool nearestOnly,
               int mask, QueryTriggers t);
   int BoxCast(Vec3 center, Vec3 half, Vec3 dir, Quat rot, float maxDistance, RaycastHit* results,
