@@ -155,6 +155,7 @@ void BM_Level_Whole(benchmark::State& state) {
     SolverLevers levers;
     if (!leversOn) {
       levers.residualThreshold = 0;
+      levers.skipQuietSubsteps = false;
     }
     PhysicsWorld::SetDefaultLevers(levers);
     fs::path data = fs::temp_directory_path() /

@@ -4,7 +4,8 @@
 //            early exit), for reference
 //   plain    plain Bullet set up as the wrapper sets it up (BulletStack: same world, pair filter,
 //            near callback, substeps): wrapper / plain is the wrapper's overhead
-//   before   the wrapper with this levers off: no early exit (all 20 iterations run)
+//   before   the wrapper with the solver levers off: no early exit (all 20 iterations run), quiet
+//            substeps solved as Bullet solves them
 //   wrapper  the wrapper as shipped
 // Each scene is timed in thread CPU time over a block of frames; times are per 0.02 s frame, mean
 // and min over the iterations. Scenes, N bodies:
@@ -208,6 +209,7 @@ struct Wrapper {
     SolverLevers levers;
     if constexpr (kLevers == Levers::Off) {
       levers.residualThreshold = 0;
+      levers.skipQuietSubsteps = false;
     }
     PhysicsWorld::Of(engine).SetLevers(levers);
     Node* g = engine.CreateNode("ground");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "ads/video_ads_max.h"
 #include "engine/core/node.h"
@@ -35,19 +36,35 @@ constexpr float kQueryStep = 0.5f;
 constexpr int kQueryCount = 7;
 constexpr float kQueryStart = -0.2f;
 
-// Half the collider's width on the ground: the largest horizontal reach whatever its turn.
+// Half the collider's width on the ground: the largest horizontal reach whatever its turn. By the
+// collider's own shape kind: a failing dynamic_cast per object per frame was a visible part of a
+// headless run.
 float GroundRadius(const Collider& c) {
   const Vec3 s = c.GetNode().LossyScale();
-  if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
-    const Vec3 size = box->Size();
-    const float hx = std::abs(size.x * s.x) / 2, hy = std::abs(size.y * s.y) / 2,
-                hz = std::abs(size.z * s.z) / 2;
-    return std::sqrt(hx * hx + hy * hy + hz * hz);
+  switch (c.ShapeKind()) {
+    case Collider::Shape::Box: {
+      const Vec3 size = static_cast<const BoxCollider&>(c).Size();
+      const float hx = std::abs(size.x * s.x) / 2, hy = std::abs(size.y * s.y) / 2,
+                  hz = std::abs(size.z * s.z) / 2;
+      return std::sqrt(hx * hx + hy * hy + hz * hz);
+    }
+    case Collider::Shape::Sphere:
+      return static_cast<const SphereCollider&>(c).Radius() *
+             std::max({std::abs(s.x), std::abs(s.y), std::abs(s.z)});
+    case Collider::Shape::Capsule:
+      return static_cast<const CapsuleCollider&>(c).Height() / 2 *
+             std::max({std::abs(s.x), std::abs(s.y), std::abs(s.z)});
   }
-  const float scale = std::max({std::abs(s.x), std::abs(s.y), std::abs(s.z)});
-  if (auto* sphere = dynamic_cast<const SphereCollider*>(&c)) return sphere->Radius() * scale;
-  if (auto* capsule = dynamic_cast<const CapsuleCollider*>(&c)) return capsule->Height() / 2 * scale;
   return 0.05f;
+}
+
+// Whether the node carries a gem: its components' type names first (a pointer compare each), and
+// GetComponent's answer only where one is named so (GemBit has no subclasses), as most nodes carry
+// none.
+bool HasGem(const Node& n) {
+  for (size_t i = 0; i < n.ComponentCount(); ++i)
+    if (n.ComponentAt(i)->TypeName() == GemBit::kTypeName) return n.GetComponent<GemBit>() != nullptr;
+  return false;
 }
 
 // Half the width across the track of what kills on the protected object.
@@ -76,9 +93,8 @@ float BallHalfWidth(Node& ball, std::vector<Collider*>& colliders) {
 Autopilot::Autopilot(InputSystem& input) : Autopilot(input, Options{}) {}
 
 Autopilot::Autopilot(InputSystem& input, const Options& options) : _input(input), _options(options) {
-  _objects.reserve(kQueryCapacity);
-  _hits.resize(kQueryCapacity);
-  _found.reserve(kQueryCapacity * 2);
+  _objects.reserve(kQueryCapacity * kQueryCount);
+  _hits.resize(kQueryCapacity * kQueryCount);
 }
 
 bool Autopilot::Look() {
@@ -104,30 +120,31 @@ bool Autopilot::Look() {
   _speed = level->Speed;
 
   static const int mask = LayerMask::GetMask("ObjectOnSurface");
-  _found.clear();
-  for (int k = 0; k < kQueryCount; ++k) {
-    const Vec3 centre{0, 0, _view.ballZ + kQueryStart + k * kQueryStep};
-    const int n = Physics::OverlapSphereNonAlloc(centre, kQueryRadius, _hits.data(), kQueryCapacity, mask,
-                                                 QueryTriggers::Ignore);
-    _found.insert(_found.end(), _hits.begin(), _hits.begin() + n);
-  }
-  std::sort(_found.begin(), _found.end());
-  _found.erase(std::unique(_found.begin(), _found.end()), _found.end());
+  Vec3 centres[kQueryCount];
+  for (int k = 0; k < kQueryCount; ++k) centres[k] = {0, 0, _view.ballZ + kQueryStart + k * kQueryStep};
+  const int found =
+      Physics::OverlapSpheresNonAlloc(centres, kQueryCount, kQueryRadius, _hits.data(),
+                                      static_cast<int>(_hits.size()), mask, QueryTriggers::Ignore);
   _objects.clear();
-  for (Collider* c : _found) {
+  for (int i = 0; i < found; ++i) {
+    Collider* c = _hits[i];
     Node& n = c->GetNode();
     if (!n.ActiveInHierarchy() || !n.CompareTag(ZarnConstants::TagZarn)) continue;
     const Vec3 p = n.Position();
     if (p.y < -0.03f) continue;  // already going down
     Vec3 v;
     if (Rigidbody* body = c->AttachedRigidbody(); body && !body->IsKinematic()) v = body->Velocity();
-    _objects.push_back({p.x, p.z, v.x, v.z, GroundRadius(*c), n.GetComponent<GemBit>() != nullptr,
-                        c->ShapeKind() == Collider::Shape::Sphere});
+    _objects.push_back(
+        {p.x, p.z, v.x, v.z, GroundRadius(*c), HasGem(n), c->ShapeKind() == Collider::Shape::Sphere});
   }
-  // The query's order follows memory addresses; ordering by place keeps the bot's choices, and so a
-  // run, the same from one process to the next.
-  std::sort(_objects.begin(), _objects.end(),
-            [](const BotObject& a, const BotObject& b) { return a.z != b.z ? a.z < b.z : a.x < b.x; });
+  // The query's order follows memory addresses. Ordered by everything the bot reads (place first),
+  // objects it could tell apart never tie: its choices, and so a run, do not depend on where the
+  // heap put them (by place alone, a tower's bits tied and any allocation elsewhere could flip a
+  // level's result).
+  std::sort(_objects.begin(), _objects.end(), [](const BotObject& a, const BotObject& b) {
+    return std::tie(a.z, a.x, a.vz, a.vx, a.radius, a.gem, a.rolls) <
+           std::tie(b.z, b.x, b.vz, b.vx, b.radius, b.gem, b.rolls);
+  });
   return true;
 }
 

@@ -54,7 +54,7 @@ class Autopilot {
   BotView _view;
   BotTarget _target;
   std::vector<BotObject> _objects;
-  std::vector<Collider*> _hits, _found;  // raw: query scratch, filled and read in one Look()
+  std::vector<Collider*> _hits;  // raw: query scratch, filled and read in one Look()
   Vec2 _finger;
   bool _fingerDown = false;
   int _framesSinceChange = 0;

@@ -81,6 +81,11 @@ class Physics {
   static int OverlapSphereNonAlloc(Vec3 center, float radius, Collider** results, int capacity,
                                    int layerMask = AllLayers,
                                    QueryTriggers triggers = QueryTriggers::Collide);
+  /// Colliders overlapping any of `count` spheres of one radius, each once (one walk of the world for
+  /// a row of overlapping spheres), at most `capacity`; returns how many were written.
+  static int OverlapSpheresNonAlloc(const Vec3* centers, int count, float radius, Collider** results,
+                                    int capacity, int layerMask = AllLayers,
+                                    QueryTriggers triggers = QueryTriggers::Collide);
   /// Nearest hit along the ray.
   static bool Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance = 1e30f,
                       int layerMask = AllLayers, QueryTriggers triggers = QueryTriggers::Collide);

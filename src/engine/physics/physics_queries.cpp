@@ -61,20 +61,28 @@ static bool SphereTouches(const Collider* c, const Vec3& dims, int axis, Collide
   return false;
 }
 
-int PhysicsWorld::OverlapSphere(Vec3 center, float radius, Collider** results, int capacity, int mask,
-                                QueryTriggers t) {
-  if (!results || capacity <= 0) return 0;
+int PhysicsWorld::OverlapSpheres(const Vec3* centers, int count, float radius, Collider** results,
+                                 int capacity, int mask, QueryTriggers t) {
+  if (!results || capacity <= 0 || !centers || count <= 0) return 0;
   Flush();
+  // One walk of the broadphase over the box around every sphere; each candidate is tested against
+  // the spheres until one touches it, so a collider inside several is tested a few times but found
+  // once (the tree holds one proxy per object).
   struct Callback final : btBroadphaseAabbCallback {
     Collider** out;
     int capacity, count = 0, mask;
     QueryTriggers triggers;
-    btVector3 c;
+    const Vec3* centers;
+    int spheres;
     btScalar r;
     void Test(Collider* col, const PhysObject* o) {
       if (count >= capacity || !QueryAccepts(col, mask, triggers)) return;
-      if (SphereTouches(col, col->_dims, col->_axis, col->ShapeKind(), ShapePose(o, col->_childIndex), c, r))
-        out[count++] = col;
+      const btTransform pose = ShapePose(o, col->_childIndex);
+      for (int i = 0; i < spheres; ++i)
+        if (SphereTouches(col, col->_dims, col->_axis, col->ShapeKind(), pose, ToBt(centers[i]), r)) {
+          out[count++] = col;
+          return;
+        }
     }
     bool process(const btBroadphaseProxy* proxy) override {
       if (count >= capacity) return false;
@@ -94,10 +102,16 @@ int PhysicsWorld::OverlapSphere(Vec3 center, float radius, Collider** results, i
   cb.capacity = capacity;
   cb.mask = mask;
   cb.triggers = t;
-  cb.c = ToBt(center);
+  cb.centers = centers;
+  cb.spheres = count;
   cb.r = radius;
-  btVector3 ext(radius, radius, radius);
-  _broadphase.aabbTest(cb.c - ext, cb.c + ext, cb);
+  btVector3 lo = ToBt(centers[0]), hi = lo;
+  for (int i = 1; i < count; ++i) {
+    lo.setMin(ToBt(centers[i]));
+    hi.setMax(ToBt(centers[i]));
+  }
+  const btVector3 ext(radius, radius, radius);
+  _broadphase.aabbTest(lo - ext, hi + ext, cb);
   return cb.count;
 }
 
@@ -237,7 +251,13 @@ PhysicsWorld* W() {
 int Physics::OverlapSphereNonAlloc(Vec3 center, float radius, Collider** results, int capacity, int layerMask,
                                    QueryTriggers triggers) {
   PhysicsWorld* w = W();
-  return w ? w->OverlapSphere(center, radius, results, capacity, layerMask, triggers) : 0;
+  return w ? w->OverlapSpheres(&center, 1, radius, results, capacity, layerMask, triggers) : 0;
+}
+
+int Physics::OverlapSpheresNonAlloc(const Vec3* centers, int count, float radius, Collider** results,
+                                    int capacity, int layerMask, QueryTriggers triggers) {
+  PhysicsWorld* w = W();
+  return w ? w->OverlapSpheres(centers, count, radius, results, capacity, layerMask, triggers) : 0;
 }
 
 bool Physics::Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, int layerMask,

@@ -72,7 +72,36 @@ void ZarnDynamicsWorld::SetEarlyExit(btScalar threshold, int tallStack) {
   _tallStack = tallStack;
 }
 
+bool ZarnDynamicsWorld::Quiet() {
+  // With every dynamic body asleep, Bullet's islands would only keep them asleep and the solver
+  // would get nothing, unless an awake kinematic body that pushes touches one: that wakes it.
+  if (!_skipQuiet || _awakeDynamic > 0) return false;
+  btDispatcher* dispatcher = getDispatcher();
+  for (int i = 0, n = dispatcher->getNumManifolds(); i < n; ++i) {
+    const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+    const btCollisionObject* b0 = m->getBody0();
+    const btCollisionObject* b1 = m->getBody1();
+    auto pushes = [](const btCollisionObject* k, const btCollisionObject* other) {
+      return k->isKinematicObject() && k->getActivationState() != ISLAND_SLEEPING &&
+             k->hasContactResponse() && !other->isStaticOrKinematicObject();
+    };
+    if (pushes(b0, b1) || pushes(b1, b0)) return false;
+  }
+  return m_constraints.size() == 0;
+}
+
+void ZarnDynamicsWorld::calculateSimulationIslands() {
+  // Decided after this substep's collision detection, before anything could wake a body.
+  _quiet = Quiet();
+  if (_quiet) {
+    ++_quietSubsteps;
+    return;
+  }
+  btDiscreteDynamicsWorld::calculateSimulationIslands();
+}
+
 void ZarnDynamicsWorld::solveConstraints(btContactSolverInfo& info) {
+  if (_quiet) return;
   // Decided on this substep's fresh contacts, so a stack is never solved short even in the step
   // that first touches it.
   info.m_leastSquaresResidualThreshold =
@@ -118,10 +147,13 @@ bool ZarnDynamicsWorld::TallStackAwake(int height) {
 }
 
 void ZarnDynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
-  // A sleeping body has no velocity: damping and predicting it changes nothing.
+  // A sleeping body has no velocity: damping and predicting it changes nothing. The awake ones are
+  // counted for Quiet().
+  _awakeDynamic = 0;
   for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
     btRigidBody* body = m_nonStaticRigidBodies[i];
     if (body->isStaticOrKinematicObject() || body->getActivationState() == ISLAND_SLEEPING) continue;
+    ++_awakeDynamic;
     body->applyDamping(timeStep);
     body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
   }
@@ -253,6 +285,7 @@ void PhysicsWorld::SetDefaultLevers(const SolverLevers& levers) { g_defaultLever
 void PhysicsWorld::SetLevers(const SolverLevers& levers) {
   _levers = levers;
   _world->SetEarlyExit(levers.residualThreshold, levers.tallStack);
+  _world->SetSkipQuiet(levers.skipQuietSubsteps);
 }
 
 void PhysicsWorld::SetLayerName(int layer, std::string name) {

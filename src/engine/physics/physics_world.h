@@ -75,16 +75,28 @@ class ZarnDynamicsWorld : public btDiscreteDynamicsWorld {
   void SetEarlyExit(btScalar threshold, int tallStack);
   /// By this substep's manifolds (bounding boxes touching, points or not yet).
   bool TallStackAwake(int height);
+  /// Substeps with every dynamic body asleep skip the islands and the solver, which would change
+  /// nothing there (off: they run as Bullet runs them).
+  void SetSkipQuiet(bool skip) { _skipQuiet = skip; }
+  /// Substeps skipped so, since the world was made.
+  uint64_t QuietSubsteps() const { return _quietSubsteps; }
 
  protected:
   void predictUnconstraintMotion(btScalar timeStep) override;
+  void calculateSimulationIslands() override;
   void updateActivationState(btScalar timeStep) override;
   void solveConstraints(btContactSolverInfo& info) override;
 
  private:
+  bool Quiet();
+
   btAlignedObjectArray<int> _below;  // by world array index: the body this one rests on, or -1
   btScalar _earlyExit = 0;
   int _tallStack = 0;
+  bool _skipQuiet = true;
+  bool _quiet = false;    // this substep: nothing awake to solve
+  int _awakeDynamic = 0;  // dynamic bodies not asleep, counted as this substep's motion is predicted
+  uint64_t _quietSubsteps = 0;
 };
 
 /// Bullet settings shared with the benchmark's plain-Bullet sides.
@@ -110,6 +122,8 @@ struct SolverLevers {
   float residualThreshold = BulletTuning::kResidualThreshold;  ///< 0: all iterations, always
   /// The early exit is off while an awake stack this many bodies high is in the world (0: never off).
   int tallStack = BulletTuning::kTallStack;
+  /// Substeps in which every dynamic body sleeps skip the islands and the solver (same results).
+  bool skipQuietSubsteps = true;
 };
 
 /// Bullet's objects for one world, wired the way every world of ours is: the pair filter (layers;
@@ -180,7 +194,9 @@ class PhysicsWorld final : public EngineSystem {
   void SetGravity(Vec3 g);
 
   // Queries (physics_queries.cpp).
-  int OverlapSphere(Vec3 center, float radius, Collider** results, int capacity, int mask, QueryTriggers t);
+  /// Colliders overlapping any of `count` spheres of one radius, each once.
+  int OverlapSpheres(const Vec3* centers, int count, float radius, Collider** results, int capacity, int mask,
+                     QueryTriggers t);
   int Raycast(Vec3 origin, Vec3 dir, float maxDistance, RaycastHit* results, int capacity, bool nearestOnly,
               int mask, QueryTriggers t);
   int BoxCast(Vec3 center, Vec3 half, Vec3 dir, Quat rot, float maxDistance, RaycastHit* results,

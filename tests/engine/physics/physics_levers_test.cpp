@@ -135,5 +135,72 @@ TEST(PhysicsLevers, TallStacksAreFoundByTheirHeightWhileAwake) {
   }
 }
 
+// A row of sleeping bits that a kinematic paddle sweeps into and a dropped bit lands on, step by
+// step: positions and sleep states, and how many substeps were skipped as quiet.
+struct QuietRun {
+  std::vector<float> states;  // per frame: x, y, z and asleep of every bit
+  uint64_t quiet = 0;
+  float pushed = 0;  // farthest a row bit moved along x
+  bool asleepAtEnd = true;
+};
+
+QuietRun RunQuiet(bool skip) {
+  Engine engine;
+  SolverLevers levers;
+  levers.skipQuietSubsteps = skip;
+  PhysicsWorld::Of(engine).SetLevers(levers);
+  Node* g = engine.CreateNode("ground");
+  g->SetPosition({0, -0.1f, 0});
+  g->AddComponent<BoxCollider>()->SetSize({20, 0.2f, 20});
+  std::vector<Rigidbody*> bits;
+  auto bit = [&](Vec3 pos, bool asleep) {
+    Node* n = engine.CreateNode("bit");
+    n->SetPosition(pos);
+    auto* rb = n->AddComponent<Rigidbody>();
+    rb->SetMass(0.1f);
+    rb->SetDrag(-std::log(0.95f));
+    rb->SetAngularDrag(-std::log(0.7f));
+    rb->SetStartAsleep(asleep);
+    n->AddComponent<BoxCollider>()->SetSize({kBit, kBit, kBit});
+    bits.push_back(rb);
+  };
+  for (int i = 0; i < 12; ++i) bit({i * 0.06f, 0.025f, 0}, true);
+  Node* paddle = engine.CreateNode("paddle");
+  paddle->SetPosition({-0.3f, 0.05f, 0});
+  paddle->AddComponent<Rigidbody>()->SetKinematic(true);
+  paddle->AddComponent<BoxCollider>()->SetSize({0.05f, 0.1f, 0.3f});
+  QuietRun out;
+  for (int f = 0; f < 400; ++f) {
+    if (f >= 50 && f < 80) paddle->SetPosition(paddle->Position() + Vec3{0.012f, 0, 0});
+    if (f == 80) paddle->SetPosition({-1, 0.05f, 0});
+    if (f == 150) bit({0.6f, 0.3f, 0.01f}, false);
+    engine.Tick(0.02);
+    for (Rigidbody* b : bits) {
+      const Vec3 p = b->GetNode().Position();
+      out.states.insert(out.states.end(), {p.x, p.y, p.z, b->IsSleeping() ? 1.0f : 0.0f});
+    }
+  }
+  for (int i = 0; i < 12; ++i) out.pushed = std::max(out.pushed, bits[i]->GetNode().Position().x - i * 0.06f);
+  for (Rigidbody* b : bits) out.asleepAtEnd = out.asleepAtEnd && b->IsSleeping();
+  out.quiet = PhysicsWorld::Of(engine).Bt().QuietSubsteps();
+  return out;
+}
+
+// Skipping the islands and the solver while every dynamic body sleeps changes nothing: the same
+// positions and sleep states, step by step, through a kinematic push that wakes the row, a bit
+// landing on it, and the row falling asleep again.
+TEST(PhysicsLevers, QuietSubstepsSkippedChangeNothing) {
+  const QuietRun on = RunQuiet(true), off = RunQuiet(false);
+  EXPECT_GT(on.quiet, 0u);
+  EXPECT_EQ(off.quiet, 0u);
+  EXPECT_GT(on.pushed, 0.05f) << "the paddle should have woken and pushed the row";
+  EXPECT_TRUE(on.asleepAtEnd);
+  ASSERT_EQ(on.states.size(), off.states.size());
+  size_t firstDiff = on.states.size();
+  for (size_t i = 0; i < on.states.size() && firstDiff == on.states.size(); ++i)
+    if (on.states[i] != off.states[i]) firstDiff = i;
+  EXPECT_EQ(firstDiff, on.states.size()) << "first difference at frame " << firstDiff / (13 * 4);
+}
+
 }  // namespace
 }  // namespace zarn

@@ -1,4 +1,7 @@
 // Queries into caller-owned buffers: sphere overlap, box cast, ray cast, all filtered by layer.
+#include <set>
+#include <vector>
+
 #include "physics_fixture.h"
 
 namespace zarn {
@@ -20,6 +23,47 @@ TEST_F(PhysicsQuery, SphereOverlapFillsTheBufferAndNoMore) {
   EXPECT_EQ(Physics::OverlapSphereNonAlloc({0, 0.025f, 0}, 1.0f, buffer, 100, 1 << 3), 0);
   // With every layer the ground is found too.
   EXPECT_EQ(Physics::OverlapSphereNonAlloc({0, 0.025f, 0}, 1.0f, buffer, 100), 81);
+}
+
+struct SpheresCase {
+  const char* name;
+  std::vector<Vec3> centres;
+  int capacity;
+  int found;  // with a capacity that cuts the answer short; else 0: what the spheres apart find
+  bool empty;
+};
+
+TEST_F(PhysicsQuery, SphereRowOverlapFindsEachColliderOnceAsTheSpheresApartWould) {
+  Ground();
+  for (int i = 0; i < 40; ++i) Bit("b", {(i % 4) * 0.1f - 0.15f, 0.025f, (i / 4) * 0.2f}, 9);
+  const int mask = 1 << 9;
+  const SpheresCase cases[] = {
+      {"one sphere", {{0, 0.025f, 0}}, 100, 0, false},
+      {"overlapping row", {{0, 0.025f, 0}, {0, 0.025f, 0.5f}, {0, 0.025f, 1.0f}}, 100, 0, false},
+      {"far apart", {{0, 0.025f, 0}, {0, 0.025f, 1.8f}}, 100, 0, false},
+      {"nothing between the spheres is taken", {{-3, 0.025f, 0.9f}, {3, 0.025f, 0.9f}}, 100, 0, true},
+      {"capacity", {{0, 0.025f, 0}, {0, 0.025f, 0.5f}, {0, 0.025f, 1.0f}}, 5, 5, false},
+  };
+  Collider* row[100];
+  Collider* one[100];
+  for (const SpheresCase& c : cases) {
+    const int n = Physics::OverlapSpheresNonAlloc(c.centres.data(), static_cast<int>(c.centres.size()), 0.3f,
+                                                  row, c.capacity, mask);
+    std::set<Collider*> apart;
+    for (const Vec3& centre : c.centres) {
+      const int k = Physics::OverlapSphereNonAlloc(centre, 0.3f, one, 100, mask);
+      apart.insert(one, one + k);
+    }
+    const std::set<Collider*> together(row, row + n);
+    EXPECT_EQ(together.size(), static_cast<size_t>(n)) << c.name << ": a collider found twice";
+    EXPECT_EQ(together.empty(), c.empty) << c.name;
+    if (c.found > 0) {
+      EXPECT_EQ(n, c.found) << c.name;
+      for (Collider* x : together) EXPECT_TRUE(apart.count(x)) << c.name;
+    } else {
+      EXPECT_EQ(together, apart) << c.name;
+    }
+  }
 }
 
 struct OverlapCase {
