@@ -7,6 +7,7 @@
 #include "engine/render/screen.h"
 #include "engine/tween/tweens.h"
 #include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/grid_layout.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
@@ -66,9 +67,12 @@ void SkinScreenView::Awake() {
 }
 
 void SkinScreenView::HandleResolutions() {
-  if (_resized || Screen::Width() <= 0 || Screen::Height() <= 0) return;
+  Canvas* canvas = Canvas::Of(GetNode());
+  if (_resized || !canvas || Screen::Width() <= 0 || Screen::Height() <= 0) return;
   _resized = true;
-  aspectRatio = (16.0f / 9.0f) / (static_cast<float>(Screen::Height()) / static_cast<float>(Screen::Width()));
+  // The canvas already meets the screen halfway between its width and its height, so the grid
+  // scales with the canvas's width: three cells a row fill it on any phone or tablet.
+  aspectRatio = canvas->Size().x / canvas->ReferenceResolution.x;
   GridLayout* g = grid.Get();
   if (!g) return;
   const float a = aspectRatio;
@@ -76,8 +80,12 @@ void SkinScreenView::HandleResolutions() {
   g->Spacing = {g->Spacing.x + (a - 1) * cell.x, g->Spacing.y + (a - 1) * cell.y};
   g->Padding.Top = std::ceil((a - 1) * cell.y * 0.5f + 8);
   for (size_t i = 0; i < g->GetNode().ChildCount(); ++i) g->GetNode().Child(i)->SetLocalScale({a, a, a});
-  for (Button* tab : {TabButton(SkinType::Ball), TabButton(SkinType::Player), TabButton(SkinType::Hole)})
-    if (tab) tab->GetNode().SetLocalScale({a, a, a});
+  for (Button* tab : {TabButton(SkinType::Ball), TabButton(SkinType::Player), TabButton(SkinType::Hole)}) {
+    if (!tab) continue;
+    tab->GetNode().SetLocalScale({a, a, a});
+    if (RectTransform* rt = tab->GetNode().GetComponent<RectTransform>())
+      rt->SetAnchoredPosition({rt->AnchoredPosition().x * a, rt->AnchoredPosition().y});
+  }
 }
 
 float SkinScreenView::CellHeight() const {

@@ -28,7 +28,8 @@ class SkinScreenView : public Component {
   Ref<SkinUnlockScreenView> unlockView;
   Color activeColor{1, 1, 1, 1};
   Color deactiveColor{1, 1, 1, 125 / 255.0f};
-  /// Layout scale: 1 on a 9:16 portrait screen, below 1 on taller ones; 16/9 until a screen is made.
+  /// Layout scale: the canvas's width over its reference width (1 on a 9:16 portrait screen, below 1
+  /// on taller phones, above on tablets); 16/9 until a screen is made.
   static inline float aspectRatio = 16.0f / 9.0f;
 
   void VisitFields(FieldVisitor& v) override;
@@ -37,7 +38,7 @@ class SkinScreenView : public Component {
   void OnDisable() override;
 
   float CellHeight() const;
-  /// Scales the grid's cells, spacing and padding and the tabs to the screen's aspect ratio.
+  /// Scales the grid's cells, spacing and padding and the tabs to the canvas's width.
   void HandleResolutions();
   void OnBallButtonClicked() { ShowTab(SkinType::Ball); }
   void OnCharacterButtonClicked() { ShowTab(SkinType::Player); }
