@@ -16,6 +16,8 @@
 #include "engine/ui/ui_tweens.h"
 #include "game/wallet/player_manager.h"
 #include "play/ball/protect_ball.h"
+#include "ui/screens/start_screen.h"
+#include "ui/screens/ui_controller.h"
 #include "ui/skins/skin_manager.h"
 #include "ui/skins/skin_unlock_screen_view.h"
 
@@ -103,6 +105,9 @@ void SkinScreenView::OnDisable() {
   if (SkinUnlockScreenView* u = unlockView.Get()) u->GetNode().SetActive(false);
   ToggleButtons(SkinType::Ball);
   SkinManager::OnExitSkinView();
+  // The start screen stayed up underneath: its balance shows what purchases left.
+  if (UiController* ui = UiController::Instance)
+    if (StartScreen* start = ui->StartScreenRef.Get()) start->SetGemAmount(PlayerManager::SavedGemAmount());
 }
 
 void SkinScreenView::ShowTab(SkinType type) {

@@ -11,6 +11,7 @@
 #include "engine/ui/image.h"
 #include "play/ball/ball_gameplay_type.h"
 #include "play/ball/protect_ball.h"
+#include "ui/screens/start_screen.h"
 #include "ui/skins/new_skin_notification.h"
 #include "ui/skins/reward_skin_view.h"
 #include "ui/skins/skin_data_view.h"
@@ -155,6 +156,7 @@ TEST_F(SkinScreenScene, GemsBuyASkinThatTheBallThenWearsInPlay) {
   EXPECT_EQ(SkinManager::CurrentlySavedBallSkin(), "ball_candy");
 
   Click(Screen().closeButton);
+  EXPECT_EQ(TextOf(Ui().StartScreenRef->GemAmount), "<sprite=0>50") << "the start screen's balance too";
   Tap();
   ASSERT_EQ(Game().GameState(), State::Playing);
   auto candy = SkinManager::instance->GetSkinByName("ball_candy");
