@@ -42,8 +42,8 @@ void RewardSkinView::Render() {
     // A character stands taller in its picture than a ball or a hole.
     const bool character = data->Type == SkinType::Player;
     if (auto* rect = preview->GetNode().GetComponent<RectTransform>()) {
-      rect->SetAnchoredPosition(character ? Vec2{0, 34} : Vec2{-2, 30});
-      const float size = character ? 340.0f : 280.0f;
+      rect->SetAnchoredPosition(character ? Vec2{0, 42} : Vec2{-2, 25});
+      const float size = character ? 250.0f : 230.0f;
       rect->SetSizeDelta({size, size});
     }
   }
