@@ -154,6 +154,13 @@ TEST_F(SkinScreenScene, GemsBuyASkinThatTheBallThenWearsInPlay) {
   EXPECT_EQ(Using(), std::vector<std::string>{"ball_candy"});
   EXPECT_EQ(TextOf(Cell("ball_candy")->infoText), "USING");
   EXPECT_EQ(SkinManager::CurrentlySavedBallSkin(), "ball_candy");
+  // Bought is kept: back to the plain ball, then the candy again by its SELECT.
+  TapCell("ball_default");
+  EXPECT_EQ(Using(), std::vector<std::string>{"ball_default"});
+  EXPECT_EQ(TextOf(Cell("ball_candy")->infoText), "SELECT");
+  TapCell("ball_candy");
+  EXPECT_EQ(PlayerManager::SavedGemAmount(), 50) << "not sold twice";
+  EXPECT_EQ(Using(), std::vector<std::string>{"ball_candy"});
 
   Click(Screen().closeButton);
   EXPECT_EQ(TextOf(Ui().StartScreenRef->GemAmount), "<sprite=0>50") << "the start screen's balance too";
