@@ -36,6 +36,8 @@
 #include "ui/results/won_screen.h"
 #include "ui/screens/ui_controller.h"
 #include "ui/settings/settings_button.h"
+#include "ui/skins/skin_data_view.h"
+#include "ui/skins/skin_manager.h"
 
 namespace zarn {
 namespace {
@@ -91,13 +93,28 @@ struct Driver {
     Seconds(1.5);
     Game().Died(Vec3{0, 0, Game().LevelRef->BallZ});
   }
+  Button* Find(const char* path) {
+    Node* n = Ui().GetNode().Find(path);
+    return n ? n->GetComponent<Button>() : nullptr;
+  }
+  void OpenSkins(const char* tab) {
+    Click(Find("SafeArea/StartScreen/SkinsButton"));
+    Seconds(0.3);
+    if (tab) Click(Find((std::string("SafeArea/SkinScreen/Tabs/") + tab).c_str()));
+    Seconds(0.4);
+  }
+  void ClickSkin(const char* name) {
+    for (SkinDataView* cell : Ui().GetNode().GetComponentsInChildren<SkinDataView>())
+      if (cell->data && cell->data->skinName == name) Click(cell->button.Get());
+  }
   void AdsReady() {
     Until([] { return sdk::TestAdNetwork::IsRewardedAdReady(VideoAdsMax::RewardedAdUnit); }, 5);
   }
 };
 
-bool TakeShot(HeadlessPlatform& platform, const Shot& shot, const std::string& path) {
+bool TakeShot(HeadlessPlatform& platform, const Shot& shot, const std::string& path, ScreenRect safeArea) {
   Engine engine;
+  Screen::SetSafeArea(safeArea);  // the screen's state is the engine's
   InputSystem input(engine);
   RenderSystem render(engine);
   render.SetDevice(platform.Device());
@@ -175,6 +192,26 @@ int main(int argc, char** argv) {
          d.Win();
          d.Seconds(0.8);
        }},
+      {"skins_ball", 0, true, [](Driver& d) { d.OpenSkins(nullptr); }},
+      {"skins_character", 0, true, [](Driver& d) { d.OpenSkins("Character"); }},
+      {"skins_hole", 0, true, [](Driver& d) { d.OpenSkins("Hole"); }},
+      {"skin_unlock", 0, true,
+       [](Driver& d) {
+         d.OpenSkins(nullptr);
+         d.ClickSkin("ball_candy");
+         d.Seconds(0.8);
+       }},
+      {"won_skin_gift", 3, true,
+       [](Driver& d) {
+         d.Win();
+         d.Seconds(0.8);
+       }},
+      {"won_skin_video", 6, true,
+       [](Driver& d) {
+         d.AdsReady();
+         d.Win();
+         d.Seconds(0.8);
+       }},
       {"settings", 0, true,
        [](Driver& d) {
          d.Click(d.Ui().SettingsButtonRef->Bg.Get());
@@ -231,13 +268,11 @@ int main(int argc, char** argv) {
     }
     for (const Shot& shot : shots) {
       if (!only.empty() && only != shot.name) continue;
-      if (s.notch)
-        Screen::SetSafeArea(ScaleNormalizedRect(kSimulatedNotch, s.w, s.h));
-      else
-        Screen::SetSafeArea({0, 0, static_cast<float>(s.w), static_cast<float>(s.h)});
+      const ScreenRect safe = s.notch ? ScaleNormalizedRect(kSimulatedNotch, s.w, s.h)
+                                      : ScreenRect{0, 0, static_cast<float>(s.w), static_cast<float>(s.h)};
       const std::string path =
           out + "/" + shot.name + "_" + std::to_string(s.w) + "x" + std::to_string(s.h) + ".png";
-      if (TakeShot(platform, shot, path)) {
+      if (TakeShot(platform, shot, path, safe)) {
         std::printf("%s\n", path.c_str());
       } else {
         ++failed;

@@ -1,5 +1,6 @@
 // The skins tools/skins makes, read back through the engine's loader: enough of each kind, every
-// textured skin's texture loads, and the levels' gifts come often at first and then less often.
+// textured skin's texture and every skin's panel picture loads, and the levels' gifts come often at
+// first and then less often.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "engine/assets/resources.h"
 #include "engine/core/engine.h"
 #include "engine/log/log.h"
+#include "engine/render/texture.h"
 #include "play/ball/skin_data.h"
 
 namespace zarn {
@@ -55,6 +57,25 @@ TEST_F(SkinContent, EveryKindHasItsSkinsAndEveryTextureLoads) {
   EXPECT_TRUE(std::any_of(skins.begin(), skins.end(), [](auto& s) {
     return s->Type == SkinType::Player && s->skinName == "default" && !s->questData;
   })) << "a fresh install's character skin";
+}
+
+TEST_F(SkinContent, EverySkinHasItsPanelPictureWithATransparentSurround) {
+  auto skins = Resources::LoadAll<SkinData>("SkinData");
+  ASSERT_FALSE(skins.empty());
+  for (const auto& s : skins) {
+    SCOPED_TRACE(s->skinName);
+    ASSERT_NE(s->SkinPanelImage, nullptr);
+    const Texture& t = *s->SkinPanelImage;
+    ASSERT_GT(t.Width(), 0);
+    EXPECT_EQ(t.Width(), t.Height()) << "a square cell picture";
+    // Drawn over black and white into alpha: the corner is empty, the centre holds the skin.
+    const auto& px = t.Pixels();
+    ASSERT_EQ(px.size(), static_cast<size_t>(t.Width() * t.Height() * 4));
+    EXPECT_EQ(px[3], 0) << "corner";
+    const size_t centre = (static_cast<size_t>(t.Height() / 2) * t.Width() + t.Width() / 2) * 4;
+    EXPECT_GT(px[centre + 3], 200) << "centre";
+  }
+  EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
 }
 
 TEST_F(SkinContent, LevelGiftsComeEveryTwoOrThreeLevelsAtFirst) {

@@ -1,6 +1,8 @@
 // skin_maker: writes every skin the game ships — the ball and hole textures (drawn by
 // skin_textures.cpp) under Resources/Skins/, and one record per skin under Resources/SkinData/ with
-// its kind, order and quest. It owns those folders: files no skin makes are removed (or, with
+// its kind, order, quest and the name of its panel picture (Skins/Panels, drawn from the finished
+// skin by skin_pictures, which needs GL and so is a tool of its own). It owns its folders: files no skin
+// makes are removed (or, with
 // --check, reported). The quests are spread so a new player unlocks something every two or three
 // levels at first, then less often.
 //   skin_maker RESOURCES_DIR           write
@@ -32,7 +34,7 @@ enum Quest { kMultipleVideoWatch = 0, kReachLevel = 1, kRewardedVideo = 2, kSpen
 struct Skin {
   const char* name;
   Kind kind;
-  const char* look;  // ball/hole: the texture's pattern ("" for none); character: unused
+  const char* look;  // ball/hole: the texture's pattern ("" for none); character: its template's variant
   Quest quest;
   int value;
   float rgb[3];  // character: the body colour
@@ -72,6 +74,8 @@ const Skin kSkins[] = {
     {"ball_galaxy", kBall, "galaxy", kReachLevel, 50, {}},
     {"player_shadow", kPlayer, "", kReachLevel, 60, {0.15f, 0.15f, 0.2f}},
     {"hole_toxic", kHole, "toxic", kRewardedVideo, 0, {}},
+    {"player_cap", kPlayer, "Cap", kSpendGem, 350, {0.95f, 0.3f, 0.2f}},
+    {"player_robot", kPlayer, "Robot", kSpendGem, 900, {0.3f, 0.85f, 1}},
 };
 
 std::string Png(const skins::Image& img) {
@@ -93,8 +97,10 @@ std::string Record(const Skin& s, int order) {
   j["skinName"] = s.name;
   j["Type"] = static_cast<int>(s.kind);
   j["order"] = order;
+  // Drawn by skin_pictures from the finished skin, so it is named here and made there.
+  j["SkinPanelImage"] = std::string("Skins/Panels/") + s.name;
   if (s.kind == kPlayer) {
-    j["characterTemplate"] = "ProtectBall/CocukAdam";
+    j["characterTemplate"] = std::string("ProtectBall/CocukAdam") + s.look;
     j["color"] = {s.rgb[0], s.rgb[1], s.rgb[2], 1};
   } else {
     // The default hole is the plain pit the hole's material is authored with.

@@ -3,7 +3,8 @@
 in tools/ui_atlas/svg. Each source is rendered at its own size with rsvg-convert (librsvg2-bin) and
 the cells are packed in rows with ImageMagick. A source's first line may carry a nine-slice border:
 <!-- border L B R T -->. The order of the sprites is the order of SPRITES: the rich text addresses
-the first two by index (0 the gem, 1 the video icon).
+the first two by index (0 the gem, 1 the video icon). SkinText.atlas.json lists a few of the same
+sprites for the skin cells' texts, whose sprite 0 is the video icon.
 
 Run: tools/ui_atlas/make_ui_atlas.py   (writes into assets/UI)
 """
@@ -23,7 +24,10 @@ PAD = 4
 # Rich-text sprite indices depend on this order: gem first, video second.
 SPRITES = ["gem", "video", "gear", "music", "sound", "vibration", "close", "play", "star", "star_empty",
            "lock", "hand", "check", "arrow_left", "arrow_right", "ring", "dot", "panel", "button",
-           "pill", "bar_bg", "bar_fill", "strike", "heart", "badge"]
+           "pill", "bar_bg", "bar_fill", "strike", "heart", "badge", "gem_pink", "shirt", "rays", "glow"]
+
+# The skin cells' rich text: sprite 0 the video icon, then the gems by name.
+SKIN_TEXT_SPRITES = ["video", "gem_pink", "gem"]
 
 
 def svg_size(text):
@@ -76,6 +80,11 @@ def main():
         sprites.append(entry)
     lines = ",\n".join("    " + json.dumps(s) for s in sprites)
     with open(os.path.join(OUT_DIR, "Screens.atlas.json"), "w") as f:
+        f.write('{\n  "Texture": "UI/Screens.png",\n  "Sprites": [\n' + lines + "\n  ]\n}\n")
+    # The skin cells' texts address the video icon as sprite 0: a second list over the same texture.
+    by_name = {s["Name"]: s for s in sprites}
+    lines = ",\n".join("    " + json.dumps(by_name[n]) for n in SKIN_TEXT_SPRITES)
+    with open(os.path.join(OUT_DIR, "SkinText.atlas.json"), "w") as f:
         f.write('{\n  "Texture": "UI/Screens.png",\n  "Sprites": [\n' + lines + "\n  ]\n}\n")
     print(f"Screens.png {ATLAS_WIDTH}x{height}, {len(sprites)} sprites")
 

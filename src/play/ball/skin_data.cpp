@@ -24,6 +24,7 @@ void SkinData::VisitFields(FieldVisitor& v) {
   Visit(v, "skinName", skinName);
   Visit(v, "Type", Type);
   Visit(v, "order", order);
+  Visit(v, "SkinPanelImage", SkinPanelImage);
   if (v.Reading()) {
     QuestData quest;
     if (v.BeginObject("questData")) {

@@ -36,7 +36,8 @@ class SkinData : public Asset {
   std::string skinName;
   SkinType Type = SkinType::Ball;
   int order = 0;
-  std::optional<QuestData> questData;  ///< none: unlocked from the start
+  std::optional<QuestData> questData;       ///< none: unlocked from the start
+  std::shared_ptr<Texture> SkinPanelImage;  ///< the picture the skin screen's cells and the won card show
 
   virtual void VisitFields(FieldVisitor& v);
 };

@@ -13,6 +13,8 @@
 #include "game/wallet/player_manager.h"
 #include "play/feedback/audio_manager.h"
 #include "services/analytics.h"
+#include "ui/skins/reward_skin_view.h"
+#include "ui/skins/skin_manager.h"
 #include "util/collections.h"
 
 namespace zarn {
@@ -48,6 +50,7 @@ void WonScreen::VisitFields(FieldVisitor& v) {
   Visit(v, "buttonText", buttonText);
   Visit(v, "tapToContinueText", tapToContinueText);
   Visit(v, "RewardViewGroup", RewardViewGroup);
+  Visit(v, "RewardSkinView", RewardSkinViewRef);
   Visit(v, "blackBackground", blackBackground);
   Visit(v, "BonusLevelEndGroup", BonusLevelEndGroup);
   Visit(v, "multiplyWithRewardedButton", multiplyWithRewardedButton);
@@ -70,9 +73,10 @@ int Collected() {
 void WonScreen::Init(int level) {
   SetLevelText(level);
   if (Text* t = CelebrationText.Get()) t->SetText(CollectionExtensions::PickRandom(CelebrationTextArr));
-  // The skin catalogue decides the offer; until it makes one, the card stays hidden.
-  const bool isSkinUnlocked = false;
+  // The skin catalogue decides the offer and fills the card; without one the card stays hidden.
+  bool isSkinUnlocked = false;
   if (Node* group = RewardViewGroup.Get()) group->SetActive(false);
+  if (RewardSkinView* card = RewardSkinViewRef.Get()) SkinManager::OnLevelWon(*card, isSkinUnlocked);
   DecideWinScreenState(isSkinUnlocked);
   if (Button* tap = TapToContinueButton.Get()) {
     tap->OnClick.RemoveAllListeners();
@@ -86,6 +90,17 @@ void WonScreen::Init(int level) {
   GameController* game = GameController::Instance;
   if (state == WinScreenState::Normal && game && game->LevelRef)
     game->LevelRef->StartRestartGameplayCoroutine();
+  // A skin video asked for here pays out into this card (the skin screen takes the reward over
+  // when it opens).
+  ISkinCatalogue::OnSkinRewardedAdWatchedSuccesfuly = [self = Ref<WonScreen>(this)] {
+    WonScreen* won = self.Get();
+    RewardSkinView* card = won ? won->RewardSkinViewRef.Get() : nullptr;
+    if (!card || !card->data) return;
+    SkinManager::OnUnlockSkin(*card->data);
+    Analytics::OnRewardedShown(RewardType::Skin, card->data->skinName, false);
+    won->state = WinScreenState::SkinUnlocked;
+    won->Render(won->state);
+  };
 }
 
 void WonScreen::SetLevelText(int level) {
@@ -98,8 +113,16 @@ void WonScreen::DecideWinScreenState(bool isSkinUnlocked) {
   GameController* game = GameController::Instance;
   if (game && game->CurrentLevel() < 0)
     state = WinScreenState::Bonus;
-  else
-    state = isSkinUnlocked ? WinScreenState::SkinUnlocked : WinScreenState::Normal;
+  else if (!isSkinUnlocked)
+    state = WinScreenState::Normal;
+  else {
+    // The offered skin's quest decides: a reached level's gift is already unlocked, a video skin
+    // is had for a video.
+    const RewardSkinView* card = RewardSkinViewRef.Get();
+    const bool video = card && card->data && card->data->questData &&
+                       card->data->questData->type == QuestType::RewardedVideo;
+    state = video ? WinScreenState::RewardedSkin : WinScreenState::SkinUnlocked;
+  }
 }
 
 void WonScreen::Render(WinScreenState s) {
@@ -131,6 +154,12 @@ void WonScreen::Render(WinScreenState s) {
       return;
   }
   if (look.reward) AudioManager::PlayEffect(SFX::RewardPopup);
+  if (Button* b = skinButton.Get(); b && look.reward) {
+    if (s == WinScreenState::SkinUnlocked)
+      b->OnClick.AddListener([this] { OnClickSkinRewardSelect(); });
+    else
+      b->OnClick.AddListener([this] { OnClickSkinRewardWatch(); });
+  }
   if (Text* t = CelebrationText.Get()) t->GetNode().SetActive(look.celebration);
   if (Node* n = RewardViewGroup.Get()) n->SetActive(look.reward);
   if (Node* n = BonusLevelEndGroup.Get()) n->SetActive(look.bonus);
@@ -185,6 +214,22 @@ void WonScreen::OnClickMultiplyGem() {
   Log::Info(AdNotReadyMessage);
   if (game) game->ShowInfoText(AdNotReadyMessage);
   Analytics::OnRewardNotReady(RewardType::GemMultiplier);
+}
+
+void WonScreen::OnClickSkinRewardSelect() {
+  if (RewardSkinView* card = RewardSkinViewRef.Get()) SkinManager::ActivateSkin(*card);
+  if (GameController::Instance) GameController::Instance->RestartGameplay();
+}
+
+void WonScreen::OnClickSkinRewardWatch() {
+  GameController* game = GameController::Instance;
+  if (game && game->Ads && game->Ads->ShouldOfferRewardedVideo(RewardType::Skin)) {
+    SkinManager::RequestRewardedAd();
+    return;
+  }
+  Log::Info(AdNotReadyMessage);
+  if (game) game->ShowInfoText(AdNotReadyMessage);
+  Analytics::OnRewardNotReady(RewardType::Skin);
 }
 
 }  // namespace zarn

@@ -1,6 +1,7 @@
 // WonScreen: shown when a level is won. It praises the player and names the level; after a bonus
 // level it offers to claim the collected gems or to triple them for a rewarded video. The slot of
-// the skin offer (RewardViewGroup) stays hidden while no skin is offered. A plain win ends by a tap
+// the skin offer (RewardViewGroup) shows the skin catalogue's offer, given at once ("USE NOW") or for
+// a rewarded video ("WATCH"), and stays hidden while no skin is offered. A plain win ends by a tap
 // or by itself after 4 s.
 #pragma once
 
@@ -14,6 +15,7 @@ namespace zarn {
 class Text;
 class Image;
 class Button;
+class RewardSkinView;
 
 enum class WinScreenState : int32_t { Normal = 0, SkinUnlocked = 1, RewardedSkin = 2, Bonus = 3 };
 const char* WinScreenStateName(WinScreenState s);
@@ -32,6 +34,7 @@ class WonScreen : public Component {
   Ref<Button> skinButton;
   Ref<Text> buttonText, tapToContinueText;
   Ref<Node> RewardViewGroup;
+  Ref<RewardSkinView> RewardSkinViewRef;  ///< the offered skin's card, inside RewardViewGroup
   Ref<Image> blackBackground;
   Ref<Node> BonusLevelEndGroup;
   Ref<Button> multiplyWithRewardedButton;
@@ -44,6 +47,8 @@ class WonScreen : public Component {
   void OnContinueClicked();
   void OnBonusContinueClicked();
   void OnClickMultiplyGem();
+  void OnClickSkinRewardSelect();
+  void OnClickSkinRewardWatch();
 
  private:
   void SetLevelText(int level);

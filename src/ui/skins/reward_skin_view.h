@@ -1,7 +1,9 @@
-// The won screen's skin card: the offered skin's picture and name, popping in each time it shows.
+// The won screen's skin card: the offered skin's picture and name over turning rays and a glow,
+// popping in each time it shows; the rays stop when it hides.
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "play/ball/skin_data.h"
@@ -16,9 +18,12 @@ class RewardSkinView : public Component {
  public:
   Ref<Image> previewImage;
   Ref<Text> nameText;
+  std::vector<Ref<Image>> risingSuns;  ///< the rays behind the picture
+  Ref<Image> glowImage;
 
   void VisitFields(FieldVisitor& v) override;
   void OnEnable() override;
+  void OnDisable() override;
 
   void Init(std::shared_ptr<SkinData> skin);
   /// Redraws the card for `data`.

@@ -8,6 +8,7 @@
 #include "engine/log/log.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/animation.h"
+#include "engine/ui/rect_transform.h"
 #include "game/colors/color_controller.h"
 #include "game/flow/game_controller.h"
 #include "game/runtime/level.h"
@@ -18,6 +19,7 @@
 #include "ui/skins/new_skin_notification.h"
 #include "ui/skins/reward_skin_view.h"
 #include "ui/skins/skin_offer_rules.h"
+#include "ui/skins/skin_screen_view.h"
 
 namespace zarn {
 
@@ -58,6 +60,9 @@ void SkinManager::VisitFields(FieldVisitor& v) {
   Visit(v, "defaultHoleTexture", defaultHoleTexture);
   Visit(v, "defaultBallSkin", defaultBallSkin);
   Visit(v, "skinNotification", skinNotification);
+  Visit(v, "skinViewContainer", skinViewContainer);
+  Visit(v, "skinsScreen", skinsScreen);
+  Visit(v, "CloseWindowWhenSelect", CloseWindowWhenSelect);
 }
 
 void SkinManager::Awake() {
@@ -113,6 +118,7 @@ bool SkinManager::IsSkinUnlocked(const SkinData& skin) const {
 void SkinManager::UnlockSkin(const SkinData& skin) {
   if (IsSkinUnlocked(skin)) return;
   if (NewSkinNotification* badge = skinNotification.Get()) badge->SetNewSkinCount(badge->NewSkinCount() + 1);
+  _newSkins.insert(skin.skinName);
   Prefs::SetInt(UnlockedKeyPrefix + skin.skinName, 1);
 }
 
@@ -128,11 +134,12 @@ bool SkinManager::TryBuySkin(const std::shared_ptr<SkinData>& skin) {
   auto spent = [&] {
     bought = true;
     Log::Info("Skin", std::to_string(price) + "x gem spent successfuly!");
-    UnlockSkin(*skin);
-    OnActivateSkin(skin);
+    UnlockActivateAndRefreshSkinPage(skin);
+    RefreshGemAmount();
     Analytics::OnSkinPurchase(skin->skinName);
   };
   auto refused = [] {
+    RefreshGemAmount();
     if (GameController* game = GameController::Instance) game->ShowInfoText("You don't have enough gem!");
   };
   PlayerManager* wallet =

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,10 @@ namespace zarn {
 
 class Animation;
 class NewSkinNotification;
+class RectTransform;
 class RewardSkinView;
+class SkinDataView;
+class SkinScreenView;
 
 class SkinManager : public Component, public ISkinCatalogue {
   ZARN_COMPONENT(SkinManager)
@@ -41,6 +45,13 @@ class SkinManager : public Component, public ISkinCatalogue {
   std::shared_ptr<HoleSkinData> defaultHoleTexture;  ///< used while no hole skin is saved
   std::shared_ptr<BallSkinData> defaultBallSkin;     ///< used while no ball skin is saved
   Ref<NewSkinNotification> skinNotification;
+  // The skin screen (scene data): its cells are the SkinDataViews under the container.
+  Ref<RectTransform> skinViewContainer;
+  Ref<SkinScreenView> skinsScreen;
+  bool CloseWindowWhenSelect = false;           ///< selecting a skin closes the screen; else the cells redraw
+  std::vector<Ref<SkinDataView>> skinViewList;  ///< every cell, collected when first needed
+  std::vector<Ref<SkinDataView>> activeSkinViewList;  ///< the cells of the tab shown
+  int gameplayAB = 0;  ///< the protected object's variant when the cells filled
 
   std::vector<std::shared_ptr<SkinData>> skinList;  ///< every skin of the folder "SkinData", by order
   std::shared_ptr<SkinData> lastSkinOffer;          ///< the last won-screen video offer of this run
@@ -89,6 +100,30 @@ class SkinManager : public Component, public ISkinCatalogue {
   /// reached level's gift, unlocked at once. `isSkinUnlocked`: whether there is an offer.
   static void OnLevelWon(RewardSkinView& view, bool& isSkinUnlocked);
   static void RequestRewardedAd();
+
+  // The skin screen.
+  /// The skins button: touch on the hole off, the cells filled, the screen shown, and the skin
+  /// screen's video reward put in place.
+  static void OnClickSkinsButton();
+  void LoadSkinViews();
+  /// Shows the cells of one kind of skin and sizes the container to them.
+  void FilterViewSkinData(SkinType type);
+  static void ChangeViewSkinType(SkinType type);
+  void ResizeSkinViewDataContainer();
+  /// Touch on the hole back on, the badge and the "new" marks cleared, every cell freed and hidden.
+  static void OnExitSkinView();
+  /// A skin bought or earned on the screen: unlocked, put in use, the grid redrawn on its tab, and
+  /// the unlock view shown.
+  static void UnlockActivateAndRefreshSkinPage(const std::shared_ptr<SkinData>& skin);
+  static void RefreshGemAmount();
+  /// A tapped unlocked cell: the selection; the screen closes or its cells redraw.
+  static void ActivateSkin(SkinDataView& view);
+  /// A tapped locked cell: a video for a video skin, a purchase for a gem skin.
+  static void OnLockedSkinTapped(SkinDataView& view);
+  /// Redraws the filled cells' states (in use, unlocked, new) without changing the tab.
+  void RefreshSkinViews();
+  bool IsUsing(const SkinData& skin) const;
+  bool IsNew(const SkinData& skin) const { return _newSkins.count(skin.skinName) > 0; }
   /// A rewarded video paid out (any kind): counts it and unlocks the multiple-video skins reached.
   void OnRewardedVideoWatched() override;
 
@@ -100,8 +135,10 @@ class SkinManager : public Component, public ISkinCatalogue {
 
  private:
   void UnlockReached(QuestType type, int reached);
+  void CollectSkinViews();
 
   Ref<Animation> _holeAnimation;
+  std::set<std::string> _newSkins;  // unlocked since the skin screen was last closed
 };
 
 }  // namespace zarn

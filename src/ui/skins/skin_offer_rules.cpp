@@ -1,5 +1,7 @@
 #include "ui/skins/skin_offer_rules.h"
 
+#include <cctype>
+
 namespace zarn {
 namespace {
 
@@ -45,6 +47,15 @@ std::string LockedQuestText(const SkinData& skin, int rewardedVideosWatched) {
              std::to_string(value);
   }
   return "LOCKED";
+}
+
+std::string SkinDisplayName(const SkinData& skin) {
+  std::string name = skin.skinName;
+  for (const char* kind : {"ball_", "player_", "hole_"})
+    if (name.rfind(kind, 0) == 0) name.erase(0, std::char_traits<char>::length(kind));
+  if (name == "default" || name.empty()) return "CLASSIC";
+  for (char& c : name) c = c == '_' ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
 }
 
 }  // namespace zarn

@@ -21,4 +21,7 @@ SkinList EligibleSkinOffers(int level, const SkinList& catalogue,
 /// The text of a locked cell for the skin's quest; "LOCKED" for a skin without a known quest.
 std::string LockedQuestText(const SkinData& skin, int rewardedVideosWatched);
 
+/// The name a player reads: "ball_beach" is "BEACH", the plain character "default" is "CLASSIC".
+std::string SkinDisplayName(const SkinData& skin);
+
 }  // namespace zarn
