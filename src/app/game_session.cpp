@@ -119,6 +119,7 @@ bool GameSession::Start(const SessionOptions& given) {
   ChooseRemoteConfigSource();
   const std::string region = options.region.empty() ? LocaleRegion() : options.region;
   sdk::TestAdNetwork::Script().consentDialogState = ConsentStateFor(region);
+  sdk::TestAdNetwork::Script().interactive = options.playerClosesAds;
 
   if (options.scene != "Game") {
     if (LoadPlainScene(options.scene)) return true;

@@ -25,6 +25,9 @@ struct SessionOptions {
   /// The boot scene runs to the hand-over inside Start (harness runs), answering consent with
   /// consentAnswer; otherwise it runs in the caller's frames and the player answers.
   bool bootBeforeFirstFrame = false;
+  /// Full-screen test ads wait for the player's close button (a window with a person at it);
+  /// otherwise they close by themselves, so scripted and headless runs never stick on one.
+  bool playerClosesAds = false;
 };
 
 }  // namespace zarn
