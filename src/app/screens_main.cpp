@@ -3,7 +3,8 @@
 //   zarn_screens OUT_DIR [--only NAME]
 // For each size (540x960; 1170x2532 with a notch's safe area; 1536x2048) it plays the real game
 // scene into each screen (start, HUD, lost with and without the video offer, won, bonus end,
-// settings open, rate popup, comment page, interstitial, rewarded video) and writes
+// settings open, the consent withdrawal, rate popup, comment page, interstitial, rewarded video) and
+// writes
 // OUT_DIR/<screen>_<width>x<height>.png.
 #include <cstdio>
 #include <filesystem>
@@ -48,6 +49,7 @@ struct Shot {
   int level;
   bool ads;
   std::function<void(Driver&)> drive;  // from the start screen to the screen to shoot
+  const char* region = nullptr;        // a player where consent applies (answered at boot)
 };
 
 struct Driver {
@@ -96,8 +98,9 @@ struct Driver {
   }
 };
 
-bool TakeShot(HeadlessPlatform& platform, const Shot& shot, const std::string& path) {
+bool TakeShot(HeadlessPlatform& platform, const Shot& shot, const std::string& path, ScreenRect safeArea) {
   Engine engine;
+  Screen::SetSafeArea(safeArea);  // the screen's state belongs to the engine
   InputSystem input(engine);
   RenderSystem render(engine);
   render.SetDevice(platform.Device());
@@ -109,6 +112,10 @@ bool TakeShot(HeadlessPlatform& platform, const Shot& shot, const std::string& p
   session.dataDir = data;
   session.level = shot.level;
   session.seed = 7;
+  if (shot.region) {
+    session.region = shot.region;
+    session.bootBeforeFirstFrame = true;
+  }
   GameSession game(engine);
   if (!game.Start(session)) return false;
   PlayerManager::SetSavedGemAmount(1250);
@@ -179,7 +186,16 @@ int main(int argc, char** argv) {
        [](Driver& d) {
          d.Click(d.Ui().SettingsButtonRef->Bg.Get());
          d.Seconds(0.6);
-       }},
+       },
+       "DE"},
+      {"withdraw", 0, true,
+       [](Driver& d) {
+         d.Click(d.Ui().SettingsButtonRef->Bg.Get());
+         d.Seconds(0.6);
+         d.Click(d.Ui().SettingsButtonRef->WithdrawDataButton.Get());
+         d.Seconds(0.5);
+       },
+       "DE"},
       {"rate", 0, true,
        [](Driver& d) {
          d.Game().ShowRatePopup(true);
@@ -231,13 +247,12 @@ int main(int argc, char** argv) {
     }
     for (const Shot& shot : shots) {
       if (!only.empty() && only != shot.name) continue;
-      if (s.notch)
-        Screen::SetSafeArea(ScaleNormalizedRect(kSimulatedNotch, s.w, s.h));
-      else
-        Screen::SetSafeArea({0, 0, static_cast<float>(s.w), static_cast<float>(s.h)});
+      const ScreenRect safeArea = s.notch
+                                      ? ScaleNormalizedRect(kSimulatedNotch, s.w, s.h)
+                                      : ScreenRect{0, 0, static_cast<float>(s.w), static_cast<float>(s.h)};
       const std::string path =
           out + "/" + shot.name + "_" + std::to_string(s.w) + "x" + std::to_string(s.h) + ".png";
-      if (TakeShot(platform, shot, path)) {
+      if (TakeShot(platform, shot, path, safeArea)) {
         std::printf("%s\n", path.c_str());
       } else {
         ++failed;
