@@ -115,10 +115,11 @@ bool WriteReport(const Args& a, double seconds, const zarn::FrameTimes& times, c
   return false;
 }
 
-zarn::Autopilot::Options BotOptions(const Args& a) {
+zarn::Autopilot::Options BotOptions(const Args& a, float resultDelay) {
   zarn::Autopilot::Options o;
   o.takeContinue = a.takeContinue;
   o.multiplyGems = a.multiplyGems;
+  o.resultDelay = resultDelay;
   return o;
 }
 
@@ -144,7 +145,7 @@ int RunHeadless(const Args& a) {
       a.screenshotAt >= 0 ? std::clamp(static_cast<int>(a.screenshotAt / kFrame + 0.5), 1, frames) : frames;
   TapScript taps(a.tapAt, {a.width * 0.5f, a.height * 0.3f});
   std::unique_ptr<zarn::Autopilot> bot;
-  if (a.autopilot) bot = std::make_unique<zarn::Autopilot>(input, BotOptions(a));
+  if (a.autopilot) bot = std::make_unique<zarn::Autopilot>(input, BotOptions(a, 0));
   zarn::FrameTimes times;
   int f = 1;
   for (; f <= frames && !engine.QuitRequested() && !zarn::StopSignal(); ++f) {
@@ -191,7 +192,8 @@ int RunWindow(const Args& a) {
   if (!session.Start(a.session)) return 1;
   int frames = a.frames > 0 ? a.frames : (a.seconds > 0 ? static_cast<int>(a.seconds * 60) : 0);
   std::unique_ptr<zarn::Autopilot> bot;
-  if (a.autopilot) bot = std::make_unique<zarn::Autopilot>(input, BotOptions(a));
+  // Someone watches a window: the bot lingers on each result screen as a player reads it.
+  if (a.autopilot) bot = std::make_unique<zarn::Autopilot>(input, BotOptions(a, 1.5f));
   double last = zarn::SdlPlatform::Seconds();
   for (int f = 1; frames <= 0 || f <= frames; ++f) {
     if (!platform.PumpEvents(engine, &input) || engine.QuitRequested() || zarn::StopSignal()) break;
