@@ -117,8 +117,12 @@ TEST_F(UiScene, WithdrawEntryShowsWhereConsentAppliesAndHandsTheAnswerToTheConse
     EXPECT_EQ(bannerHidden, withdraw ? 1 : 0);
     EXPECT_EQ(Game().GameState(), State::WaitingToStart) << "no tap reached the game";
   }
+  Tap();
+  EXPECT_EQ(Game().GameState(), State::WaitingToStart) << "a finger on the question does not start the level";
   consent.OnConsentOfDataGiven();
   EXPECT_EQ(bannerShown, 1) << "the banner is back once consent is given again";
+  Tap();
+  EXPECT_EQ(Game().GameState(), State::Playing);
 }
 
 TEST_F(UiScene, AButtonDipsAndClicksWhenPressed) {
