@@ -143,6 +143,7 @@ bool GameSession::Start(const SessionOptions& given) {
   // Harness runs start in the game: the boot runs here, the consent question answered at once.
   for (double t = 0; t < kBootLimitSeconds; t += kBootFrame) {
     if (KovelLoader::Instance && KovelLoader::Instance->State() == BootState::HandedOver) return true;
+    if (options.stopRequested && options.stopRequested()) return true;  // the caller's loop stops and saves
     if (options.consentAnswer == ConsentAnswer::Yes) AnswerConsent();
     _engine.Tick(kBootFrame);
     // The remote fetch runs in real time on a worker: ticks that outran it would let the
