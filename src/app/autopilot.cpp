@@ -154,6 +154,7 @@ void Autopilot::BeforeFrame(float dt) {
   if (!game || !Look()) return;
   switch (game->GameState()) {
     case State::WaitingToStart: {
+      _onResult = 0;
       Level* level = game->LevelRef.Get();
       BlackHoleTouchController* touch = level->BlackHoleRef->GetTouch();
       const bool ready = !level->Pieces.empty() && touch->Enabled() && touch->TouchEnabled();
@@ -166,12 +167,14 @@ void Autopilot::BeforeFrame(float dt) {
     }
     case State::Playing:
       _waited = 0;
+      _onResult = 0;
       Steer(dt);
       break;
     case State::Dead:
     case State::Won:
       if (_tapFrames == 0) Release();
-      TapResultScreen();
+      _onResult += dt;
+      if (_onResult >= _options.resultDelay || _tapFrames > 0) TapResultScreen();
       break;
   }
 }

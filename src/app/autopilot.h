@@ -24,6 +24,9 @@ class Autopilot {
     BotTuning tuning;
     bool takeContinue = false;  ///< on the lost screen: watch the video to go on, or decline
     bool multiplyGems = false;  ///< after a bonus level: triple the gems for a video, or claim them
+    /// Seconds a result screen is looked at before its button is tapped (0: at once; a window's
+    /// viewer gets time to see it).
+    float resultDelay = 0;
   };
 
   explicit Autopilot(InputSystem& input);
@@ -64,6 +67,7 @@ class Autopilot {
   Quat _holeRotation;
   std::vector<Collider*> _ballColliders;  // raw: scratch, filled and read in one Look()
   int _tapFrames = 0;                     // frames left of a result-screen tap in progress
+  float _onResult = 0;                    // seconds on the current result screen
 };
 
 }  // namespace zarn

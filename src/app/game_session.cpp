@@ -119,6 +119,7 @@ bool GameSession::Start(const SessionOptions& given) {
   ChooseRemoteConfigSource();
   const std::string region = options.region.empty() ? LocaleRegion() : options.region;
   sdk::TestAdNetwork::Script().consentDialogState = ConsentStateFor(region);
+  sdk::TestAdNetwork::Script().interactive = options.playerClosesAds;
 
   if (options.scene != "Game") {
     if (LoadPlainScene(options.scene)) return true;
@@ -142,6 +143,7 @@ bool GameSession::Start(const SessionOptions& given) {
   // Harness runs start in the game: the boot runs here, the consent question answered at once.
   for (double t = 0; t < kBootLimitSeconds; t += kBootFrame) {
     if (KovelLoader::Instance && KovelLoader::Instance->State() == BootState::HandedOver) return true;
+    if (options.stopRequested && options.stopRequested()) return true;  // the caller's loop stops and saves
     if (options.consentAnswer == ConsentAnswer::Yes) AnswerConsent();
     _engine.Tick(kBootFrame);
     // The remote fetch runs in real time on a worker: ticks that outran it would let the

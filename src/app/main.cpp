@@ -115,6 +115,14 @@ bool WriteReport(const Args& a, double seconds, const zarn::FrameTimes& times, c
   return false;
 }
 
+zarn::Autopilot::Options BotOptions(const Args& a, float resultDelay) {
+  zarn::Autopilot::Options o;
+  o.takeContinue = a.takeContinue;
+  o.multiplyGems = a.multiplyGems;
+  o.resultDelay = resultDelay;
+  return o;
+}
+
 int RunHeadless(const Args& a) {
   zarn::Engine engine;
   zarn::InputSystem input(engine);
@@ -137,7 +145,7 @@ int RunHeadless(const Args& a) {
       a.screenshotAt >= 0 ? std::clamp(static_cast<int>(a.screenshotAt / kFrame + 0.5), 1, frames) : frames;
   TapScript taps(a.tapAt, {a.width * 0.5f, a.height * 0.3f});
   std::unique_ptr<zarn::Autopilot> bot;
-  if (a.autopilot) bot = std::make_unique<zarn::Autopilot>(input);
+  if (a.autopilot) bot = std::make_unique<zarn::Autopilot>(input, BotOptions(a, 0));
   zarn::FrameTimes times;
   int f = 1;
   for (; f <= frames && !engine.QuitRequested() && !zarn::StopSignal(); ++f) {
@@ -184,7 +192,8 @@ int RunWindow(const Args& a) {
   if (!session.Start(a.session)) return 1;
   int frames = a.frames > 0 ? a.frames : (a.seconds > 0 ? static_cast<int>(a.seconds * 60) : 0);
   std::unique_ptr<zarn::Autopilot> bot;
-  if (a.autopilot) bot = std::make_unique<zarn::Autopilot>(input);
+  // Someone watches a window: the bot lingers on each result screen as a player reads it.
+  if (a.autopilot) bot = std::make_unique<zarn::Autopilot>(input, BotOptions(a, 1.5f));
   double last = zarn::SdlPlatform::Seconds();
   for (int f = 1; frames <= 0 || f <= frames; ++f) {
     if (!platform.PumpEvents(engine, &input) || engine.QuitRequested() || zarn::StopSignal()) break;
@@ -220,6 +229,8 @@ zarn::AutopilotRunOptions LevelRunOptions(const Args& a) {
   o.height = a.height;
   o.screenshot = a.screenshot;
   o.screenshotAt = a.screenshotAt;
+  o.takeContinue = a.takeContinue;
+  o.multiplyGems = a.multiplyGems;
   const bool stats = a.stats;
   o.setUpRender = [stats](zarn::RenderSystem& render) {
     zarn::StatsOverlay::Of(zarn::Engine::Get()).SetVisible(stats);
@@ -287,6 +298,7 @@ int main(int argc, char** argv) {
   }
   // Harness runs start in the game, through the boot scene with a test consent answer.
   a.session.bootBeforeFirstFrame = a.harness && a.session.consentAnswer == zarn::ConsentAnswer::Yes;
+  a.session.stopRequested = [] { return zarn::StopSignal() != 0; };
   a.recorder.headless = a.headless;
   a.recorder.dataDir = a.session.dataDir;
   if (!a.recorder.replay.empty()) {
@@ -298,8 +310,11 @@ int main(int argc, char** argv) {
   if (!a.headless) {
     std::string why;
     if (zarn::SdlPlatform::DisplayAvailable(why)) {
+      // A person at the window closes the ads; the autopilot could not, so they close by themselves.
+      a.session.playerClosesAds = !a.autopilot;
       int rc = RunWindow(a);
       if (rc >= 0) return rc;
+      a.session.playerClosesAds = false;
       return RunDemo(a);
     }
     std::printf("zarnball: no display available (%s), running an autopilot demo headless\n", why.c_str());

@@ -132,6 +132,10 @@ constexpr Option kOptions[] = {
    [](O o, V, R) { o.autopilot = true; return std::string(); }},
   {"--levels", "LIST", "with --autopilot: play each level of LIST (\"0-19,-1,-2\") afresh, headless", true,
    [](O o, V v, R r) { return Levels(v, r, o); }},
+  {"--take-continue", "", "with --autopilot: take the continue video on the lost screen (default: decline)",
+   true, [](O o, V, R) { o.takeContinue = true; return std::string(); }},
+  {"--multiply-gems", "", "with --autopilot: triple a bonus level's gems for a video (default: Claim)", true,
+   [](O o, V, R) { o.multiplyGems = true; return std::string(); }},
   {"--timeout", "S", "with --levels: game seconds a level may run (default 120)", true,
    [](O o, V v, R) { return Seconds(v, 0, true, o.timeout); }},
   {"--record", "FILE", "record every run of this invocation (its touches and step hashes) into FILE", true,
@@ -206,6 +210,8 @@ std::optional<RunnerOptions> ParseRunnerOptions(std::span<const std::string_view
     o.harness = o.harness || option->harness;
   }
   if (o.haveLevels && !o.autopilot) return fail("--levels needs --autopilot");
+  if ((o.takeContinue || o.multiplyGems) && !o.autopilot)
+    return fail(Text({o.takeContinue ? "--take-continue" : "--multiply-gems", " needs --autopilot"}));
   return o;
 }
 

@@ -34,6 +34,8 @@ struct RunnerOptions {
   int width = 540, height = 960;
   bool stats = false;
   bool autopilot = false;
+  bool takeContinue = false;  ///< --take-continue: the bot watches the continue video when offered
+  bool multiplyGems = false;  ///< --multiply-gems: the bot triples bonus gems for a video
   std::vector<int> levels;
   bool haveLevels = false;
   double timeout = 120;

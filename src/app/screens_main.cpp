@@ -3,7 +3,8 @@
 //   zarn_screens OUT_DIR [--only NAME]
 // For each size (540x960; 1170x2532 with a notch's safe area; 1536x2048) it plays the real game
 // scene into each screen (start, HUD, lost with and without the video offer, won, bonus end,
-// settings open, rate popup, comment page, interstitial, rewarded video) and writes
+// settings open, the consent withdrawal, rate popup, comment page, interstitial, rewarded video,
+// the skin screen's tabs and unlock view, the won screen's skin offers) and writes
 // OUT_DIR/<screen>_<width>x<height>.png.
 #include <cstdio>
 #include <filesystem>
@@ -50,6 +51,7 @@ struct Shot {
   int level;
   bool ads;
   std::function<void(Driver&)> drive;  // from the start screen to the screen to shoot
+  const char* region = nullptr;        // a player where consent applies (answered at boot)
 };
 
 struct Driver {
@@ -126,6 +128,10 @@ bool TakeShot(HeadlessPlatform& platform, const Shot& shot, const std::string& p
   session.dataDir = data;
   session.level = shot.level;
   session.seed = 7;
+  if (shot.region) {
+    session.region = shot.region;
+    session.bootBeforeFirstFrame = true;
+  }
   GameSession game(engine);
   if (!game.Start(session)) return false;
   PlayerManager::SetSavedGemAmount(1250);
@@ -216,7 +222,16 @@ int main(int argc, char** argv) {
        [](Driver& d) {
          d.Click(d.Ui().SettingsButtonRef->Bg.Get());
          d.Seconds(0.6);
-       }},
+       },
+       "DE"},
+      {"withdraw", 0, true,
+       [](Driver& d) {
+         d.Click(d.Ui().SettingsButtonRef->Bg.Get());
+         d.Seconds(0.6);
+         d.Click(d.Ui().SettingsButtonRef->WithdrawDataButton.Get());
+         d.Seconds(0.5);
+       },
+       "DE"},
       {"rate", 0, true,
        [](Driver& d) {
          d.Game().ShowRatePopup(true);

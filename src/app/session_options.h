@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -25,6 +26,12 @@ struct SessionOptions {
   /// The boot scene runs to the hand-over inside Start (harness runs), answering consent with
   /// consentAnswer; otherwise it runs in the caller's frames and the player answers.
   bool bootBeforeFirstFrame = false;
+  /// Full-screen test ads wait for the player's close button (a window with a person at it);
+  /// otherwise they close by themselves, so scripted and headless runs never stick on one.
+  bool playerClosesAds = false;
+  /// Asked between boot frames: true ends a harness boot early (a stop signal), so the run can stop
+  /// and save at once instead of after the whole boot.
+  std::function<bool()> stopRequested;
 };
 
 }  // namespace zarn

@@ -71,6 +71,8 @@ TEST(RunnerOptions, BadValuesAreRefusedNamingTheOption) {
       {{"--autopilot", "--levels", "0,-5"}, "--levels: level -5 is out of range"},
       {{"--autopilot", "--levels", "3-1"}, "--levels: '3-1' runs backwards"},
       {{"--levels", "1"}, "--levels needs --autopilot"},
+      {{"--take-continue"}, "--take-continue needs --autopilot"},
+      {{"--multiply-gems", "--headless"}, "--multiply-gems needs --autopilot"},
       {{"--level"}, "--level needs a value (N)"},
       {{"--level", "--frames", "3"}, "--level needs a value (N)"},
       {{"--frobnicate"}, "unknown option --frobnicate"},
@@ -103,6 +105,14 @@ TEST(RunnerOptions, GoodValuesLandInTheirFieldsAndMarkHarnessRuns) {
   EXPECT_EQ(o->levels, (std::vector<int>{0, 1, 2, -1}));
   EXPECT_DOUBLE_EQ(o->timeout, 30.5);
   EXPECT_TRUE(o->harness);
+  EXPECT_FALSE(o->takeContinue || o->multiplyGems) << "by default the bot declines and claims";
+  for (auto [flag, field] : {std::pair{"--take-continue", &RunnerOptions::takeContinue},
+                             std::pair{"--multiply-gems", &RunnerOptions::multiplyGems}}) {
+    o = Parse({"--autopilot", flag, "--levels", "-1"}, &error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_TRUE((*o).*field) << flag;
+    EXPECT_NE(o->takeContinue, o->multiplyGems) << flag << " sets only its own choice";
+  }
 
   // A plain window run, even sized or with the overlay, is the player's own.
   for (auto words : {std::initializer_list<std::string_view>{},
@@ -132,9 +142,10 @@ TEST(RunnerOptions, HelpGivesEachOptionOneLineThatTheParserKnows) {
     EXPECT_FALSE(error.starts_with("unknown option")) << name << " is in the help but not accepted";
   }
   for (const char* name :
-       {"--headless",   "--scene",         "--frames",  "--seconds", "--level",   "--data-dir", "--tap-at",
-        "--screenshot", "--screenshot-at", "--report",  "--seed",    "--width",   "--height",   "--stats",
-        "--autopilot",  "--levels",        "--timeout", "--region",  "--consent", "--help"})
+       {"--headless", "--scene",      "--frames",        "--seconds",      "--level",   "--data-dir",
+        "--tap-at",   "--screenshot", "--screenshot-at", "--report",       "--seed",    "--width",
+        "--height",   "--stats",      "--autopilot",     "--levels",       "--timeout", "--region",
+        "--consent",  "--help",       "--take-continue", "--multiply-gems"})
     EXPECT_NE(names.find(std::string(" ") + name + " "), std::string::npos) << name << " has no help line";
 }
 

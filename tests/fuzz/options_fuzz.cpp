@@ -29,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::abort();
     if (!(o->timeout > 0 && o->timeout <= 1e6) || o->width < 1 || o->height < 1) std::abort();
     if (o->haveLevels && !o->autopilot) std::abort();
+    if ((o->takeContinue || o->multiplyGems) && !o->autopilot) std::abort();
   }
   error.clear();
   std::optional<std::vector<int>> list = zarn::ParseLevelList(text, &error);

@@ -1,6 +1,8 @@
 #include "engine/ui/button.h"
 
 #include "engine/core/component_registry.h"
+#include "engine/core/node.h"
+#include "engine/tween/tweens.h"
 #include "engine/ui/graphic.h"
 
 namespace zarn {
@@ -18,8 +20,21 @@ void Button::Press() {
 
 void Button::OnPointerClick(PointerEventData&) { Press(); }
 
+void Button::OnPointerDown(PointerEventData& e) {
+  Selectable::OnPointerDown(e);
+  if (!_pressed || PressPunch <= 0) return;
+  // A punch still running is finished first, so quick taps never ratchet the scale away.
+  Tweens::Kill(this, true);
+  Tweens::PunchScale(&GetNode(), Vec3{-PressPunch, -PressPunch, 0}, PressPunchSeconds, 1, 0)
+      .SetUpdate(true)
+      .SetTarget(this);
+}
+
+void Button::OnDestroy() { Tweens::Kill(this); }
+
 void Button::VisitFields(FieldVisitor& v) {
   Selectable::VisitFields(v);
+  Visit(v, "PressPunch", PressPunch);
   Visit(v, "OnClick", OnClickCalls);
 }
 

@@ -162,6 +162,10 @@ void GameController::Update() {
 }
 
 void GameController::OnTouchDown() {
+  // The consent question (back after a withdrawal) lies on the boot scene's canvas, which the hole's
+  // UI check does not see: a finger on its button must not start the level underneath.
+  if (ConsentDataController* consent = ConsentDataControllerRef.Get(); consent && consent->IsConsentWaiting)
+    return;
   if (_gameState == State::WaitingToStart) {
     _gameState = State::Playing;
     AudioManager::PlayEffect(SFX::LevelStart);

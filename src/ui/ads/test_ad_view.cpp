@@ -41,13 +41,18 @@ void TestAdView::LateUpdate() {
                         : "Interstitial\n<size=60%>Test ad</size>");
   const int left = static_cast<int>(std::ceil(TestAdNetwork::CountdownRemaining()));
   std::string line;
+  // A rewarded video can be abandoned at any time (without its reward); an interstitial only once
+  // its countdown has run out.
+  const bool closable = rewarded || TestAdNetwork::CanClose();
   if (rewarded)
-    line = ad->rewardGranted ? "Reward granted!" : "Reward in " + std::to_string(left);
+    line = ad->rewardGranted
+               ? "Reward granted!"
+               : "Reward in " + std::to_string(left) + "\n<size=60%>Close now: no reward</size>";
   else
     line = TestAdNetwork::CanClose() ? "" : "Close in " + std::to_string(left);
   if (Text* t = Countdown.Get()) t->SetText(line);
-  if (Button* b = CloseButton.Get(); b && b->GetNode().ActiveSelf() != TestAdNetwork::CanClose())
-    b->GetNode().SetActive(TestAdNetwork::CanClose());
+  if (Button* b = CloseButton.Get(); b && b->GetNode().ActiveSelf() != closable)
+    b->GetNode().SetActive(closable);
 }
 
 }  // namespace zarn

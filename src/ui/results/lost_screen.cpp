@@ -11,6 +11,8 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_tweens.h"
 #include "game/flow/game_controller.h"
+#include "services/analytics.h"
+#include "ui/results/won_screen.h"
 #include "util/kovel_coroutine.h"
 
 namespace zarn {
@@ -36,7 +38,17 @@ CanvasGroup* LostScreen::Group() { return GetNode().GetComponent<CanvasGroup>();
 
 void LostScreen::Start() {
   SetOnWatchVideoClickListener([] {
-    if (GameController::Instance) GameController::Instance->RequestRewardedAd(RewardType::Continue);
+    GameController* game = GameController::Instance;
+    if (!game) return;
+    // The video may have gone since the offer was made (shown elsewhere, expired): say so, as the
+    // won screen does, rather than a press that does nothing.
+    if (!OfferContinue()) {
+      Log::Info(WonScreen::AdNotReadyMessage);
+      game->ShowInfoText(WonScreen::AdNotReadyMessage);
+      Analytics::OnRewardNotReady(RewardType::Continue);
+      return;
+    }
+    game->RequestRewardedAd(RewardType::Continue);
   });
 }
 

@@ -146,7 +146,8 @@ void WonScreen::Render(WinScreenState s) {
       look = {false, true, false, "<sprite=1 color=FFFFFF> WATCH", "No Thanks", 0.2f, 245};
       break;
     case WinScreenState::Bonus:
-      look = {true, false, true, nullptr, "Claim", 0.2f, 245};
+      // Readable, yet plainly second to the green x3 button (at 0.2 it could not be read at all).
+      look = {true, false, true, nullptr, "Claim", ClaimAlpha, 245};
       break;
     default:
       Log::Error("WonScreen",

@@ -24,6 +24,8 @@ class WonScreen : public Component {
   ZARN_COMPONENT(WonScreen)
  public:
   static constexpr const char* AdNotReadyMessage = "Ad is not ready yet. Try again later.";
+  /// "Claim" under the x3 button: a plain label, dimmed but readable.
+  static constexpr float ClaimAlpha = 0.75f;
 
   WonScreen();
 

@@ -29,6 +29,7 @@ void StartScreen::VisitFields(FieldVisitor& v) {
   Visit(v, "GemAmount", GemAmount);
   Visit(v, "Stage", Stage);
   Visit(v, "gemSpawns", gemSpawns);
+  Visit(v, "TextBackings", TextBackings);
 }
 
 void StartScreen::OnEnable() { OnShown(); }
@@ -73,6 +74,13 @@ void StartScreen::SetColor(const Pair<Color, Color>& colors) {
     if (Image* i = img->Get()) i->SetColor(colors.first);
   for (Ref<Text>* txt : {&Desc, &Protect, &GemAmount})
     if (Text* t = txt->Get()) t->SetColor(colors.first);
+  for (Ref<Image>& img : TextBackings)
+    if (Image* i = img.Get()) i->SetColor(BackingFor(colors.first));
+}
+
+Color StartScreen::BackingFor(Color text) {
+  const float luminance = 0.2126f * text.r + 0.7152f * text.g + 0.0722f * text.b;
+  return luminance > 0.5f ? Color{0x2B / 255.0f, 0x31 / 255.0f, 0x50 / 255.0f, 0.6f} : Color{1, 1, 1, 0.85f};
 }
 
 void StartScreen::SetGemAmount(int amount) {

@@ -1,6 +1,7 @@
 // StartScreen: what the player sees before the first touch: the gem balance (rich text with the gem
 // sprite), the swipe hint with its moving hand, and the gems that fly into the balance after a
-// level paid some out. Its colours follow the level's scheme through SetColor.
+// level paid some out. Its colours follow the level's scheme through SetColor; the pills behind its
+// texts take the opposite shade, so a text reads on its pill whatever the ground under it.
 #pragma once
 
 #include <vector>
@@ -21,6 +22,7 @@ class StartScreen : public Component {
   Ref<Image> LeftArrow, RightArrow, TutorialHand;
   Ref<Text> Desc, Protect, GemAmount, Stage;
   std::vector<Ref<Image>> gemSpawns;
+  std::vector<Ref<Image>> TextBackings;
 
   void VisitFields(FieldVisitor& v) override;
   void Start() override;
@@ -31,6 +33,8 @@ class StartScreen : public Component {
   /// Called each time the screen becomes visible: balance, hints, and a requested gem flight.
   void OnShown();
   void SetColor(const Pair<Color, Color>& colors);
+  /// A pill that `text` reads on: navy behind light text, white behind dark text.
+  static Color BackingFor(Color text);
   void SetGemAmount(int amount);
   void RequestSpawnGems() { _spawnGems = true; }
   bool SpawnGemsPending() const { return _spawnGems; }

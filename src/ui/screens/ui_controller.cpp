@@ -11,6 +11,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_tweens.h"
+#include "game/colors/color_controller.h"
 #include "game/flow/game_controller.h"
 #include "services/kovel_cross_promo_view.h"
 #include "ui/popups/rate_popup.h"
@@ -152,7 +153,15 @@ void UiController::UpdateUiRaw(int raw) {
   switch (state) {
     case State::WaitingToStart: {
       UpdateLevelProgress(0);
-      // The colour schemes hand the start screen its colours; until they do, scene data's stay.
+      // The level's scheme decides the text colours: the level number must read on its ground. Both
+      // HUDs take them: the lost screen's lies over the play one while the start screen shows.
+      if (ColorController* colors = game ? game->ColorControllerRef.Get() : nullptr) {
+        const auto [first, second] = colors->GetStartScreenColor();
+        const Pair<Color, Color> pair{first, second};
+        if (StartScreen* start = StartScreenRef.Get()) start->SetColor(pair);
+        for (LevelProgressUI* hud : {LevelProgressUiPlay.Get(), LevelProgressUiLost.Get()})
+          if (hud) hud->SetColor(pair);
+      }
       if (StartScreen* start = StartScreenRef.Get()) start->OnShown();
       break;
     }

@@ -2,6 +2,7 @@
 
 #include "engine/core/component_registry.h"
 #include "engine/core/node.h"
+#include "engine/log/log.h"
 #include "engine/tween/tweens.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
@@ -9,7 +10,9 @@
 #include "engine/ui/ui_tweens.h"
 #include "game/flow/game_controller.h"
 #include "sdk/build_settings.h"
+#include "services/consent_data_controller.h"
 #include "ui/settings/settings_controller.h"
+#include "ui/settings/withdraw_screen.h"
 #include "util/native_bridge.h"
 
 namespace zarn {
@@ -38,6 +41,9 @@ void SettingsButton::VisitFields(FieldVisitor& v) {
   Visit(v, "ToggleSoundButton", ToggleSoundButton);
   Visit(v, "ToggleSoundButtonLine", ToggleSoundButtonLine);
   Visit(v, "PrivacyButton", PrivacyButton);
+  Visit(v, "WithdrawDataButton", WithdrawDataButton);
+  Visit(v, "WithdrawScreen", WithdrawScreenView);
+  Visit(v, "WithdrawRowHeight", WithdrawRowHeight);
   Visit(v, "BgOpenAnimX", BgOpenAnimX);
   Visit(v, "IconOpenAnimX", IconOpenAnimX);
 }
@@ -72,6 +78,14 @@ void SettingsButton::Start() {
     b->OnClick.AddListener([this] {
       if (UrlOpener::OpenURL(sdk::build::kPrivacyPolicyUrl)) ++_privacyOpens;
     });
+  const bool withdraw = ConsentDataController::IsConsentApplies();
+  if (Button* b = WithdrawDataButton.Get()) {
+    b->GetNode().SetActive(withdraw);
+    b->OnClick.AddListener([this] { OnWithdrawDataClicked(); });
+  }
+  if (Node* menu = IconsBg ? IconsBg->GetNode().Parent() : nullptr; menu && withdraw)
+    if (auto* rect = menu->GetComponent<RectTransform>())
+      rect->SetSizeDelta({rect->SizeDelta().x, rect->SizeDelta().y + WithdrawRowHeight});
   // Closed: the panel sits above its mask, out of sight.
   if (RectTransform* panel = IconsBg.Get())
     panel->SetAnchoredPosition({panel->AnchoredPosition().x, panel->Size().y});
@@ -124,6 +138,21 @@ void SettingsButton::Toggle() {
 
 void SettingsButton::OnEmptyAreaClicked() {
   if (IsOpen) Toggle();
+}
+
+void SettingsButton::OnWithdrawDataClicked() {
+  GameController* game = GameController::Instance;
+  ConsentDataController* consent = game ? game->ConsentDataControllerRef.Get() : nullptr;
+  if (!consent) {
+    Log::Error("SettingsButton", "no consent controller: nothing to withdraw from");
+    return;
+  }
+  if (!consent->WithdrawScreen && WithdrawScreenView) {
+    consent->WithdrawScreen = Ref<ConsentView>(WithdrawScreenView.Get());
+    WithdrawScreenView->Init(*consent);
+  }
+  if (IsOpen) Toggle();
+  if (ConsentView* screen = consent->WithdrawScreen.Get()) screen->Show();
 }
 
 }  // namespace zarn

@@ -1,7 +1,8 @@
 // SettingsButton: the gear in the corner that slides the settings panel open (vibration, music and
-// sound switches, the privacy link) and closed again. While it is open a transparent full-screen
-// catcher behind it (SettingsMenuEmptyClicker) closes it on a tap anywhere else. IsOpen changes
-// only when a movement completes; a toggle during one starts the opposite from where it stands.
+// sound switches, the privacy link, and where consent applies the way to withdraw it) and closed again. While
+// it is open a transparent full-screen catcher behind it (SettingsMenuEmptyClicker) closes it on a tap
+// anywhere else. IsOpen changes only when a movement completes; a toggle during one starts the opposite from
+// where it stands.
 #pragma once
 
 #include "engine/core/component.h"
@@ -15,6 +16,7 @@ class Image;
 class RectTransform;
 class CanvasGroup;
 class SettingsButton;
+class WithdrawScreen;
 
 class SettingsMenuEmptyClicker : public TapCatcher, public PointerClickHandler {
   ZARN_COMPONENT(SettingsMenuEmptyClicker)
@@ -34,6 +36,11 @@ class SettingsButton : public Component {
   Ref<SettingsMenuEmptyClicker> EmptyClicker;
   Ref<Button> ToggleVibrationsButton, ToggleMusicButton, ToggleSoundButton, PrivacyButton;
   Ref<Image> ToggleVibrationsButtonLine, ToggleMusicButtonLine, ToggleSoundButtonLine;
+  Ref<Button> WithdrawDataButton;
+  /// The game scene's withdrawal screen, lent to the consent controller when it has none of its own.
+  Ref<WithdrawScreen> WithdrawScreenView;
+  /// The panel's height grows by this when the withdraw button is in it.
+  float WithdrawRowHeight = 170;
   float BgOpenAnimX = 0;
   float IconOpenAnimX = 0;
 
@@ -42,6 +49,8 @@ class SettingsButton : public Component {
   void OnDestroy() override;
   void Toggle();
   void OnEmptyAreaClicked();
+  /// The withdraw button: the menu closes and the consent controller's withdrawal screen opens.
+  void OnWithdrawDataClicked();
   /// The privacy page was handed to the platform's URL opener.
   int PrivacyOpens() const { return _privacyOpens; }
 

@@ -2,11 +2,15 @@
 
 #include "engine/ui/image.h"
 #include "engine/ui/input_field.h"
+#include "game/boot/consent_screen.h"
+#include "play/feedback/audio_manager.h"
 #include "play/feedback/taptic.h"
+#include "services/consent_data_controller.h"
 #include "ui/ads/test_ad_view.h"
 #include "ui/popups/rate_popup.h"
 #include "ui/settings/settings_button.h"
 #include "ui/settings/settings_controller.h"
+#include "ui/settings/withdraw_screen.h"
 #include "ui/ui_scene.h"
 
 namespace zarn {
@@ -65,6 +69,94 @@ TEST_F(UiScene, SettingsMenuOpensClosesAndItsSwitchesStoreTheirSettings) {
   EXPECT_NEAR(menu.Icon->GetNode().Position().x, iconAt.x, 0.5f) << "the gear comes back where it was";
   Tap({270, 500});
   EXPECT_EQ(Game().GameState(), State::Playing) << "with the menu closed a tap starts";
+}
+
+TEST_F(UiScene, WithdrawEntryShowsWhereConsentAppliesAndHandsTheAnswerToTheConsentController) {
+  struct Case {
+    sdk::ConsentDialogState state;
+    bool entry;
+    const char* name;
+  };
+  for (Case c : {Case{sdk::ConsentDialogState::DoesNotApply, false, "does not apply"},
+                 Case{sdk::ConsentDialogState::Unknown, false, "not determined"},
+                 Case{sdk::ConsentDialogState::Applies, true, "applies"}}) {
+    SCOPED_TRACE(c.name);
+    sdk::TestAdNetwork::Script().consentDialogState = c.state;
+    Boot(0);
+    EXPECT_EQ(Menu().WithdrawDataButton->GetNode().ActiveSelf(), c.entry);
+  }
+
+  // The consent controller lives in the boot scene; here it gets a consent question of its own.
+  ConsentDataController& consent = *engine->CreateNode("Consent")->AddComponent<ConsentDataController>();
+  Node* question = engine->CreateNode("ConsentScreen", &consent.GetNode());
+  consent.ConsentScreen = question->AddComponent<ConsentScreen>();
+  question->SetActive(false);
+  consent.Init();
+  int bannerHidden = 0, bannerShown = 0;
+  consent.SetBannerActions([&] { ++bannerHidden; }, [&] { ++bannerShown; });
+  Game().ConsentDataControllerRef = &consent;
+  Prefs::SetInt(ConsentDataController::DataConsentGivenKey, 1);
+
+  SettingsButton& menu = Menu();
+  WithdrawScreen& screen = *menu.WithdrawScreenView;
+  for (bool withdraw : {false, true}) {
+    SCOPED_TRACE(withdraw ? "withdraw" : "keep playing");
+    Click(menu.Bg);
+    Seconds(0.45);
+    ASSERT_TRUE(menu.IsOpen);
+    Click(menu.WithdrawDataButton);
+    EXPECT_TRUE(screen.IsShown());
+    Seconds(0.35);
+    EXPECT_FALSE(menu.IsOpen) << "the menu makes way for the screen";
+    EXPECT_EQ(consent.WithdrawScreen.Get(), &screen);
+    Click(withdraw ? screen.Withdraw : screen.KeepPlaying);
+    EXPECT_FALSE(screen.IsShown());
+    EXPECT_EQ(Prefs::GetInt(ConsentDataController::DataConsentGivenKey), withdraw ? 0 : 1);
+    EXPECT_EQ(consent.IsConsentWaiting, withdraw);
+    EXPECT_EQ(consent.ConsentScreen->GetNode().ActiveSelf(), withdraw) << "the question comes back";
+    EXPECT_EQ(bannerHidden, withdraw ? 1 : 0);
+    EXPECT_EQ(Game().GameState(), State::WaitingToStart) << "no tap reached the game";
+  }
+  Tap();
+  EXPECT_EQ(Game().GameState(), State::WaitingToStart) << "a finger on the question does not start the level";
+  consent.OnConsentOfDataGiven();
+  EXPECT_EQ(bannerShown, 1) << "the banner is back once consent is given again";
+  Tap();
+  EXPECT_EQ(Game().GameState(), State::Playing);
+}
+
+TEST_F(UiScene, AButtonDipsAndClicksWhenPressed) {
+  Boot(0);
+  std::vector<SFX> effects;
+  AudioManager::OnEffectRequested = [&](SFX e) { effects.push_back(e); };
+  Button& gear = *Menu().Bg;
+  Canvas::Of(gear.GetNode())->Layout();
+  const UiRect r = gear.GetNode().GetComponent<RectTransform>()->ScreenRect();
+  const Vec2 at{r.x + r.width / 2, r.y + r.height / 2};
+  input->FingerDown(0, at);
+  Frames(4);
+  EXPECT_LT(gear.GetNode().LocalScale().x, 0.97f) << "the press dips the button";
+  EXPECT_TRUE(effects.empty()) << "the click sounds on release, with the click itself";
+  Seconds(0.3);
+  EXPECT_FLOAT_EQ(gear.GetNode().LocalScale().x, 1.0f) << "and it springs back exactly";
+  input->FingerUp(0, at);
+  Frames(1);
+  EXPECT_EQ(std::count(effects.begin(), effects.end(), SFX::ButtonClick), 1);
+  // Quick taps in a row never leave it shrunk.
+  for (int i = 0; i < 5; ++i) Tap(at);
+  Seconds(0.3);
+  EXPECT_FLOAT_EQ(gear.GetNode().LocalScale().x, 1.0f);
+
+  // The reward popup sound belongs to the skin offers only.
+  for (auto [state, popup] :
+       {std::pair{WinScreenState::Normal, false}, std::pair{WinScreenState::SkinUnlocked, true},
+        std::pair{WinScreenState::RewardedSkin, true}, std::pair{WinScreenState::Bonus, false}}) {
+    effects.clear();
+    Ui().WonScreenRef->Render(state);
+    EXPECT_EQ(std::count(effects.begin(), effects.end(), SFX::RewardPopup), popup ? 1 : 0)
+        << WinScreenStateName(state);
+  }
+  AudioManager::OnEffectRequested = nullptr;
 }
 
 TEST_F(UiScene, VibrationDefaultsFollowThePlatform) {
@@ -172,6 +264,27 @@ TEST_F(UiScene, TestAdNetworkDrawsItsAdsAndTheBanner) {
   Frames(2);
   EXPECT_EQ(sdk::TestAdNetwork::Showing(), nullptr);
   EXPECT_FALSE(Shown(view.FullScreen.Get()));
+
+  // A rewarded video can be closed at once, and then pays nothing; watched out, it waits for the close.
+  int rewards = 0;
+  sdk::TestAdNetwork::On().RewardedRewardReceived.Add([&](const auto&, const auto&) { ++rewards; });
+  for (bool early : {true, false}) {
+    SCOPED_TRACE(early ? "closed early" : "watched out");
+    ASSERT_TRUE(
+        RunUntil([] { return sdk::TestAdNetwork::IsRewardedAdReady(VideoAdsMax::RewardedAdUnit); }, 3));
+    sdk::TestAdNetwork::ShowRewardedAd(VideoAdsMax::RewardedAdUnit);
+    Frames(2);
+    EXPECT_TRUE(Shown(view.CloseButton)) << "a rewarded video can be left at any time";
+    if (!early) {
+      Seconds(3.5);
+      EXPECT_EQ(view.Countdown->GetText(), "Reward granted!");
+      EXPECT_NE(sdk::TestAdNetwork::Showing(), nullptr) << "up until the player closes it";
+    }
+    Click(view.CloseButton);
+    Seconds(4);
+    EXPECT_EQ(sdk::TestAdNetwork::Showing(), nullptr);
+    EXPECT_EQ(rewards, early ? 0 : 1);
+  }
 }
 
 TEST_F(UiScene, LoadingOverlayHidesItselfAfterTenSecondsAndGivesTouchBack) {

@@ -2,6 +2,7 @@
 
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
+#include "game/colors/color_controller.h"
 #include "game/runtime/level.h"
 #include "services/analytics.h"
 #include "ui/screens/level_progress_ui.h"
@@ -12,6 +13,16 @@ namespace zarn {
 namespace {
 
 using test::UiScene;
+
+// The reward types of the queued "reward not ready" events (the analytics services are not up here).
+std::vector<RewardType> NotReadyEvents() {
+  std::vector<RewardType> out;
+  for (const auto& [name, params] : Analytics::Queue())
+    if (name == Analytics::RewardedNotReady && params)
+      if (const AnalyticsValue* v = params->Find("type"); v && std::holds_alternative<RewardType>(*v))
+        out.push_back(std::get<RewardType>(*v));
+  return out;
+}
 
 TEST_F(UiScene, ScreensFollowTheGameState) {
   Boot(0);
@@ -68,6 +79,39 @@ TEST_F(UiScene, HudShowsTheLevelNumbersAndTheBonusGemBar) {
   EXPECT_EQ(Ui().LevelProgressUiLost->Punches(), 0);
   EXPECT_EQ(TextOf(bonus.bonusProgressText), std::to_string(Game().PlayerManagerRef->CollectedGem()) + "/" +
                                                  std::to_string(TheLevel().TotalGemCount));
+}
+
+TEST_F(UiScene, StartScreenAndHudTakeTheSchemeColoursAndEveryTextReadsOnItsBacking) {
+  auto luminance = [](Color c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; };
+  // One level on a dark ground and one on a light ground (the scheme decides which is which).
+  Boot(0);
+  std::vector<int> levels;
+  for (bool light : {false, true})
+    for (int l = 0; l < 60; ++l)
+      if ((Game().ColorControllerRef->GetStartScreenColor(l).first != Color::White()) == light) {
+        levels.push_back(l);
+        break;
+      }
+  ASSERT_EQ(levels.size(), 2u) << "the schemes have both kinds of ground";
+  for (int level : levels) {
+    SCOPED_TRACE(level);
+    Boot(level);
+    const auto [first, second] = Game().ColorControllerRef->GetStartScreenColor();
+    StartScreen& start = *Ui().StartScreenRef;
+    for (const Ref<Text>* t : {&start.Protect, &start.Desc, &start.GemAmount})
+      EXPECT_EQ((*t)->GetColor(), first) << (*t)->GetNode().Name();
+    for (const Ref<Image>& pill : start.TextBackings)
+      EXPECT_GT(std::abs(luminance(pill->GetColor()) - luminance(first)), 0.4f) << pill->GetNode().Name();
+    // Both HUDs show while the start screen does, one over the other.
+    for (LevelProgressUI* hud : {Ui().LevelProgressUiPlay.Get(), Ui().LevelProgressUiLost.Get()})
+      for (const Ref<Text>* label : {&hud->CurrentLevelLabel, &hud->NextLevelLabel}) {
+        EXPECT_EQ((*label)->GetColor(), second);
+        const Image* badge = (*label)->GetNode().Parent()->GetComponent<Image>();
+        ASSERT_NE(badge, nullptr);
+        EXPECT_GT(std::abs(luminance(badge->GetColor()) - luminance(second)), 0.4f)
+            << "the number on its badge";
+      }
+  }
 }
 
 TEST_F(UiScene, StartScreenShowsTheBalanceAndFliesRequestedGemsOnce) {
@@ -152,16 +196,18 @@ TEST_F(UiScene, LostScreenCountdownRunsOutAndEachDeathCountsFromFive) {
 }
 
 TEST_F(UiScene, RewardedContinuePaysOnlyAfterTheVideoAndFailuresLeaveTheScreenUsable) {
-  enum class Outcome { Paid, DisplayFails, ClosedEarly, NoFill };
+  enum class Outcome { Paid, DisplayFails, ClosedEarly, NoFill, GoneBeforeTap };
   struct Case {
     Outcome outcome;
     const char* name;
   };
   for (Case c : {Case{Outcome::Paid, "paid"}, Case{Outcome::DisplayFails, "display fails"},
-                 Case{Outcome::ClosedEarly, "closed early"}, Case{Outcome::NoFill, "no fill"}}) {
+                 Case{Outcome::ClosedEarly, "closed early"}, Case{Outcome::NoFill, "no fill"},
+                 Case{Outcome::GoneBeforeTap, "the video went before the tap"}}) {
     SCOPED_TRACE(c.name);
     sdk::TestAdNetwork::Reset();
     VideoAdsMax::ResetForTests();
+    Analytics::ResetForTests();
     Boot(0);
     if (c.outcome == Outcome::NoFill) sdk::TestAdNetwork::Script().fillRate = 0;
     if (c.outcome == Outcome::ClosedEarly) sdk::TestAdNetwork::Script().interactive = true;
@@ -181,7 +227,14 @@ TEST_F(UiScene, RewardedContinuePaysOnlyAfterTheVideoAndFailuresLeaveTheScreenUs
     if (c.outcome == Outcome::DisplayFails) sdk::TestAdNetwork::FailNextShows(sdk::AdFormat::Rewarded, 1);
     Die();
     Seconds(1.2);
+    if (c.outcome == Outcome::GoneBeforeTap) sdk::TestAdNetwork::Reset();  // offered, then gone
     Click(Lost().WatchVideoButton);
+    EXPECT_EQ(NotReadyEvents(), c.outcome == Outcome::GoneBeforeTap ? std::vector{RewardType::Continue}
+                                                                    : std::vector<RewardType>{});
+    if (c.outcome == Outcome::GoneBeforeTap) {
+      EXPECT_EQ(TextOf(Ui().InfoText), WonScreen::AdNotReadyMessage) << "the press is answered";
+      EXPECT_EQ(sdk::TestAdNetwork::Showing(), nullptr);
+    }
     if (c.outcome == Outcome::Paid) {
       ASSERT_NE(sdk::TestAdNetwork::Showing(), nullptr) << "the video is up";
       Seconds(2);
@@ -237,6 +290,7 @@ TEST_F(UiScene, BonusLevelEndClaimsOnceOrTriplesOnceForAVideo) {
                  Case{Choice::TripleNotReady, 1, "no video, then claim"}}) {
     SCOPED_TRACE(c.name);
     sdk::TestAdNetwork::Reset();
+    Analytics::ResetForTests();
     PlayerManager::SetSavedGemAmount(7);
     BootBonus();
     PlayerManager::SetSavedGemAmount(7);
@@ -249,6 +303,7 @@ TEST_F(UiScene, BonusLevelEndClaimsOnceOrTriplesOnceForAVideo) {
     EXPECT_EQ(TextOf(WonUi().collectedGemText), "<sprite=0>" + std::to_string(collected) + "\nCollected!");
     EXPECT_EQ(TextOf(WonUi().buttonExtraGemAmount), "+" + std::to_string(3 * collected));
     EXPECT_EQ(TextOf(WonUi().tapToContinueText), "Claim");
+    EXPECT_GE(WonUi().tapToContinueText->Alpha(), 0.6f) << "Claim must be readable";
     Seconds(5);
     EXPECT_EQ(Game().GameState(), State::Won) << "no automatic continue after a bonus level";
 
@@ -260,6 +315,7 @@ TEST_F(UiScene, BonusLevelEndClaimsOnceOrTriplesOnceForAVideo) {
         EXPECT_EQ(Game().GameState(), State::Won) << "the screen stays";
         EXPECT_EQ(TextOf(Ui().InfoText), WonScreen::AdNotReadyMessage);
         EXPECT_TRUE(Shown(Ui().InfoText));
+        EXPECT_EQ(NotReadyEvents(), std::vector{RewardType::GemMultiplier});
         Click(WonUi().TapToContinueButton);
       } else {
         EXPECT_EQ(PlayerManager::SavedGemAmount(), 7) << "nothing before the video ends";
