@@ -47,12 +47,17 @@ constexpr double kFrame = 1.0 / 60;
 
 const auto g_processStart = std::chrono::steady_clock::now();
 
-// How long the player looked at nothing: from the start of the process to the first drawn frame.
-void ReportFirstFrame(int frame) {
+int MsSinceStart() {
+  return static_cast<int>(
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_processStart).count());
+}
+
+// How long the player looked at nothing: from the start of the process to the first drawn frame;
+// `phases` says where the time went.
+void ReportFirstFrame(int frame, const std::string& phases = {}) {
   if (frame != 1) return;
-  const double ms =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_processStart).count();
-  zarn::Log::Info("Runner", "first frame " + std::to_string(static_cast<int>(ms)) + " ms after start");
+  zarn::Log::Info("Runner", "first frame " + std::to_string(MsSinceStart()) + " ms after start" +
+                                (phases.empty() ? "" : " (" + phases + ")"));
 }
 
 using Args = zarn::RunnerOptions;
@@ -173,15 +178,20 @@ int RunWindow(const Args& a) {
   zarn::SdlPlatformOptions options;
   options.width = a.width;
   options.height = a.height;
+  options.finishLater = true;  // the splash first, then the sound card and the scene's shaders
+  const int beforeOpen = MsSinceStart();
   if (!platform.Open(options)) {
     std::puts("zarnball: cannot open a GL window, running an autopilot demo headless");
     return -1;
   }
+  const int opened = MsSinceStart();
   render.SetDevice(platform.Device());
   zarn::StatsOverlay::Of(engine).SetVisible(a.stats);
   render.SetScreenPass(zarn::UiScreenPass());
   zarn::GameSession session(engine);
   if (!session.Start(a.session)) return 1;
+  std::string phases = "process " + std::to_string(beforeOpen) + " ms, " + platform.StartupPhases() +
+                       ", session " + std::to_string(MsSinceStart() - opened) + " ms";
   int frames = a.frames > 0 ? a.frames : (a.seconds > 0 ? static_cast<int>(a.seconds * 60) : 0);
   std::unique_ptr<zarn::Autopilot> bot;
   if (a.autopilot) bot = std::make_unique<zarn::Autopilot>(input);
@@ -191,11 +201,18 @@ int RunWindow(const Args& a) {
     double now = zarn::SdlPlatform::Seconds();
     if (bot) bot->BeforeFrame(static_cast<float>(std::min(now - last, 0.1)));
     if (f == frames && !a.screenshot.empty()) render.RequestScreenshot(a.screenshot);
+    const int beforeTick = MsSinceStart();
     engine.Tick(now - last);
     last = now;
     if (zarn::Input::GetKeyDown(zarn::KeyCode::Escape)) break;
+    const int beforePresent = MsSinceStart();
     platform.Present();
-    ReportFirstFrame(f);
+    if (f == 1) {
+      phases += ", first tick " + std::to_string(beforePresent - beforeTick) + " ms, swap " +
+                std::to_string(MsSinceStart() - beforePresent) + " ms";
+      ReportFirstFrame(f, phases);
+      platform.FinishStart();
+    }
     // Vsync paces the loop where the driver honours it; the target frame rate caps it otherwise.
     int fps = zarn::Time::TargetFrameRate();
     double spent = zarn::SdlPlatform::Seconds() - now;

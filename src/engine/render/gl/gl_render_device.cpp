@@ -91,9 +91,9 @@ bool GlRenderDevice::Compile(Program& p, const char* vertName, const char* fragN
 }
 
 bool GlRenderDevice::Init() {
-  if (!Compile(_lit, "lit.vert", "lit.frag") || !Compile(_unlit, "unlit.vert", "unlit.frag") ||
-      !Compile(_screen, "screen.vert", "screen.frag"))
-    return false;
+  // Only the screen pass is compiled now: a splash is UI alone, so the scene's programs can wait for
+  // CompileSceneShaders (after the first frame) or their first draw.
+  if (!Compile(_screen, "screen.vert", "screen.frag")) return false;
   _screenSize = _gl.GetUniformLocation(_screen.id, "u_screenSize");
   _gl.GenBuffers(1, &_instanceVbo);
   // Our meshes wind front faces so that Cross(b - a, c - a) points out; in this left-handed view
@@ -108,6 +108,13 @@ bool GlRenderDevice::Init() {
     Log::Info("Render", "multisampling x" + std::to_string(_samples));
   }
   return true;
+}
+
+bool GlRenderDevice::CompileSceneShaders() {
+  if (_sceneShaders != SceneShaders::Pending) return _sceneShaders == SceneShaders::Ready;
+  const bool ok = Compile(_lit, "lit.vert", "lit.frag") && Compile(_unlit, "unlit.vert", "unlit.frag");
+  _sceneShaders = ok ? SceneShaders::Ready : SceneShaders::Failed;
+  return ok;
 }
 
 void GlRenderDevice::ResizeTarget(int w, int h) {
@@ -154,7 +161,7 @@ void GlRenderDevice::ResizeTarget(int w, int h) {
 }
 
 bool GlRenderDevice::BeginFrame(int width, int height) {
-  if (!_lit.id || width <= 0 || height <= 0) return false;
+  if (!_screen.id || width <= 0 || height <= 0) return false;
   ResizeTarget(width, height);
   _gl.BindFramebuffer(GL_FRAMEBUFFER, DrawTarget());
   return true;
@@ -289,6 +296,7 @@ void GlRenderDevice::ApplyState(const Material& m) {
 }
 
 void GlRenderDevice::Draw(const DrawBatch& b) {
+  if (!CompileSceneShaders()) return;
   const Material& m = *b.material;
   Program& p = m.Shader() == ShaderKind::Lit ? _lit : _unlit;
   _gl.UseProgram(p.id);

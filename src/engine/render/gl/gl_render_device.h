@@ -24,8 +24,11 @@ class GlRenderDevice final : public RenderDevice {
   /// frame (0 or 1: none; clamped to what the context allows).
   GlRenderDevice(const gl::Api& api, ShaderDialect dialect, bool presentToWindow, int samples = 0);
   ~GlRenderDevice() override;
-  /// Compiles the shaders; false (logged) when the context cannot run them.
+  /// Compiles the screen pass's shaders; false (logged) when the context cannot run them.
   bool Init();
+  /// Compiles the scene's shaders now (else the first scene draw does); false (logged once) when
+  /// they do not compile, and the scene is then not drawn.
+  bool CompileSceneShaders();
 
   bool BeginFrame(int width, int height) override;
   void BeginView(const ViewData& view) override;
@@ -66,6 +69,7 @@ class GlRenderDevice final : public RenderDevice {
   ShaderDialect _dialect;
   bool _present;
   Program _lit, _unlit, _screen;
+  enum class SceneShaders { Pending, Ready, Failed } _sceneShaders = SceneShaders::Pending;
   GLint _screenSize = -1;
   GLuint _screenVao = 0, _screenVbo = 0, _screenIbo = 0;
   size_t _screenVboCapacity = 0, _screenIboCapacity = 0;
