@@ -1,6 +1,6 @@
 // RenderSystem: the engine's render slot. Each frame it walks the cameras in Depth order, asks every
-// enabled renderer for its instances, sorts them (queue, then material and mesh for opaque draws,
-// back to front for transparent ones), merges equal mesh+material runs into instanced draws and
+// enabled renderer for its instances, sorts them (queue, then front to back by batch and instance for
+// opaque draws, back to front for transparent ones), merges equal mesh+material runs into instanced draws and
 // submits them to the device, then draws the screen pass (the UI). It also takes screenshots.
 #pragma once
 

@@ -101,6 +101,30 @@ TEST_F(RenderSystemTest, TransparentDrawsComeBackToFrontAfterOpaque) {
   EXPECT_EQ(zs, (std::vector<float>{14, 8, 2}));
 }
 
+TEST_F(RenderSystemTest, OpaqueBatchesAndTheirInstancesComeFrontToBackDecalsInSubmissionOrder) {
+  auto near = std::make_shared<Material>("Near"), far = std::make_shared<Material>("Far");
+  auto decal = std::make_shared<Material>("Decal");
+  decal->SetQueue(RenderQueue::Decal);
+  // Submitted far to near and interleaved; the camera looks along +z and down.
+  for (float z : {12.0f, 3.0f, 9.0f}) Cube({0, 0, z}, far);
+  for (float z : {6.0f, 1.0f}) Cube({1, 0, z}, near);
+  for (float z : {2.0f, 7.0f, 4.0f}) Cube({-1, 0, z}, decal);
+  engine.Tick(1.0 / 60);
+  struct Expected {
+    const Material* material;
+    std::vector<float> zs;
+  };
+  const Expected expected[] = {{near.get(), {1, 6}}, {far.get(), {3, 9, 12}}, {decal.get(), {2, 7, 4}}};
+  ASSERT_EQ(device.draws.size(), std::size(expected)) << "still one batch per material";
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(expected[i].material->Name());
+    EXPECT_EQ(device.draws[i].batch.material, expected[i].material);
+    std::vector<float> zs;
+    for (auto& inst : device.draws[i].instances) zs.push_back(inst.model[14]);
+    EXPECT_EQ(zs, expected[i].zs);
+  }
+}
+
 TEST_F(RenderSystemTest, RecolouringASharedMaterialReachesEveryUserAndInstancesStayApart) {
   auto shared = std::make_shared<Material>("Items");
   MeshRenderer* a = Cube({0, 0, 0}, shared);
