@@ -40,6 +40,7 @@
 #include "game/flow/game_controller.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/sdl2/sdl_platform.h"
+#include "play/fever/fever.h"
 
 namespace {
 
@@ -141,6 +142,7 @@ int RunHeadless(const Args& a) {
   int shotFrame =
       a.screenshotAt >= 0 ? std::clamp(static_cast<int>(a.screenshotAt / kFrame + 0.5), 1, frames) : frames;
   TapScript taps(a.tapAt, {a.width * 0.5f, a.height * 0.3f});
+  const int feverFrame = a.feverAt >= 0 ? std::max(1, static_cast<int>(a.feverAt / kFrame + 0.5)) : 0;
   std::unique_ptr<zarn::Autopilot> bot;
   if (a.autopilot) bot = std::make_unique<zarn::Autopilot>(input);
   zarn::FrameTimes times;
@@ -149,6 +151,12 @@ int RunHeadless(const Args& a) {
     taps.Feed(input, (f - 1) * kFrame);
     if (bot) bot->BeforeFrame(static_cast<float>(kFrame));
     if (f == shotFrame && !a.screenshot.empty()) render.RequestScreenshot(a.screenshot);
+    if (f == feverFrame) {
+      if (zarn::Fever* fever = engine.FindObjectOfType<zarn::Fever>())
+        fever->StartFever();
+      else
+        std::fprintf(stderr, "zarnball: --fever-at: this scene has no fever\n");
+    }
     auto start = std::chrono::steady_clock::now();
     zarn::HeadlessPlatform::Step(engine, kFrame);
     ReportFirstFrame(f);
@@ -208,7 +216,8 @@ int RunWindow(const Args& a) {
     const int beforePresent = MsSinceStart();
     platform.Present();
     if (f == 1) {
-      phases += ", first tick " + std::to_string(beforePresent - beforeTick) + " ms, swap " +
+      phases += ", first tick " + std::to_string(beforePresent - beforeTick) + " ms (drawing " +
+                std::to_string(static_cast<int>(render.Stats().submitMs)) + " ms), swap " +
                 std::to_string(MsSinceStart() - beforePresent) + " ms";
       ReportFirstFrame(f, phases);
       platform.FinishStart();
