@@ -40,6 +40,7 @@
 #include "game/flow/game_controller.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/sdl2/sdl_platform.h"
+#include "play/fever/fever.h"
 
 namespace {
 
@@ -47,12 +48,17 @@ constexpr double kFrame = 1.0 / 60;
 
 const auto g_processStart = std::chrono::steady_clock::now();
 
-// How long the player looked at nothing: from the start of the process to the first drawn frame.
-void ReportFirstFrame(int frame) {
+int MsSinceStart() {
+  return static_cast<int>(
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_processStart).count());
+}
+
+// How long the player looked at nothing: from the start of the process to the first drawn frame;
+// `phases` says where the time went.
+void ReportFirstFrame(int frame, const std::string& phases = {}) {
   if (frame != 1) return;
-  const double ms =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_processStart).count();
-  zarn::Log::Info("Runner", "first frame " + std::to_string(static_cast<int>(ms)) + " ms after start");
+  zarn::Log::Info("Runner", "first frame " + std::to_string(MsSinceStart()) + " ms after start" +
+                                (phases.empty() ? "" : " (" + phases + ")"));
 }
 
 using Args = zarn::RunnerOptions;
@@ -144,6 +150,7 @@ int RunHeadless(const Args& a) {
   int shotFrame =
       a.screenshotAt >= 0 ? std::clamp(static_cast<int>(a.screenshotAt / kFrame + 0.5), 1, frames) : frames;
   TapScript taps(a.tapAt, {a.width * 0.5f, a.height * 0.3f});
+  const int feverFrame = a.feverAt >= 0 ? std::max(1, static_cast<int>(a.feverAt / kFrame + 0.5)) : 0;
   std::unique_ptr<zarn::Autopilot> bot;
   if (a.autopilot) bot = std::make_unique<zarn::Autopilot>(input, BotOptions(a, 0));
   zarn::FrameTimes times;
@@ -152,6 +159,12 @@ int RunHeadless(const Args& a) {
     taps.Feed(input, (f - 1) * kFrame);
     if (bot) bot->BeforeFrame(static_cast<float>(kFrame));
     if (f == shotFrame && !a.screenshot.empty()) render.RequestScreenshot(a.screenshot);
+    if (f == feverFrame) {
+      if (zarn::Fever* fever = engine.FindObjectOfType<zarn::Fever>())
+        fever->StartFever();
+      else
+        std::fprintf(stderr, "zarnball: --fever-at: this scene has no fever\n");
+    }
     auto start = std::chrono::steady_clock::now();
     zarn::HeadlessPlatform::Step(engine, kFrame);
     ReportFirstFrame(f);
@@ -181,15 +194,20 @@ int RunWindow(const Args& a) {
   zarn::SdlPlatformOptions options;
   options.width = a.width;
   options.height = a.height;
+  options.finishLater = true;  // the splash first, then the sound card and the scene's shaders
+  const int beforeOpen = MsSinceStart();
   if (!platform.Open(options)) {
     std::puts("zarnball: cannot open a GL window, running an autopilot demo headless");
     return -1;
   }
+  const int opened = MsSinceStart();
   render.SetDevice(platform.Device());
   zarn::StatsOverlay::Of(engine).SetVisible(a.stats);
   render.SetScreenPass(zarn::UiScreenPass());
   zarn::GameSession session(engine);
   if (!session.Start(a.session)) return 1;
+  std::string phases = "process " + std::to_string(beforeOpen) + " ms, " + platform.StartupPhases() +
+                       ", session " + std::to_string(MsSinceStart() - opened) + " ms";
   int frames = a.frames > 0 ? a.frames : (a.seconds > 0 ? static_cast<int>(a.seconds * 60) : 0);
   std::unique_ptr<zarn::Autopilot> bot;
   // Someone watches a window: the bot lingers on each result screen as a player reads it.
@@ -200,11 +218,19 @@ int RunWindow(const Args& a) {
     double now = zarn::SdlPlatform::Seconds();
     if (bot) bot->BeforeFrame(static_cast<float>(std::min(now - last, 0.1)));
     if (f == frames && !a.screenshot.empty()) render.RequestScreenshot(a.screenshot);
+    const int beforeTick = MsSinceStart();
     engine.Tick(now - last);
     last = now;
     if (zarn::Input::GetKeyDown(zarn::KeyCode::Escape)) break;
+    const int beforePresent = MsSinceStart();
     platform.Present();
-    ReportFirstFrame(f);
+    if (f == 1) {
+      phases += ", first tick " + std::to_string(beforePresent - beforeTick) + " ms (drawing " +
+                std::to_string(static_cast<int>(render.Stats().submitMs)) + " ms), swap " +
+                std::to_string(MsSinceStart() - beforePresent) + " ms";
+      ReportFirstFrame(f, phases);
+      platform.FinishStart();
+    }
     // Vsync paces the loop where the driver honours it; the target frame rate caps it otherwise.
     int fps = zarn::Time::TargetFrameRate();
     double spent = zarn::SdlPlatform::Seconds() - now;

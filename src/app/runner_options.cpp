@@ -113,6 +113,8 @@ constexpr Option kOptions[] = {
    [](O o, V v, R) { o.screenshot = v; return std::string(); }},
   {"--screenshot-at", "S", "the game time of the --screenshot frame", true,
    [](O o, V v, R) { return Seconds(v, 0, false, o.screenshotAt); }},
+  {"--fever-at", "S", "headless: start the hole's fever at S seconds of game time (screenshots of fever)", true,
+   [](O o, V v, R) { return Seconds(v, 0, false, o.feverAt); }},
   {"--report", "FILE", "write a JSON report of the run (state, level, frame costs, whether it saved)", true,
    [](O o, V v, R) { o.report = v; return std::string(); }},
   {"--seed", "N", "seed the shared random generator (0 to 4294967295)", true,

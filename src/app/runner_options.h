@@ -30,6 +30,7 @@ struct RunnerOptions {
   std::vector<double> tapAt;
   std::string screenshot;
   double screenshotAt = -1;
+  double feverAt = -1;  ///< game time at which a headless run starts the hole's fever (harness)
   std::string report;
   int width = 540, height = 960;
   bool stats = false;

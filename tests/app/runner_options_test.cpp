@@ -87,7 +87,7 @@ TEST(RunnerOptions, BadValuesAreRefusedNamingTheOption) {
 TEST(RunnerOptions, GoodValuesLandInTheirFieldsAndMarkHarnessRuns) {
   std::string error;
   auto o = Parse({"--headless", "--level", "-4", "--frames", "30", "--tap-at", "0.5", "--tap-at", "2",
-                  "--seed", "4294967295", "--width", "320", "--report", "r.json"},
+                  "--seed", "4294967295", "--width", "320", "--report", "r.json", "--fever-at", "1.5"},
                  &error);
   ASSERT_TRUE(o) << error;
   EXPECT_TRUE(o->headless);
@@ -98,6 +98,7 @@ TEST(RunnerOptions, GoodValuesLandInTheirFieldsAndMarkHarnessRuns) {
   EXPECT_EQ(o->width, 320);
   EXPECT_EQ(o->height, 960);
   EXPECT_EQ(o->report, "r.json");
+  EXPECT_DOUBLE_EQ(o->feverAt, 1.5);
   EXPECT_TRUE(o->harness);
 
   o = Parse({"--autopilot", "--levels", "0-2,-1", "--timeout", "30.5"}, &error);
@@ -142,10 +143,10 @@ TEST(RunnerOptions, HelpGivesEachOptionOneLineThatTheParserKnows) {
     EXPECT_FALSE(error.starts_with("unknown option")) << name << " is in the help but not accepted";
   }
   for (const char* name :
-       {"--headless", "--scene",      "--frames",        "--seconds",      "--level",   "--data-dir",
-        "--tap-at",   "--screenshot", "--screenshot-at", "--report",       "--seed",    "--width",
-        "--height",   "--stats",      "--autopilot",     "--levels",       "--timeout", "--region",
-        "--consent",  "--help",       "--take-continue", "--multiply-gems"})
+       {"--headless", "--scene",      "--frames",        "--seconds",       "--level",   "--data-dir",
+        "--tap-at",   "--screenshot", "--screenshot-at", "--report",        "--seed",    "--width",
+        "--height",   "--stats",      "--autopilot",     "--levels",        "--timeout", "--region",
+        "--consent",  "--help",       "--take-continue", "--multiply-gems", "--fever-at"})
     EXPECT_NE(names.find(std::string(" ") + name + " "), std::string::npos) << name << " has no help line";
 }
 

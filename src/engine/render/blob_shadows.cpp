@@ -6,6 +6,7 @@
 #include "engine/core/component_registry.h"
 #include "engine/core/node.h"
 #include "engine/render/light.h"
+#include "engine/render/render_system.h"
 
 namespace zarn {
 
@@ -24,6 +25,8 @@ void BlobShadows::VisitFields(FieldVisitor& v) {
 }
 
 void BlobShadows::Collect(RenderCollector& out, const CameraView&) {
+  // The shadow map, when on, draws these shadows itself.
+  if (const RenderSystem* render = RenderSystem::Current(); render && render->ShadowMapOn()) return;
   if (_mesh && !_materials.empty() && _materials[0]) out.AddLatePass(this);
 }
 

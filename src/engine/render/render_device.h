@@ -31,6 +31,7 @@ struct DrawBatch {
 };
 
 struct ViewData {
+  bool scene = true;  // false: a bare clear where no camera draws (the device may skip multisampling)
   Mat4 viewProjection;
   Vec3 cameraPosition;
   int viewport[4] = {0, 0, 1, 1};  // x, y, width, height in pixels
@@ -44,6 +45,21 @@ struct ViewData {
   // Distance fog toward the sky: none until fogEnd > fogStart (world units from the camera).
   Color fogColor{0.2f, 0.2f, 0.25f, 1};
   float fogStart = 0, fogEnd = 0;
+  // A gradient sky from the fog colour at the horizon, drawn behind the opaque scene (DrawSky).
+  bool sky = false;
+  Mat4 inverseViewProjection;
+  // The main light's shadow map, when one was drawn for this view: world to map texture space.
+  bool shadowMap = false;
+  Mat4 shadowMatrix;
+  float shadowTexel = 0;  // one texel of the map, in texture coordinates
+  float shadowBias = 0;   // depth subtracted before the comparison
+};
+
+/// The depth pass of the main light's shadow map: the casters seen through `viewProjection` (an
+/// orthographic view along the light) into a square depth map of `size` texels.
+struct ShadowPass {
+  Mat4 viewProjection;
+  int size = 1024;
 };
 
 /// Screen-space triangles drawn over the scene (the UI canvas): positions in pixels with the origin
@@ -75,6 +91,13 @@ class RenderDevice {
   virtual void BeginView(const ViewData& view) = 0;
   virtual void SetInstances(const InstanceData* instances, size_t count) = 0;
   virtual void Draw(const DrawBatch& batch) = 0;
+  /// Fills what the opaque draws left empty with the view's sky (when it asks for one).
+  virtual void DrawSky() {}
+  /// Draws the casters (batches of the instances set last) into the shadow map; false when this
+  /// device keeps none (the view is then drawn without). Called before the view's BeginView.
+  virtual bool DrawShadowMap(const ShadowPass& /*pass*/, const DrawBatch* /*casters*/, size_t /*count*/) {
+    return false;
+  }
   /// Draws screen-space geometry over what the views drew, in batch order.
   virtual void DrawScreen(const ScreenGeometry& /*geometry*/, int /*width*/, int /*height*/) {}
   /// Finishes the frame (shows it in the window, if there is one).

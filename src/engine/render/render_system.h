@@ -1,6 +1,6 @@
 // RenderSystem: the engine's render slot. Each frame it walks the cameras in Depth order, asks every
-// enabled renderer for its instances, sorts them (queue, then material and mesh for opaque draws,
-// back to front for transparent ones), merges equal mesh+material runs into instanced draws and
+// enabled renderer for its instances, sorts them (queue, then front to back by batch and instance for
+// opaque draws, back to front for transparent ones), merges equal mesh+material runs into instanced draws and
 // submits them to the device, then draws the screen pass (the UI). It also takes screenshots.
 #pragma once
 
@@ -15,11 +15,27 @@
 
 namespace zarn {
 
+/// How the main light's shadows are drawn. Blob: a soft disc under each small object (one instanced
+/// decal draw). Map: a depth pass of the lit opaque batches from the light into a square depth map,
+/// compared with percentage-closer filtering where the scene is lit (one more draw per caster batch).
+enum class ShadowMode { Blob, Map };
+
+struct RenderSettings {
+  ShadowMode shadows = ShadowMode::Blob;
+  int shadowMapSize = 1024;   ///< texels a side
+  float shadowDistance = 8;   ///< ground ahead of the camera that the map covers (world units)
+  float shadowHalfWidth = 1;  ///< half its width at the camera, growing with the view
+  float shadowHeight = 1.5f;  ///< casters up to this height over the ground are in the map
+  /// The defaults, with ZARN_SHADOWS=map|blob and ZARN_SHADOW_MAP_SIZE=N applied (for measuring).
+  static RenderSettings FromEnvironment();
+};
+
 /// Figures of the last rendered frame (the screen pass included), for the stats overlay, benchmarks
 /// and reports.
 struct RenderStats {
   float submitMs = 0;  // CPU time spent collecting, sorting and submitting the last frame
-  int drawCalls = 0;
+  int drawCalls = 0;   // the shadow map's included
+  int shadowDrawCalls = 0;
   int instances = 0;
   int triangles = 0;
   int cameras = 0;
@@ -49,6 +65,10 @@ class RenderSystem : public EngineSystem {
   static RenderSystem* Current();
 
   void SetDevice(RenderDevice* device) { _device = device; }
+  const RenderSettings& Settings() const { return _settings; }
+  void SetSettings(const RenderSettings& settings) { _settings = settings; }
+  /// Whether shadows come from the shadow map this frame (else blob shadows draw them).
+  bool ShadowMapOn() const { return _settings.shadows == ShadowMode::Map; }
   RenderDevice* Device() const { return _device; }
   /// Renders one frame now (the engine calls this from its render phase).
   void RenderFrame();
@@ -71,7 +91,9 @@ class RenderSystem : public EngineSystem {
 
  private:
   void RenderCamera(Camera& camera, int width, int height);
-  void Submit(const ViewData& view);
+  void Submit(ViewData& view);
+  /// The light's view that covers the ground ahead of `camera`, snapped to whole texels.
+  Mat4 ShadowViewProjection(const Camera& camera, Vec3 lightDirection) const;
 
   Engine& _engine;
   RenderDevice* _device;
@@ -81,6 +103,9 @@ class RenderSystem : public EngineSystem {
   RenderCollector _collector;
   std::vector<InstanceData> _sorted;
   std::vector<DrawBatch> _batches;
+  std::vector<DrawBatch> _casters;
+  RenderSettings _settings = RenderSettings::FromEnvironment();
+  const Camera* _viewCamera = nullptr;
   std::vector<Camera*> _cameras;
   std::function<ScreenGeometry()> _screenPass;
   std::string _screenshotPath;

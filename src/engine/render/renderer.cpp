@@ -38,6 +38,7 @@ void RenderCollector::Reset(const CameraView& view) {
   _items.clear();
   _instances.clear();
   _itemSlot.clear();
+  _depth.clear();
   _slots.clear();
   _sortedKeys.clear();
   _late.clear();
@@ -66,10 +67,17 @@ void RenderCollector::Add(const Mesh* mesh, uint32_t subMesh, const Material* ma
   if (material->IsTransparent()) {
     _sortedKeys.emplace_back(key, index);
     _itemSlot.push_back(kSorted);
+    _depth.push_back(0);
   } else {
     uint32_t slot = FindSlot(key);
-    ++_slots[slot].count;
+    const Vec3 pos{model.m[3][0], model.m[3][1], model.m[3][2]};
+    // Decals blend, so among themselves they keep their submission order.
+    const float depth = material->IsBlended() ? 0.0f : Dot(pos - _view.position, _view.forward);
+    Slot& s = _slots[slot];
+    s.nearest = s.count ? std::min(s.nearest, depth) : depth;
+    ++s.count;
     _itemSlot.push_back(slot);
+    _depth.push_back(depth);
   }
   _items.push_back({mesh, material, subMesh});
   InstanceData& inst = _instances.emplace_back();
@@ -94,17 +102,24 @@ uint32_t RenderCollector::FindSlot(uint64_t key) {
     h = (h + 1) & mask;
   }
   _table[h] = static_cast<int32_t>(_slots.size());
-  _slots.push_back({key, 0, 0});
+  _slots.push_back({key, 0, 0, 0});
   return static_cast<uint32_t>(_slots.size() - 1);
 }
 
 void RenderCollector::Build(std::vector<InstanceData>& sorted, std::vector<DrawBatch>& batches) {
-  // Opaque slots in key order (their queues all come before the transparent ones), each keeping its
-  // items in submission order; then the sorted transparent and overlay draws.
+  // Opaque slots front to back within their queue (by their nearest instance), each slot's items
+  // front to back too, so the depth test rejects what lies behind before it is shaded; the batches
+  // stay one per slot. Decals (all at depth 0 here) keep their order. Then the sorted transparent
+  // and overlay draws.
   _slotOrder.resize(_slots.size());
   for (uint32_t i = 0; i < _slotOrder.size(); ++i) _slotOrder[i] = i;
-  std::sort(_slotOrder.begin(), _slotOrder.end(),
-            [&](uint32_t a, uint32_t b) { return _slots[a].key < _slots[b].key; });
+  std::sort(_slotOrder.begin(), _slotOrder.end(), [&](uint32_t a, uint32_t b) {
+    const Slot &x = _slots[a], &y = _slots[b];
+    const uint64_t qx = x.key >> 48, qy = y.key >> 48;
+    if (qx != qy) return qx < qy;
+    if (x.nearest != y.nearest) return x.nearest < y.nearest;
+    return x.key < y.key;
+  });
   uint32_t offset = 0;
   for (uint32_t s : _slotOrder) {
     _slots[s].offset = offset;
@@ -113,6 +128,10 @@ void RenderCollector::Build(std::vector<InstanceData>& sorted, std::vector<DrawB
   _order.resize(_items.size());
   for (uint32_t i = 0; i < _itemSlot.size(); ++i)
     if (_itemSlot[i] != kSorted) _order[_slots[_itemSlot[i]].offset++] = i;
+  for (const Slot& s : _slots)
+    std::sort(_order.begin() + (s.offset - s.count), _order.begin() + s.offset, [&](uint32_t a, uint32_t b) {
+      return _depth[a] < _depth[b] || (_depth[a] == _depth[b] && a < b);
+    });
   std::sort(_sortedKeys.begin(), _sortedKeys.end());
   for (auto& [key, index] : _sortedKeys) _order[offset++] = index;
 

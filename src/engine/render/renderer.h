@@ -60,12 +60,13 @@ class RenderCollector {
     uint32_t subMesh;
   };
   // Opaque draws group by their exact key (queue, material, mesh): one slot per distinct key, found
-  // through a small open-addressing table, then laid out slot by slot. Only transparent and overlay
-  // draws, which order by depth or submission, go through a real sort.
+  // through a small open-addressing table, then laid out slot by slot, nearest slot first. Only transparent
+  // and overlay draws, which order by depth or submission, go through a real sort.
   struct Slot {
     uint64_t key;
     uint32_t count;
     uint32_t offset;
+    float nearest;  // view depth of its nearest instance
   };
   uint32_t FindSlot(uint64_t key);
   static constexpr uint32_t kSorted = 0xFFFFFFFFu;
@@ -74,6 +75,7 @@ class RenderCollector {
   std::vector<Item> _items;
   std::vector<InstanceData> _instances;
   std::vector<uint32_t> _itemSlot;
+  std::vector<float> _depth;  // view depth of each opaque item
   std::vector<Slot> _slots;
   std::vector<int32_t> _table;
   std::vector<uint32_t> _slotOrder;

@@ -69,6 +69,9 @@ KeyCode MapKey(SDL_Keycode k) {
 
 void* GetProc(const char* name) { return SDL_GL_GetProcAddress(name); }
 
+// DisplayAvailable's video start, kept for the window that usually follows.
+bool g_probeHeld = false;
+
 // GL drivers keep allocations for the life of the process and are unloaded at exit, which leaves
 // leak reports with frames in "<unknown module>". Pinning every library loaded so far keeps them
 // mapped, so tests/lsan.supp can name the driver libraries.
@@ -104,7 +107,12 @@ bool SdlPlatform::DisplayAvailable(std::string& why) {
   const char* driver = SDL_GetCurrentVideoDriver();
   bool real = driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
   if (!real) why = std::string("the video driver is ") + (driver ? driver : "none");
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // A display that answers stays connected for the window that follows: starting SDL's video again
+  // costs as much as the probe (tens of milliseconds on X11). The next Close lets it go.
+  if (!real || g_probeHeld)
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  else
+    g_probeHeld = true;
   return real;
 }
 
@@ -134,6 +142,14 @@ bool SdlPlatform::CreateContext(const SdlPlatformOptions& o, bool es) {
 }
 
 bool SdlPlatform::Open(const SdlPlatformOptions& o) {
+  const double t0 = Seconds();
+  auto lap = [&, last = t0](const char* what) mutable {
+    const double now = Seconds();
+    _startup += std::string(_startup.empty() ? "" : ", ") + what + " " +
+                std::to_string(static_cast<int>((now - last) * 1000 + 0.5)) + " ms";
+    last = now;
+  };
+  _startup.clear();
   _offscreen = o.offscreen;
   if (o.offscreen) SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -143,6 +159,7 @@ bool SdlPlatform::Open(const SdlPlatformOptions& o) {
     return false;
   }
   _videoInit = true;
+  lap("video");
   bool es = false;
   if (!CreateContext(o, false)) {
     std::string why = SDL_GetError();
@@ -155,6 +172,7 @@ bool SdlPlatform::Open(const SdlPlatformOptions& o) {
     }
   }
   SDL_GL_MakeCurrent(_window, _context);
+  lap("window and context");
   PinLoadedLibraries();
   SDL_GL_SetSwapInterval(o.vsync && !o.offscreen ? 1 : 0);
   if (!_gl.Load(&GetProc)) {
@@ -164,6 +182,7 @@ bool SdlPlatform::Open(const SdlPlatformOptions& o) {
   Log::Info("Render", std::string("GL ") + reinterpret_cast<const char*>(_gl.GetString(GL_VERSION)) + " on " +
                           reinterpret_cast<const char*>(_gl.GetString(GL_RENDERER)) + " (" +
                           SDL_GetCurrentVideoDriver() + ")");
+  lap("GL functions");
   // Multisampling is on in a window; headless frames use it when ZARN_MSAA asks (e.g. 4), so
   // screenshots compared across runs stay exactly as before unless asked. ZARN_MSAA=0 turns it off.
   const char* msaa = SDL_getenv("ZARN_MSAA");
@@ -174,15 +193,30 @@ bool SdlPlatform::Open(const SdlPlatformOptions& o) {
     Close();
     return false;
   }
+  lap("shaders");
   int display = SDL_GetWindowDisplayIndex(_window);
   float ddpi = 0;
   if (display >= 0 && SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) == 0 && ddpi > 0) _dpi = ddpi;
   UpdateScreenSize();
-  if (o.audio) {
-    _audio = SdlAudioDevice::Open(o.dummyAudio || o.offscreen);
-    if (_audio) Audio::SetPlatformDevice(_audio.get());
+  _dummyAudio = o.dummyAudio || o.offscreen;
+  _audioPending = o.audio;
+  if (!o.finishLater) {
+    _device->CompileSceneShaders();
+    lap("scene shaders");
+    FinishStart();
+    lap("audio");
   }
   return true;
+}
+
+void SdlPlatform::FinishStart() {
+  if (_device) _device->CompileSceneShaders();
+  if (!_audioPending) return;
+  _audioPending = false;
+  // Opening a sound card can take a tenth of a second (longer when ALSA has none to offer); sounds
+  // asked for before it is open are not heard, and clips load on their first play.
+  _audio = SdlAudioDevice::Open(_dummyAudio);
+  if (_audio) Audio::SetPlatformDevice(_audio.get());
 }
 
 void SdlPlatform::Close() {
@@ -200,6 +234,8 @@ void SdlPlatform::Close() {
   _window = nullptr;
   if (_videoInit) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   _videoInit = false;
+  if (g_probeHeld) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  g_probeHeld = false;
 }
 
 RenderDevice* SdlPlatform::Device() const { return _device.get(); }

@@ -27,6 +27,9 @@ struct SdlPlatformOptions {
   bool vsync = true;
   bool audio = true;
   bool dummyAudio = false;  ///< use SDL's dummy audio driver even when a sound card exists
+  /// Leave the audio device and the scene's shaders to FinishStart, so a first frame (a splash) can
+  /// be shown before them.
+  bool finishLater = false;
 };
 
 class SdlPlatform {
@@ -41,6 +44,9 @@ class SdlPlatform {
 
   /// Opens the window (or offscreen target), GL and audio; false (logged) when GL is unavailable.
   bool Open(const SdlPlatformOptions& options);
+  /// With `finishLater`: opens the audio device and compiles the scene's shaders (once; call it after
+  /// the first frame is shown). Otherwise nothing.
+  void FinishStart();
   void Close();
   /// Drains SDL's event queue into `input` and `engine`; false once the user asked to quit.
   bool PumpEvents(Engine& engine, InputSystem* input);
@@ -50,6 +56,8 @@ class SdlPlatform {
   RenderDevice* Device() const;
   bool HasAudio() const { return _audio != nullptr; }
   bool IsOffscreen() const { return _offscreen; }
+  /// What Open spent its time on ("video 12 ms, window and context 80 ms, ..."), for the start-up log.
+  const std::string& StartupPhases() const { return _startup; }
   /// Seconds since an arbitrary start, from SDL's high-resolution counter.
   static double Seconds();
 
@@ -67,6 +75,8 @@ class SdlPlatform {
   bool _videoInit = false;
   bool _minimized = false;
   float _dpi = 160;
+  std::string _startup;
+  bool _audioPending = false, _dummyAudio = false;
   static constexpr int kFingers = 10;
   long long _fingerIds[kFingers] = {};
   bool _fingerUsed[kFingers] = {};

@@ -48,7 +48,12 @@ void BlackHoleDestroyer::OnTriggerEnter(Collider& other) {
   Node& go = other.GetNode();
   if (!go.CompareTag(ZarnConstants::TagZarn)) return;
   const Vec3 scale = ReportedScale(other);
-  if (auto* listener = go.GetComponent<ISwallowListener>()) listener->OnSwallowed();
+  // A gem's listener rings its own sound; every other object is a bit breaking up in the hole. The
+  // size-pitched pop sounds under both.
+  if (auto* listener = go.GetComponent<ISwallowListener>())
+    listener->OnSwallowed();
+  else
+    AudioManager::PlayEffect(SFX::BitDestroy);
   AudioManager::PlayPop(ObjectSize(other));
   DespawnZarnObject(&go);
   if (!BlackHoleRef) BlackHoleRef = Engine::Get().FindObjectOfType<BlackHole>();

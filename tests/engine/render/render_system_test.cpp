@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/node.h"
 #include "engine/log/log.h"
+#include "engine/render/blob_shadows.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
@@ -34,8 +37,15 @@ class RecordingDevice : public RenderDevice {
     draws.push_back(
         {b, {instances.begin() + b.firstInstance, instances.begin() + b.firstInstance + b.instanceCount}});
   }
+  bool DrawShadowMap(const ShadowPass& pass, const DrawBatch* casters, size_t count) override {
+    shadowPass = pass;
+    for (size_t i = 0; i < count; ++i) shadowCasters.push_back(casters[i].material);
+    return true;
+  }
   void EndFrame() override {}
   bool ReadPixels(std::vector<uint8_t>&, int&, int&) override { return false; }
+  std::vector<const Material*> shadowCasters;
+  ShadowPass shadowPass;
   std::vector<Recorded> draws;
   std::vector<InstanceData> instances;
   ViewData lastView;
@@ -99,6 +109,84 @@ TEST_F(RenderSystemTest, TransparentDrawsComeBackToFrontAfterOpaque) {
   EXPECT_EQ(device.draws[0].batch.material, solid.get());
   for (auto& inst : device.draws[1].instances) zs.push_back(inst.model[14]);
   EXPECT_EQ(zs, (std::vector<float>{14, 8, 2}));
+}
+
+TEST_F(RenderSystemTest, OpaqueBatchesAndTheirInstancesComeFrontToBackDecalsInSubmissionOrder) {
+  auto near = std::make_shared<Material>("Near"), far = std::make_shared<Material>("Far");
+  auto decal = std::make_shared<Material>("Decal");
+  decal->SetQueue(RenderQueue::Decal);
+  // Submitted far to near and interleaved; the camera looks along +z and down.
+  for (float z : {12.0f, 3.0f, 9.0f}) Cube({0, 0, z}, far);
+  for (float z : {6.0f, 1.0f}) Cube({1, 0, z}, near);
+  for (float z : {2.0f, 7.0f, 4.0f}) Cube({-1, 0, z}, decal);
+  engine.Tick(1.0 / 60);
+  struct Expected {
+    const Material* material;
+    std::vector<float> zs;
+  };
+  const Expected expected[] = {{near.get(), {1, 6}}, {far.get(), {3, 9, 12}}, {decal.get(), {2, 7, 4}}};
+  ASSERT_EQ(device.draws.size(), std::size(expected)) << "still one batch per material";
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(expected[i].material->Name());
+    EXPECT_EQ(device.draws[i].batch.material, expected[i].material);
+    std::vector<float> zs;
+    for (auto& inst : device.draws[i].instances) zs.push_back(inst.model[14]);
+    EXPECT_EQ(zs, expected[i].zs);
+  }
+}
+
+TEST_F(RenderSystemTest, TheShadowMapTakesLitStandingCastersAndCoversThemOrBlobsDrawInstead) {
+  Node* sun = engine.CreateNode("Sun");
+  sun->SetEulerAngles({55, -25, 0});
+  sun->AddComponent<Light>();
+  auto bit = std::make_shared<Material>("Bit"), ground = std::make_shared<Material>("Ground");
+  auto unlit = std::make_shared<Material>("Pit"), decal = std::make_shared<Material>("Decal");
+  ground->SetStencil(StencilMode::CutByHole);
+  unlit->SetShader(ShaderKind::Unlit);
+  decal->SetQueue(RenderQueue::Decal);
+  auto blob = std::make_shared<Material>("Blob");
+  blob->SetQueue(RenderQueue::Decal);
+  auto* blobs = engine.CreateNode("Shadows")->AddComponent<BlobShadows>();
+  blobs->SetMesh(BuiltinMesh::Plane);
+  blobs->SetSharedMaterial(blob);
+  // The camera stands over the ground it sees, as the game's does.
+  camera->GetNode().SetPosition({0, 1.5f, -2.5f});
+  camera->GetNode().SetEulerAngles({38, 0, 0});
+  const Vec3 bitAt{0.3f, 0.05f, 2};
+  Cube(bitAt, bit)->GetNode().SetLocalScale({0.1f, 0.1f, 0.1f});
+  Cube({0, -0.5f, 3}, ground);
+  Cube({0, 0, 3}, unlit);
+  Cube({-0.3f, 0, 2}, decal);
+
+  for (ShadowMode mode : {ShadowMode::Blob, ShadowMode::Map}) {
+    SCOPED_TRACE(mode == ShadowMode::Map ? "map" : "blob");
+    RenderSettings settings;
+    settings.shadows = mode;
+    render.SetSettings(settings);
+    device.shadowCasters.clear();
+    engine.Tick(1.0 / 60);
+    const bool blobDrawn = std::any_of(device.draws.begin(), device.draws.end(),
+                                       [&](const auto& d) { return d.batch.material == blob.get(); });
+    if (mode == ShadowMode::Blob) {
+      EXPECT_TRUE(device.shadowCasters.empty());
+      EXPECT_FALSE(device.lastView.shadowMap);
+      EXPECT_TRUE(blobDrawn);
+      continue;
+    }
+    EXPECT_FALSE(blobDrawn) << "the map replaces the blobs";
+    EXPECT_EQ(device.shadowCasters, std::vector<const Material*>{bit.get()}) << "only lit, standing, opaque";
+    EXPECT_EQ(render.Stats().shadowDrawCalls, 1);
+    ASSERT_TRUE(device.lastView.shadowMap);
+    EXPECT_EQ(device.shadowPass.size, settings.shadowMapSize);
+    // The caster and the ground under it land inside the map, the caster nearer the light.
+    const Vec3 top = device.lastView.shadowMatrix.MultiplyPoint(bitAt + Vec3{0, 0.05f, 0});
+    const Vec3 floor = device.lastView.shadowMatrix.MultiplyPoint({bitAt.x, 0, bitAt.z});
+    for (Vec3 p : {top, floor}) {
+      EXPECT_GT(std::min({p.x, p.y, p.z}), 0.0f);
+      EXPECT_LT(std::max({p.x, p.y, p.z}), 1.0f);
+    }
+    EXPECT_LT(top.z, floor.z);
+  }
 }
 
 TEST_F(RenderSystemTest, RecolouringASharedMaterialReachesEveryUserAndInstancesStayApart) {

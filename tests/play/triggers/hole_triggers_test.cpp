@@ -3,12 +3,16 @@
 // the ball ends the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/pool/object_pool.h"
 #include "game/levels/level_meta.h"
 #include "game/wallet/player_manager.h"
 #include "play/attraction/gravity_well.h"
+#include "play/feedback/audio_manager.h"
 #include "play/fever/fever.h"
 #include "play/hole/black_hole.h"
 #include "play/triggers/bit_stopper.h"
@@ -47,6 +51,22 @@ class HoleTriggers : public test::GameScene {
   Fever& HoleFever() { return *TheLevel().BlackHoleRef->FeverRef; }
   Node* PoolRoot() { return ObjectPool::Instance()->Root(); }
   Node* KilledRoot() { return TheLevel().KilledAnimRoot.Get(); }
+
+  /// How many times `effect` was requested since the test started.
+  int Requests(SFX effect) const {
+    return static_cast<int>(std::count(_effects.begin(), _effects.end(), effect));
+  }
+  void SetUp() override {
+    test::GameScene::SetUp();
+    AudioManager::OnEffectRequested = [this](SFX e) { _effects.push_back(e); };
+  }
+  void TearDown() override {
+    AudioManager::OnEffectRequested = nullptr;
+    test::GameScene::TearDown();
+  }
+
+ private:
+  std::vector<SFX> _effects;
 };
 
 TEST_F(HoleTriggers, AnObjectOverTheOpeningFallsThroughAndIsSwallowedOnce) {
@@ -76,6 +96,7 @@ TEST_F(HoleTriggers, AnObjectOverTheOpeningFallsThroughAndIsSwallowedOnce) {
   EXPECT_FALSE(body->DetectCollisions());
   Seconds(0.5);
   EXPECT_EQ(HoleFever().SwallowedCount(), before + 1) << "counted once";
+  EXPECT_EQ(Requests(SFX::BitDestroy), 1) << "one break-up sound for the one swallowed bit";
   EXPECT_TRUE(beside->ActiveSelf()) << "a bit beside the opening is not swallowed";
   EXPECT_GT(beside->Position().y, 0.02f) << "and still rests on the ground";
 }
@@ -129,11 +150,14 @@ TEST_F(HoleTriggers, GemsAddTheirValueAndFeedFeverOnlyWhilePlaying) {
     PlayerManager& wallet = *Game().PlayerManagerRef;
     const int gems = wallet.CollectedGem();
     const int swallowed = HoleFever().SwallowedCount();
+    const int dings = Requests(SFX::GemDestroy), breaks = Requests(SFX::BitDestroy);
     Node* gem = Bit("Gem", Hole().Position() + Vec3{0, 0.045f, 0});
     ASSERT_NE(gem, nullptr);
     ASSERT_TRUE(RunUntil([&] { return !gem->ActiveSelf(); }, 2));
     EXPECT_EQ(wallet.CollectedGem(), gems + 1);
     EXPECT_EQ(HoleFever().SwallowedCount(), swallowed + (playing ? 1 : 0));
+    EXPECT_EQ(Requests(SFX::GemDestroy), dings + 1);
+    EXPECT_EQ(Requests(SFX::BitDestroy), breaks) << "a gem rings, it does not break up";
   }
 }
 

@@ -1,6 +1,7 @@
 #include "engine/render/gl/gl_render_device.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <string>
 
@@ -34,6 +35,11 @@ GlRenderDevice::~GlRenderDevice() {
   if (_screen.id) _gl.DeleteProgram(_screen.id);
   if (_lit.id) _gl.DeleteProgram(_lit.id);
   if (_unlit.id) _gl.DeleteProgram(_unlit.id);
+  if (_depth.id) _gl.DeleteProgram(_depth.id);
+  if (_sky.id) _gl.DeleteProgram(_sky.id);
+  if (_skyVao) _gl.DeleteVertexArrays(1, &_skyVao);
+  if (_shadowFbo) _gl.DeleteFramebuffers(1, &_shadowFbo);
+  if (_shadowTexture) _gl.DeleteTextures(1, &_shadowTexture);
 }
 
 GLuint GlRenderDevice::CompileStage(GLenum stage, const char* name) {
@@ -87,13 +93,16 @@ bool GlRenderDevice::Compile(Program& p, const char* vertName, const char* fragN
   p.cameraPosition = _gl.GetUniformLocation(p.id, "u_cameraPosition");
   p.fogColor = _gl.GetUniformLocation(p.id, "u_fogColor");
   p.fogRange = _gl.GetUniformLocation(p.id, "u_fogRange");
+  p.shadowMap = _gl.GetUniformLocation(p.id, "u_shadowMap");
+  p.shadowMatrix = _gl.GetUniformLocation(p.id, "u_shadowMatrix");
+  p.shadowParams = _gl.GetUniformLocation(p.id, "u_shadowParams");
   return true;
 }
 
 bool GlRenderDevice::Init() {
-  if (!Compile(_lit, "lit.vert", "lit.frag") || !Compile(_unlit, "unlit.vert", "unlit.frag") ||
-      !Compile(_screen, "screen.vert", "screen.frag"))
-    return false;
+  // Only the screen pass is compiled now: a splash is UI alone, so the scene's programs can wait for
+  // CompileSceneShaders (after the first frame) or their first draw.
+  if (!Compile(_screen, "screen.vert", "screen.frag")) return false;
   _screenSize = _gl.GetUniformLocation(_screen.id, "u_screenSize");
   _gl.GenBuffers(1, &_instanceVbo);
   // Our meshes wind front faces so that Cross(b - a, c - a) points out; in this left-handed view
@@ -110,8 +119,17 @@ bool GlRenderDevice::Init() {
   return true;
 }
 
+bool GlRenderDevice::CompileSceneShaders() {
+  if (_sceneShaders != SceneShaders::Pending) return _sceneShaders == SceneShaders::Ready;
+  const bool ok = Compile(_lit, "lit.vert", "lit.frag") && Compile(_unlit, "unlit.vert", "unlit.frag") &&
+                  Compile(_depth, "depth.vert", "depth.frag") && Compile(_sky, "sky.vert", "sky.frag");
+  if (ok) _skyInverse = _gl.GetUniformLocation(_sky.id, "u_inverseViewProjection");
+  _sceneShaders = ok ? SceneShaders::Ready : SceneShaders::Failed;
+  return ok;
+}
+
 void GlRenderDevice::ResizeTarget(int w, int h) {
-  if (w == _width && h == _height && (_present || _fbo) && (!_samples || _msFbo)) return;
+  if (w == _width && h == _height && (_present || _fbo)) return;
   // A window's own back buffer is the final target: nothing to allocate for it, and no copy per
   // frame unless multisampling has to resolve into it.
   if (!_present) {
@@ -130,37 +148,52 @@ void GlRenderDevice::ResizeTarget(int w, int h) {
     if (_gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
       Log::Error("Render", "frame target " + std::to_string(w) + "x" + std::to_string(h) + " is incomplete");
   }
-  if (_samples) {
+  _width = w;
+  _height = h;
+  _msSized = false;
+  _hasFrame = false;
+}
+
+bool GlRenderDevice::UseMultisampleTarget() {
+  if (!_samples) return false;
+  if (!_msSized) {
     if (!_msFbo) {
       _gl.GenFramebuffers(1, &_msFbo);
       _gl.GenRenderbuffers(1, &_msColorRb);
       _gl.GenRenderbuffers(1, &_msDepthRb);
     }
     _gl.BindRenderbuffer(GL_RENDERBUFFER, _msColorRb);
-    _gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, _samples, GL_RGBA8, w, h);
+    _gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, _samples, GL_RGBA8, _width, _height);
     _gl.BindRenderbuffer(GL_RENDERBUFFER, _msDepthRb);
-    _gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, _samples, GL_DEPTH24_STENCIL8, w, h);
+    _gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, _samples, GL_DEPTH24_STENCIL8, _width, _height);
     _gl.BindFramebuffer(GL_FRAMEBUFFER, _msFbo);
     _gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _msColorRb);
     _gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, _msDepthRb);
     if (_gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
       Log::Error("Render", "multisampled target is incomplete; drawing without multisampling");
       _samples = 0;
+      _gl.BindFramebuffer(GL_FRAMEBUFFER, DrawTarget());
+      return false;
     }
+    _msSized = true;
   }
-  _width = w;
-  _height = h;
-  _hasFrame = false;
+  _frameMs = true;
+  _gl.BindFramebuffer(GL_FRAMEBUFFER, _msFbo);
+  return true;
 }
 
 bool GlRenderDevice::BeginFrame(int width, int height) {
-  if (!_lit.id || width <= 0 || height <= 0) return false;
+  if (!_screen.id || width <= 0 || height <= 0) return false;
   ResizeTarget(width, height);
+  _frameMs = false;
   _gl.BindFramebuffer(GL_FRAMEBUFFER, DrawTarget());
   return true;
 }
 
 void GlRenderDevice::BeginView(const ViewData& view) {
+  // Multisampling starts with the frame's first scene view: a frame of UI alone (the splash) is
+  // drawn straight into the target, without the multisampled buffers' allocation and resolve.
+  if (view.scene && !_frameMs) UseMultisampleTarget();
   _view = view;
   ++_viewStamp;
   _gl.Viewport(view.viewport[0], view.viewport[1], view.viewport[2], view.viewport[3]);
@@ -288,7 +321,100 @@ void GlRenderDevice::ApplyState(const Material& m) {
   }
 }
 
+void GlRenderDevice::BindInstances(const DrawBatch& b) {
+  GpuMesh& g = MeshFor(*b.mesh);
+  _gl.BindVertexArray(g.vao);
+  _gl.BindBuffer(GL_ARRAY_BUFFER, _instanceVbo);
+  size_t base = static_cast<size_t>(b.firstInstance) * sizeof(InstanceData);
+  for (GLuint i = 0; i < 4; ++i)
+    _gl.VertexAttribPointer(3 + i, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
+                            reinterpret_cast<const void*>(base + i * 4 * sizeof(float)));
+  _gl.VertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
+                          reinterpret_cast<const void*>(base + offsetof(InstanceData, color)));
+}
+
+bool GlRenderDevice::DrawShadowMap(const ShadowPass& pass, const DrawBatch* casters, size_t count) {
+  if (!CompileSceneShaders() || pass.size <= 0) return false;
+  if (pass.size != _shadowSize) {
+    if (!_shadowFbo) {
+      _gl.GenFramebuffers(1, &_shadowFbo);
+      _gl.GenTextures(1, &_shadowTexture);
+    }
+    // A depth texture compared in the sampler: with linear filtering each lookup is already a 2x2
+    // percentage-closer filter (GLES 3.0 core).
+    _gl.BindTexture(GL_TEXTURE_2D, _shadowTexture);
+    _gl.TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, pass.size, pass.size, 0, GL_DEPTH_COMPONENT,
+                   GL_UNSIGNED_INT, nullptr);
+    _gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    _gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    _gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    _gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    _gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    _gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    _gl.BindFramebuffer(GL_FRAMEBUFFER, _shadowFbo);
+    _gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, _shadowTexture, 0);
+    const GLenum none = GL_NONE;
+    _gl.DrawBuffers(1, &none);
+    _gl.ReadBuffer(GL_NONE);
+    if (_gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      Log::Error("Render", "the shadow map's target is incomplete; drawing without shadows");
+      _gl.BindFramebuffer(GL_FRAMEBUFFER, DrawTarget());
+      return false;
+    }
+    _shadowSize = pass.size;
+  }
+  _gl.BindFramebuffer(GL_FRAMEBUFFER, _shadowFbo);
+  _gl.Viewport(0, 0, _shadowSize, _shadowSize);
+  _gl.Disable(GL_STENCIL_TEST);
+  _gl.Disable(GL_BLEND);
+  _gl.Disable(GL_CULL_FACE);  // thin pieces and open meshes cast from either side
+  _gl.Enable(GL_DEPTH_TEST);
+  _gl.DepthFunc(GL_LEQUAL);
+  _gl.DepthMask(GL_TRUE);
+  _gl.ClearDepthf(1);
+  _gl.Clear(GL_DEPTH_BUFFER_BIT);
+  // Slope-scaled offset keeps lit faces from shadowing themselves (acne).
+  _gl.Enable(GL_POLYGON_OFFSET_FILL);
+  _gl.PolygonOffset(1.5f, 2.0f);
+  _gl.UseProgram(_depth.id);
+  _gl.UniformMatrix4fv(_depth.viewProjection, 1, GL_FALSE, pass.viewProjection.Data());
+  _depth.viewStamp = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const DrawBatch& b = casters[i];
+    BindInstances(b);
+    const SubMesh& sm = b.mesh->SubMeshes()[b.subMesh];
+    _gl.DrawElementsInstanced(
+        GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
+        reinterpret_cast<const void*>(static_cast<size_t>(sm.firstIndex) * sizeof(uint32_t)),
+        static_cast<GLsizei>(b.instanceCount));
+  }
+  _gl.Disable(GL_POLYGON_OFFSET_FILL);
+  _gl.BindFramebuffer(GL_FRAMEBUFFER, DrawTarget());
+  return true;
+}
+
+void GlRenderDevice::DrawSky() {
+  if (!_view.sky || !CompileSceneShaders()) return;
+  if (!_skyVao) _gl.GenVertexArrays(1, &_skyVao);  // the triangle comes from gl_VertexID alone
+  _gl.UseProgram(_sky.id);
+  _gl.UniformMatrix4fv(_skyInverse, 1, GL_FALSE, _view.inverseViewProjection.Data());
+  const float cam[3] = {_view.cameraPosition.x, _view.cameraPosition.y, _view.cameraPosition.z};
+  const float fog[3] = {_view.fogColor.r, _view.fogColor.g, _view.fogColor.b};
+  _gl.Uniform3fv(_sky.cameraPosition, 1, cam);
+  _gl.Uniform3fv(_sky.fogColor, 1, fog);
+  _gl.Enable(GL_DEPTH_TEST);
+  _gl.DepthFunc(GL_LEQUAL);
+  _gl.DepthMask(GL_FALSE);
+  _gl.Disable(GL_STENCIL_TEST);
+  _gl.Disable(GL_BLEND);
+  _gl.Disable(GL_CULL_FACE);
+  _gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  _gl.BindVertexArray(_skyVao);
+  _gl.DrawArrays(GL_TRIANGLES, 0, 3);
+}
+
 void GlRenderDevice::Draw(const DrawBatch& b) {
+  if (!CompileSceneShaders()) return;
   const Material& m = *b.material;
   Program& p = m.Shader() == ShaderKind::Lit ? _lit : _unlit;
   _gl.UseProgram(p.id);
@@ -320,6 +446,16 @@ void GlRenderDevice::Draw(const DrawBatch& b) {
       _gl.Uniform2f(p.fogRange, on ? _view.fogStart : 1e9f,
                     on ? 1.0f / (_view.fogEnd - _view.fogStart) : 0.0f);
     }
+    if (p.shadowParams >= 0) {
+      // The map sits on unit 1 (the material's texture on 0) whether or not this view has one.
+      _gl.Uniform1i(p.shadowMap, 1);
+      _gl.UniformMatrix4fv(p.shadowMatrix, 1, GL_FALSE, _view.shadowMatrix.Data());
+      _gl.Uniform3fv(
+          p.shadowParams, 1,
+          std::array<float, 3>{_view.shadowMap ? 1.0f : 0.0f, _view.shadowTexel, _view.shadowBias}.data());
+      _gl.ActiveTexture(GL_TEXTURE1);
+      _gl.BindTexture(GL_TEXTURE_2D, _view.shadowMap ? _shadowTexture : 0);
+    }
   }
   Color c = m.GetColor();
   _gl.Uniform4f(p.color, c.r, c.g, c.b, c.a);
@@ -329,15 +465,7 @@ void GlRenderDevice::Draw(const DrawBatch& b) {
   _gl.BindTexture(GL_TEXTURE_2D, TextureFor(m.MainTexture() ? *m.MainTexture() : *Texture::White()));
   ApplyState(m);
 
-  GpuMesh& g = MeshFor(*b.mesh);
-  _gl.BindVertexArray(g.vao);
-  _gl.BindBuffer(GL_ARRAY_BUFFER, _instanceVbo);
-  size_t base = static_cast<size_t>(b.firstInstance) * sizeof(InstanceData);
-  for (GLuint i = 0; i < 4; ++i)
-    _gl.VertexAttribPointer(3 + i, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
-                            reinterpret_cast<const void*>(base + i * 4 * sizeof(float)));
-  _gl.VertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
-                          reinterpret_cast<const void*>(base + offsetof(InstanceData, color)));
+  BindInstances(b);
   const SubMesh& sm = b.mesh->SubMeshes()[b.subMesh];
   _gl.DrawElementsInstanced(
       GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
@@ -399,7 +527,7 @@ void GlRenderDevice::DrawScreen(const ScreenGeometry& g, int width, int height) 
 void GlRenderDevice::EndFrame() {
   _gl.BindVertexArray(0);
   _hasFrame = true;
-  if (_samples) {
+  if (_frameMs) {
     // The multisampled frame resolves into the window, or into the own framebuffer offscreen.
     _gl.BindFramebuffer(GL_READ_FRAMEBUFFER, _msFbo);
     _gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, _present ? 0 : _fbo);

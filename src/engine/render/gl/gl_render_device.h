@@ -24,13 +24,18 @@ class GlRenderDevice final : public RenderDevice {
   /// frame (0 or 1: none; clamped to what the context allows).
   GlRenderDevice(const gl::Api& api, ShaderDialect dialect, bool presentToWindow, int samples = 0);
   ~GlRenderDevice() override;
-  /// Compiles the shaders; false (logged) when the context cannot run them.
+  /// Compiles the screen pass's shaders; false (logged) when the context cannot run them.
   bool Init();
+  /// Compiles the scene's shaders now (else the first scene draw does); false (logged once) when
+  /// they do not compile, and the scene is then not drawn.
+  bool CompileSceneShaders();
 
   bool BeginFrame(int width, int height) override;
   void BeginView(const ViewData& view) override;
   void SetInstances(const InstanceData* instances, size_t count) override;
   void Draw(const DrawBatch& batch) override;
+  void DrawSky() override;
+  bool DrawShadowMap(const ShadowPass& pass, const DrawBatch* casters, size_t count) override;
   void DrawScreen(const ScreenGeometry& geometry, int width, int height) override;
   void EndFrame() override;
   bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) override;
@@ -39,12 +44,15 @@ class GlRenderDevice final : public RenderDevice {
 
  private:
   /// Where the frame is drawn: the multisampled target, else the window or the own framebuffer.
-  GLuint DrawTarget() const { return _samples ? _msFbo : (_present ? 0 : _fbo); }
+  GLuint DrawTarget() const { return _frameMs ? _msFbo : (_present ? 0 : _fbo); }
+  /// Sizes the multisampled target if needed and draws the rest of the frame into it.
+  bool UseMultisampleTarget();
   struct Program {
     GLuint id = 0;
     GLint viewProjection = -1, uvScaleOffset = -1, color = -1, texture = -1;
     GLint lightDirection = -1, lightColor = -1, lightCount = -1, ambient = -1;
     GLint cameraPosition = -1, fogColor = -1, fogRange = -1;
+    GLint shadowMap = -1, shadowMatrix = -1, shadowParams = -1;
     uint32_t viewStamp = 0;  // the view whose uniforms are loaded
   };
   struct GpuMesh {
@@ -60,20 +68,28 @@ class GlRenderDevice final : public RenderDevice {
   GpuMesh& MeshFor(const Mesh& mesh);
   GLuint TextureFor(const Texture& texture);
   void ApplyState(const Material& m);
+  void BindInstances(const DrawBatch& b);
   void ResizeTarget(int width, int height);
 
   const gl::Api& _gl;
   ShaderDialect _dialect;
   bool _present;
-  Program _lit, _unlit, _screen;
+  Program _lit, _unlit, _screen, _depth, _sky;
+  GLint _skyInverse = -1;
+  GLuint _skyVao = 0;
+  enum class SceneShaders { Pending, Ready, Failed } _sceneShaders = SceneShaders::Pending;
   GLint _screenSize = -1;
   GLuint _screenVao = 0, _screenVbo = 0, _screenIbo = 0;
   size_t _screenVboCapacity = 0, _screenIboCapacity = 0;
   GLuint _fbo = 0, _colorRb = 0, _depthRb = 0;
   int _samples = 0;
   GLuint _msFbo = 0, _msColorRb = 0, _msDepthRb = 0;  // the multisampled target, when samples > 1
+  bool _msSized = false;                              // its storage matches the frame size
+  bool _frameMs = false;                              // this frame draws into it
   int _width = 0, _height = 0;
   bool _hasFrame = false;
+  GLuint _shadowFbo = 0, _shadowTexture = 0;
+  int _shadowSize = 0;
   GLuint _instanceVbo = 0;
   size_t _instanceCapacity = 0;
   ViewData _view;

@@ -1,9 +1,11 @@
 // Ambient plus up to two directional lights, Lambert with a soft wrap so shaded sides keep their
-// colour, then distance fog toward the sky colour.
+// colour, the main light taken away where the shadow map says it is blocked, then distance fog
+// toward the sky colour.
 in vec3 v_normal;
 in vec2 v_uv;
 in vec4 v_color;
 in vec3 v_world;
+in vec3 v_shadow;
 
 uniform vec4 u_color;
 uniform sampler2D u_texture;
@@ -14,6 +16,23 @@ uniform vec3 u_ambient;
 uniform vec3 u_cameraPosition;
 uniform vec3 u_fogColor;
 uniform vec2 u_fogRange;  // start, 1 / (end - start)
+uniform highp sampler2DShadow u_shadowMap;
+uniform vec3 u_shadowParams;  // on (1) or off (0), one texel, depth bias
+
+// How much of the main light reaches this point: four bilinear depth comparisons half a texel apart
+// (16 texels in all), fading out toward the map's edge, where the map ends and nothing is known.
+float MainLightVisible() {
+  if (u_shadowParams.x < 0.5) return 1.0;
+  vec3 c = v_shadow;
+  if (c.z >= 1.0) return 1.0;
+  vec2 edge = abs(c.xy * 2.0 - 1.0);
+  float fade = smoothstep(0.85, 1.0, max(edge.x, edge.y));
+  if (fade >= 1.0) return 1.0;
+  float t = u_shadowParams.y * 0.5, z = c.z - u_shadowParams.z;
+  float lit = texture(u_shadowMap, vec3(c.xy + vec2(-t, -t), z)) + texture(u_shadowMap, vec3(c.xy + vec2(t, -t), z)) +
+              texture(u_shadowMap, vec3(c.xy + vec2(-t, t), z)) + texture(u_shadowMap, vec3(c.xy + vec2(t, t), z));
+  return mix(lit * 0.25, 1.0, fade);
+}
 
 layout(location = 0) out vec4 o_color;
 
@@ -24,7 +43,10 @@ void main() {
   if (!gl_FrontFacing) n = -n;
   vec3 light = u_ambient;
   for (int i = 0; i < 2; ++i) {
-    if (i < u_lightCount) light += u_lightColor[i] * max(dot(n, -u_lightDirection[i]) * 0.85 + 0.15, 0.0);
+    if (i >= u_lightCount) break;
+    float direct = max(dot(n, -u_lightDirection[i]) * 0.85 + 0.15, 0.0);
+    if (i == 0) direct *= MainLightVisible();
+    light += u_lightColor[i] * direct;
   }
   vec3 lit = base.rgb * light;
   float fog = clamp((distance(v_world, u_cameraPosition) - u_fogRange.x) * u_fogRange.y, 0.0, 1.0);

@@ -10,11 +10,13 @@ layout(location = 7) in vec4 a_color;
 
 uniform mat4 u_viewProjection;
 uniform vec4 u_uvScaleOffset;
+uniform mat4 u_shadowMatrix;  // world to shadow-map texture space (0..1 in x, y and depth)
 
 out vec3 v_normal;
 out vec2 v_uv;
 out vec4 v_color;
 out vec3 v_world;
+out vec3 v_shadow;
 
 void main() {
   mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
@@ -27,5 +29,6 @@ void main() {
   v_color = a_color;
   vec4 world = model * vec4(a_position, 1.0);
   v_world = world.xyz;
+  v_shadow = (u_shadowMatrix * world).xyz;
   gl_Position = u_viewProjection * world;
 }

@@ -1,0 +1,2 @@
+// Depth only: the pass writes no colour.
+void main() {}
