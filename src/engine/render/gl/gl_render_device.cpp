@@ -333,6 +333,15 @@ void GlRenderDevice::BindInstances(const DrawBatch& b) {
                           reinterpret_cast<const void*>(base + offsetof(InstanceData, color)));
 }
 
+void GlRenderDevice::DrawInstances(const DrawBatch& b) {
+  BindInstances(b);
+  const SubMesh& sm = b.mesh->SubMeshes()[b.subMesh];
+  _gl.DrawElementsInstanced(
+      GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
+      reinterpret_cast<const void*>(static_cast<size_t>(sm.firstIndex) * sizeof(uint32_t)),
+      static_cast<GLsizei>(b.instanceCount));
+}
+
 bool GlRenderDevice::DrawShadowMap(const ShadowPass& pass, const DrawBatch* casters, size_t count) {
   if (!CompileSceneShaders() || pass.size <= 0) return false;
   if (pass.size != _shadowSize) {
@@ -379,15 +388,7 @@ bool GlRenderDevice::DrawShadowMap(const ShadowPass& pass, const DrawBatch* cast
   _gl.UseProgram(_depth.id);
   _gl.UniformMatrix4fv(_depth.viewProjection, 1, GL_FALSE, pass.viewProjection.Data());
   _depth.viewStamp = 0;
-  for (size_t i = 0; i < count; ++i) {
-    const DrawBatch& b = casters[i];
-    BindInstances(b);
-    const SubMesh& sm = b.mesh->SubMeshes()[b.subMesh];
-    _gl.DrawElementsInstanced(
-        GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
-        reinterpret_cast<const void*>(static_cast<size_t>(sm.firstIndex) * sizeof(uint32_t)),
-        static_cast<GLsizei>(b.instanceCount));
-  }
+  for (size_t i = 0; i < count; ++i) DrawInstances(casters[i]);
   _gl.Disable(GL_POLYGON_OFFSET_FILL);
   _gl.BindFramebuffer(GL_FRAMEBUFFER, DrawTarget());
   return true;
@@ -465,12 +466,7 @@ void GlRenderDevice::Draw(const DrawBatch& b) {
   _gl.BindTexture(GL_TEXTURE_2D, TextureFor(m.MainTexture() ? *m.MainTexture() : *Texture::White()));
   ApplyState(m);
 
-  BindInstances(b);
-  const SubMesh& sm = b.mesh->SubMeshes()[b.subMesh];
-  _gl.DrawElementsInstanced(
-      GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
-      reinterpret_cast<const void*>(static_cast<size_t>(sm.firstIndex) * sizeof(uint32_t)),
-      static_cast<GLsizei>(b.instanceCount));
+  DrawInstances(b);
 }
 
 void GlRenderDevice::DrawScreen(const ScreenGeometry& g, int width, int height) {

@@ -69,6 +69,7 @@ class GlRenderDevice final : public RenderDevice {
   GLuint TextureFor(const Texture& texture);
   void ApplyState(const Material& m);
   void BindInstances(const DrawBatch& b);
+  void DrawInstances(const DrawBatch& b);  ///< binds the batch's instances and draws them
   void ResizeTarget(int width, int height);
 
   const gl::Api& _gl;
