@@ -23,7 +23,7 @@ PAD = 4
 # Rich-text sprite indices depend on this order: gem first, video second.
 SPRITES = ["gem", "video", "gear", "music", "sound", "vibration", "close", "play", "star", "star_empty",
            "lock", "hand", "check", "arrow_left", "arrow_right", "ring", "dot", "panel", "button",
-           "pill", "bar_bg", "bar_fill", "strike", "heart", "badge"]
+           "pill", "bar_bg", "bar_fill", "strike", "heart", "badge", "fever_ring", "bolt"]
 
 
 def svg_size(text):
