@@ -34,6 +34,8 @@ constexpr float kQueryRadius = 0.68f;
 constexpr float kQueryStep = 0.5f;
 constexpr int kQueryCount = 7;
 constexpr float kQueryStart = -0.2f;
+// A ball slower than this (units a second) is at rest.
+constexpr float kRolling = 0.05f;
 
 // Half the collider's width on the ground: the largest horizontal reach whatever its turn.
 float GroundRadius(const Collider& c) {
@@ -81,7 +83,7 @@ Autopilot::Autopilot(InputSystem& input, const Options& options) : _input(input)
   _found.reserve(kQueryCapacity * 2);
 }
 
-bool Autopilot::Look() {
+bool Autopilot::Look(float dt) {
   GameController* game = GameController::Instance;
   Level* level = game ? game->LevelRef.Get() : nullptr;
   BlackHole* hole = level ? level->BlackHoleRef.Get() : nullptr;
@@ -114,15 +116,22 @@ bool Autopilot::Look() {
   std::sort(_found.begin(), _found.end());
   _found.erase(std::unique(_found.begin(), _found.end()), _found.end());
   _objects.clear();
+  _rides.BeginLook();
   for (Collider* c : _found) {
     Node& n = c->GetNode();
     if (!n.ActiveInHierarchy() || !n.CompareTag(ZarnConstants::TagZarn)) continue;
     const Vec3 p = n.Position();
     if (p.y < -0.03f) continue;  // already going down
-    Vec3 v;
-    if (Rigidbody* body = c->AttachedRigidbody(); body && !body->IsKinematic()) v = body->Velocity();
-    _objects.push_back({p.x, p.z, v.x, v.z, GroundRadius(*c), n.GetComponent<GemBit>() != nullptr,
-                        c->ShapeKind() == Collider::Shape::Sphere});
+    Rigidbody* body = c->AttachedRigidbody();
+    const bool loose = body && !body->IsKinematic();
+    const Vec3 bodyV = loose ? body->Velocity() : Vec3{};
+    // A bit riding a moving piece has no body velocity: its travel since the last look is it.
+    const BotRide ride = _rides.Track(c, p.x, p.z, dt);
+    const float vx = loose ? bodyV.x : ride.vx, vz = loose ? bodyV.z : ride.vz;
+    // Only a loose ball on the move rolls: one at rest stays put until something pushes it, and one
+    // riding a piece goes where the piece takes it.
+    const bool rolling = loose && c->ShapeKind() == Collider::Shape::Sphere && std::hypot(vx, vz) > kRolling;
+    _objects.push_back({p.x, p.z, vx, vz, GroundRadius(*c), n.GetComponent<GemBit>() != nullptr, rolling});
   }
   // The query's order follows memory addresses; ordering by place keeps the bot's choices, and so a
   // run, the same from one process to the next.
@@ -134,7 +143,7 @@ bool Autopilot::Look() {
 void Autopilot::BeforeFrame(float dt) {
   ++_framesSinceChange;
   GameController* game = GameController::Instance;
-  if (!game || !Look()) return;
+  if (!game || !Look(dt)) return;
   switch (game->GameState()) {
     case State::WaitingToStart: {
       Level* level = game->LevelRef.Get();
