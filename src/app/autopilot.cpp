@@ -35,6 +35,8 @@ constexpr float kQueryRadius = 0.68f;
 constexpr float kQueryStep = 0.5f;
 constexpr int kQueryCount = 7;
 constexpr float kQueryStart = -0.2f;
+// A ball slower than this (units a second) is at rest.
+constexpr float kRolling = 0.05f;
 
 // Half the collider's width on the ground: the largest horizontal reach whatever its turn. By the
 // collider's own shape kind: a failing dynamic_cast per object per frame was a visible part of a
@@ -97,7 +99,7 @@ Autopilot::Autopilot(InputSystem& input, const Options& options) : _input(input)
   _hits.resize(kQueryCapacity * kQueryCount);
 }
 
-bool Autopilot::Look() {
+bool Autopilot::Look(float dt) {
   GameController* game = GameController::Instance;
   Level* level = game ? game->LevelRef.Get() : nullptr;
   BlackHole* hole = level ? level->BlackHoleRef.Get() : nullptr;
@@ -126,16 +128,23 @@ bool Autopilot::Look() {
       Physics::OverlapSpheresNonAlloc(centres, kQueryCount, kQueryRadius, _hits.data(),
                                       static_cast<int>(_hits.size()), mask, QueryTriggers::Ignore);
   _objects.clear();
+  _rides.BeginLook();
   for (int i = 0; i < found; ++i) {
     Collider* c = _hits[i];
     Node& n = c->GetNode();
     if (!n.ActiveInHierarchy() || !n.CompareTag(ZarnConstants::TagZarn)) continue;
     const Vec3 p = n.Position();
     if (p.y < -0.03f) continue;  // already going down
-    Vec3 v;
-    if (Rigidbody* body = c->AttachedRigidbody(); body && !body->IsKinematic()) v = body->Velocity();
-    _objects.push_back(
-        {p.x, p.z, v.x, v.z, GroundRadius(*c), HasGem(n), c->ShapeKind() == Collider::Shape::Sphere});
+    Rigidbody* body = c->AttachedRigidbody();
+    const bool loose = body && !body->IsKinematic();
+    const Vec3 bodyV = loose ? body->Velocity() : Vec3{};
+    // A bit riding a moving piece has no body velocity: its travel since the last look is it.
+    const BotRide ride = _rides.Track(c, p.x, p.z, dt);
+    const float vx = loose ? bodyV.x : ride.vx, vz = loose ? bodyV.z : ride.vz;
+    // Only a loose ball on the move rolls: one at rest stays put until something pushes it, and one
+    // riding a piece goes where the piece takes it.
+    const bool rolling = loose && c->ShapeKind() == Collider::Shape::Sphere && std::hypot(vx, vz) > kRolling;
+    _objects.push_back({p.x, p.z, vx, vz, GroundRadius(*c), HasGem(n), rolling});
   }
   // The query's order follows memory addresses. Ordered by everything the bot reads (place first),
   // objects it could tell apart never tie: its choices, and so a run, do not depend on where the
@@ -151,7 +160,7 @@ bool Autopilot::Look() {
 void Autopilot::BeforeFrame(float dt) {
   ++_framesSinceChange;
   GameController* game = GameController::Instance;
-  if (!game || !Look()) return;
+  if (!game || !Look(dt)) return;
   switch (game->GameState()) {
     case State::WaitingToStart: {
       _onResult = 0;

@@ -45,7 +45,7 @@ class Autopilot {
   int ObjectsSeen() const { return static_cast<int>(_objects.size()); }
 
  private:
-  bool Look();
+  bool Look(float dt);
   void Steer(float dt);
   void Down(Vec2 at);
   void Up();
@@ -65,6 +65,7 @@ class Autopilot {
   float _sensitivity = 1.6f;
   float _speed = 0;
   Quat _holeRotation;
+  BotRideTracker _rides;
   std::vector<Collider*> _ballColliders;  // raw: scratch, filled and read in one Look()
   int _tapFrames = 0;                     // frames left of a result-screen tap in progress
   float _onResult = 0;                    // seconds on the current result screen

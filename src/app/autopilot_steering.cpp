@@ -69,4 +69,22 @@ void StepToward(const BotView& v, const BotTarget& target, float dt, float& dx, 
   }
 }
 
+void BotRideTracker::BeginLook() {
+  _previous.swap(_current);
+  _current.clear();
+}
+
+BotRide BotRideTracker::Track(const void* key, float x, float z, float dt) {
+  _current[key] = {x, z};
+  auto was = _previous.find(key);
+  if (was == _previous.end() || dt <= 0) return {};
+  BotRide r{(x - was->second.x) / dt, (z - was->second.z) / dt};
+  const float speed = std::hypot(r.vx, r.vz);
+  if (speed > MaxSpeed) {
+    r.vx *= MaxSpeed / speed;
+    r.vz *= MaxSpeed / speed;
+  }
+  return r;
+}
+
 }  // namespace zarn

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <span>
+#include <unordered_map>
 
 namespace zarn {
 
@@ -44,6 +45,30 @@ struct BotTuning {
       0.6f;  ///< objects that roll are taken as if this much nearer: loose, they are hard to catch
   float beyond = 0.04f;  ///< the hole aims this far past an object, so the pull draws it away from the ball
   float rollBeyond = 0.06f;  ///< the same for objects that roll
+};
+
+/// Ground velocity of an object from where it was at the last look.
+struct BotRide {
+  float vx = 0, vz = 0;
+};
+
+/// Follows objects from one look to the next by a key (the collider's address, compared only) so
+/// that bits riding a moving piece, which have no body velocity, get one from their travel. An
+/// object not seen at the last look starts at rest; a jump faster than any piece moves (a new object
+/// at a reused address) is cut to that speed.
+class BotRideTracker {
+ public:
+  static constexpr float MaxSpeed = 3;  ///< units a second
+
+  /// Starts a look: what the last one saw becomes the previous places.
+  void BeginLook();
+  BotRide Track(const void* key, float x, float z, float dt);
+
+ private:
+  struct Place {
+    float x, z;
+  };
+  std::unordered_map<const void*, Place> _previous, _current;
 };
 
 struct BotTarget {

@@ -116,5 +116,34 @@ TEST(AutopilotSteering, StepsAreCappedAndSlowDownOnArrival) {
   EXPECT_NEAR(dz, 0, 1e-6f);
 }
 
+TEST(AutopilotSteering, RidersGetTheirVelocityFromTheirTravelBetweenLooks) {
+  BotRideTracker rides;
+  const int bar = 0, bit = 0, fresh = 0;
+  const float dt = 0.5f;
+  rides.BeginLook();
+  BotRide first = rides.Track(&bar, 0.2f, 1.0f, dt);
+  rides.Track(&bit, 0.0f, 2.0f, dt);
+  EXPECT_EQ(first.vx, 0);  // first seen: at rest
+  EXPECT_EQ(first.vz, 0);
+  rides.BeginLook();
+  const struct {
+    const void* key;
+    float x, z, vx, vz;
+  } cases[] = {
+      {&bar, 0.1f, 1.05f, -0.2f, 0.1f},                 // swept across the lane
+      {&bit, 0.0f, 4.0f, 0, BotRideTracker::MaxSpeed},  // a jump no piece makes: a new object, capped
+      {&fresh, 0.3f, 1.0f, 0, 0},                       // not in the last look
+  };
+  for (const auto& c : cases) {
+    const BotRide r = rides.Track(c.key, c.x, c.z, dt);
+    EXPECT_NEAR(r.vx, c.vx, 1e-5f) << c.x;
+    EXPECT_NEAR(r.vz, c.vz, 1e-5f) << c.x;
+  }
+  // Only the last look counts: one skipped look and the object starts at rest again.
+  rides.BeginLook();
+  rides.BeginLook();
+  EXPECT_EQ(rides.Track(&bar, 0.5f, 1.0f, dt).vx, 0);
+}
+
 }  // namespace
 }  // namespace zarn

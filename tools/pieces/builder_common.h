@@ -45,6 +45,12 @@ inline Q AngleAxis(double degrees, V3 axis) {
 inline Q Euler(V3 d) {
   return Mul(Mul(AngleAxis(d.y, {0, 1, 0}), AngleAxis(d.x, {1, 0, 0})), AngleAxis(d.z, {0, 0, 1}));
 }
+inline V3 Rotate(Q q, V3 v) {
+  // v + 2w (q x v) + 2 q x (q x v)
+  V3 t{2 * (q.y * v.z - q.z * v.y), 2 * (q.z * v.x - q.x * v.z), 2 * (q.x * v.y - q.y * v.x)};
+  return {v.x + q.w * t.x + q.y * t.z - q.z * t.y, v.y + q.w * t.y + q.z * t.x - q.x * t.z,
+          v.z + q.w * t.z + q.x * t.y - q.y * t.x};
+}
 // Half extents of the world-aligned box around a box of half extents h rotated by q.
 inline V3 RotatedHalfExtents(Q q, V3 h) {
   double xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z, xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z,

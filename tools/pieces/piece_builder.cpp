@@ -165,6 +165,7 @@ double FootprintGap(const Blueprint& a, const Blueprint& b) {
 struct Group {
   std::string name;
   V3 position;
+  Q rotation;  // the group's turn; its layouts are written as before it, about Position
   V3 scale{1, 1, 1};
   int layer = 0;
   Json components = Json::array();
@@ -333,6 +334,22 @@ void Swap(const Sources& s, Fields& f, std::vector<Blueprint>& bits) {
 }
 
 // Any two bits closer than kMinGap side by side would start out pressed together.
+// The piece as it starts: the bits of a turned group turned with it about the group's position.
+Piece Placed(const Piece& p) {
+  Piece placed = p;
+  for (Blueprint& b : placed.blueprints) {
+    for (const Group& g : p.groups) {
+      if (g.name != b.parent) continue;
+      const V3 r =
+          Rotate(g.rotation, {b.pos.x - g.position.x, b.pos.y - g.position.y, b.pos.z - g.position.z});
+      b.pos = {g.position.x + r.x, g.position.y + r.y, g.position.z + r.z};
+      b.rot = Mul(g.rotation, b.rot);
+      b.half = RotatedHalfExtents(b.rot, b.localHalf);
+    }
+  }
+  return placed;
+}
+
 void CheckSpacing(const Piece& p, bool onTrack) {
   const auto& bs = p.blueprints;
   for (size_t i = 0; i < bs.size(); ++i) {
@@ -426,13 +443,15 @@ Piece ReadPiece(const Sources& s, const std::string& file, const Json& j, size_t
       for (const Group& other : p.groups)
         if (other.name == g.name) gf.Fail("Name: two groups named '" + g.name + "'");
       g.position = gf.Vec("Position", {0, 0, 0});
+      g.rotation = Euler(gf.Vec("Rotation", {0, 0, 0}));
       g.scale = gf.Vec("Scale", {1, 1, 1});
       g.layer = gf.Int("Layer", 0);
       if (gf.Has("Components")) {
         g.components = gf.Raw("Components");
         if (!g.components.is_array()) gf.Fail("Components: expected an array");
       }
-      // Layouts are authored in piece space, so the checks below see where the bits start.
+      // Layouts are authored in piece space as if the group were not turned; the checks below turn
+      // them with it, so they see where the bits start.
       const size_t first = p.blueprints.size();
       readLayouts(gf, where);
       if (p.blueprints.size() > first && (g.scale.x != 1 || g.scale.y != 1 || g.scale.z != 1))
@@ -453,7 +472,7 @@ Piece ReadPiece(const Sources& s, const std::string& file, const Json& j, size_t
   }
   f.Done();
   if (p.blueprints.empty()) throw BuildError(file + ": piece '" + p.name + "' has no bits");
-  CheckSpacing(p, p.folder.starts_with("LevelPieces/") || p.folder.empty());
+  CheckSpacing(Placed(p), p.folder.starts_with("LevelPieces/") || p.folder.empty());
   return p;
 }
 
@@ -493,6 +512,7 @@ Json PieceTemplate(const Sources& s, const Piece& p) {
       Json c;
       c["name"] = g.name;
       c["position"] = Arr(g.position);
+      if (g.rotation.x != 0 || g.rotation.y != 0 || g.rotation.z != 0) c["rotation"] = Arr(g.rotation);
       if (g.scale.x != 1 || g.scale.y != 1 || g.scale.z != 1) c["scale"] = Arr(g.scale);
       if (g.layer != 0) c["layer"] = g.layer;
       c["components"] = g.components;

@@ -3,14 +3,18 @@
 
 For every premade level not yet accepted it draws pieces (the difficulty pattern of the level,
 Easy-only for the first, at least one moving piece from level 3 and two from level 10), writes the
-catalogue and plays it on the release build: a one-tap run without steering, the autopilot from a
-fresh start over all 25 levels, and the autopilot with the adaptive speed at its top value. A level
-is kept when the autopilot wins both ways and, from level 3 on, the one-tap run loses. Rounds go on
-until every level is kept.
+catalogue and plays it on the release build: a one-tap run without steering, and the autopilot over
+all 25 levels three times: from a fresh start, with the adaptive speed at its top value and just
+below it. A level is kept when the autopilot wins all three and the one-tap run loses, except on
+levels 0 and 2 (one tap may win two of the first three, an easy start for a first-time player).
+The bot's physics is chaotic (what came before a level shifts its run), so each round checks every
+level, kept ones too, and a kept level that fails is drawn again. Rounds go on until a round keeps
+all 25.
 
   tools/pieces/tune_catalogue.py [--seed S] [--rounds N] [--redo 3,17]
 """
 import argparse, json, os, random, shutil, subprocess, tempfile
+from concurrent.futures import ThreadPoolExecutor
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BIN = os.path.join(ROOT, 'build/release/src/app/zarnball')
@@ -64,23 +68,30 @@ def main():
         with open(d + '.json') as f:
             return json.load(f)
 
+    pool = ThreadPoolExecutor(max_workers=4)
     for rnd in range(a.rounds):
-        todo = [L for L in range(25) if L not in accepted]
-        if not todo:
-            break
         for L in range(25):
             catalogue['Levels'][L]['Pieces'] = accepted.get(L) or draw(L)
         with open(CATALOGUE, 'w') as f:
             f.write(json.dumps(catalogue, indent=2) + '\n')
-        fresh = {l['level']: l for l in run(['--autopilot', '--levels', '0-24'], 'fresh')['levels']}
-        top = {l['level']: l for l in run(['--autopilot', '--levels', ','.join(map(str, todo))], 'top', 0.9)['levels']}
-        for L in todo:
-            idle = run(['--level', str(L), '--tap-at', '0.2', '--seconds', '150'], 'idle%d' % L)['state'] != 'Dead'
-            ok = fresh[L]['result'] == 'won' and top[L]['result'] == 'won' and (L < 3 or not idle)
-            print(rnd, L, catalogue['Levels'][L]['Pieces'], 'idle won' if idle else 'idle lost',
-                  fresh[L]['result'], top[L]['result'], 'kept' if ok else '', flush=True)
+        every = ['--autopilot', '--levels', '0-24']
+        runs = [pool.submit(run, every, 'fresh'), pool.submit(run, every, 'top', 0.9),
+                pool.submit(run, every, 'below', 0.85)]
+        idle = {L: pool.submit(run, ['--level', str(L), '--tap-at', '0.2', '--seconds', '150'], 'idle%d' % L)
+                for L in range(25)}
+        fresh, top, below = ({l['level']: l for l in r.result()['levels']} for r in runs)
+        for L in range(25):
+            # A won level hands over to the next one: not dead is won.
+            idle_won = idle[L].result()['state'] != 'Dead'
+            ok = all(r[L]['result'] == 'won' for r in (fresh, top, below)) and (L in (0, 2) or not idle_won)
+            print(rnd, L, catalogue['Levels'][L]['Pieces'], 'idle won' if idle_won else 'idle lost',
+                  fresh[L]['result'], top[L]['result'], below[L]['result'], 'kept' if ok else '', flush=True)
             if ok:
                 accepted[L] = catalogue['Levels'][L]['Pieces']
+            else:
+                accepted.pop(L, None)
+        if len(accepted) == 25:
+            break
     print('kept %d of 25' % len(accepted))
 
 

@@ -24,7 +24,8 @@ PAD = 4
 # Rich-text sprite indices depend on this order: gem first, video second.
 SPRITES = ["gem", "video", "gear", "music", "sound", "vibration", "close", "play", "star", "star_empty",
            "lock", "hand", "check", "arrow_left", "arrow_right", "ring", "dot", "panel", "button",
-           "pill", "bar_bg", "bar_fill", "strike", "heart", "badge", "gem_pink", "shirt", "rays", "glow"]
+           "pill", "bar_bg", "bar_fill", "strike", "heart", "badge", "gem_pink", "shirt", "rays", "glow",
+           "fever_ring", "bolt"]
 
 # The skin cells' rich text: sprite 0 the video icon, then the gems by name.
 SKIN_TEXT_SPRITES = ["video", "gem_pink", "gem"]

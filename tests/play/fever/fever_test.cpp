@@ -14,6 +14,7 @@
 #include "engine/render/particle_system.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/ui/image.h"
+#include "engine/ui/sprite.h"
 #include "game/levels/level_meta.h"
 #include "play/attraction/gravity_well.h"
 #include "play/hole/black_hole.h"
@@ -132,6 +133,10 @@ TEST_F(FeverScene, TheGaugeDrainsWhileNothingIsSwallowedAndBothImagesShowIt) {
   EXPECT_NEAR(TheFever().CurrentCount(), expected, 0.15);
   EXPECT_NEAR(Gauge().FillImg->FillAmount(), expected / 150, 0.002);
   EXPECT_EQ(Gauge().FillImg->FillAmount(), Gauge().FillImg2->FillAmount());
+  // The second image sweeps around a ring of the UI atlas (with no sprite it would fill a square).
+  ASSERT_TRUE(Gauge().FillImg2->GetSprite());
+  EXPECT_EQ(Gauge().FillImg2->GetSprite()->Name(), "fever_ring");
+  EXPECT_EQ(Gauge().FillImg2->Method, FillMethod::Radial360);
   Seconds(30 / TheFever().FeverDecrementAmount);
   EXPECT_LE(TheFever().CurrentCount(), 0) << "drained out";
   EXPECT_GT(TheFever().CurrentCount(), -TheFever().FeverDecrementAmount / 30) << "by one last step at most";
