@@ -206,8 +206,12 @@ try {
     }, hidden);
   const flushes = (await status()).storageFlushes;
   await setHidden(true);
-  await sleep(500);
-  s = await status();
+  // The write-back is an IndexedDB sync that may queue behind one in flight: wait for it, within a bound.
+  for (const until = Date.now() + 5000; ; ) {
+    await sleep(100);
+    s = await status();
+    if (s.storageFlushes > flushes || Date.now() > until) break;
+  }
   const hiddenAudio = await audio();
   check(hiddenAudio === 'suspended' && s.storageFlushes > flushes,
         `hiding the page pauses sound (${hiddenAudio}) and saves (${s.storageFlushes - flushes} write-back)`);

@@ -2,9 +2,9 @@
 # The runner and the tools end with a message and a failing status where they used to abort (134),
 # hang or report success: bad paths, levels that could not run, screenshots that were not written,
 # bounds on what the tools make, and SIGTERM/SIGINT during a run.
-#   runner_failures_check.sh ZARNBALL ZARN_LEVELS ZARN_NOTIFICATIONS WORK_DIR
+#   runner_failures_check.sh ZARNBALL ZARN_LEVELS ZARN_NOTIFICATIONS WORK_DIR [STOP_MS]
 set -uo pipefail
-zarnball=$1 levels=$2 notifications=$3 work=$4
+zarnball=$1 levels=$2 notifications=$3 work=$4 stop_ms=${5:-1000}
 rm -rf "$work" && mkdir -p "$work/folder"
 : >"$work/file"
 failures=0
@@ -38,7 +38,7 @@ expect "levels catalogue --bonus 2000000000" 2 "at most" "$levels" catalogue --c
 long="$work/$(printf 'n%.0s' $(seq 1 5000))"
 expect "notifications list, over-long path" 1 "File name too long" "$notifications" list --data-dir "$long"
 
-# A stop signal ends a long run within a second, after saving its progress.
+# A stop signal ends a long run within STOP_MS (a second for the game), after saving its progress.
 for sig in TERM INT; do
   data="$work/stop_$sig"
   "$zarnball" --headless --level 3 --frames 10000000 --data-dir "$data" >"$work/stop_$sig.log" 2>&1 &
@@ -51,7 +51,7 @@ for sig in TERM INT; do
   rc=$?
   ms=$((($(date +%s%N) - start) / 1000000))
   want=$((128 + $(kill -l "$sig")))
-  if [ "$rc" == "$want" ] && [ "$ms" -lt 1000 ] && grep -q '"LevelKey": 3' "$data/prefs.json" &&
+  if [ "$rc" == "$want" ] && [ "$ms" -lt "$stop_ms" ] && grep -q '"LevelKey": 3' "$data/prefs.json" &&
     grep -q "stopped by signal" "$work/stop_$sig.log"; then
     echo "ok   SIG$sig ends the run in $ms ms, progress saved"
   else
