@@ -24,8 +24,5 @@ std::string Text(const nlohmann::json* node);
 float Float(const nlohmann::json* node);
 int Int(const nlohmann::json* node);
 bool Bool(const nlohmann::json* node);
-/// Deepest nesting of arrays and objects in `text` (outside strings); parsing is refused beyond a
-/// limit so that logging a definition can never exhaust the stack.
-int NestingDepth(std::string_view text);
 
 }  // namespace zarn::abjson

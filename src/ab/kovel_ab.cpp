@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "ab/ab_json.h"
+#include "engine/assets/json.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/random.h"
 #include "engine/log/log.h"
@@ -78,7 +79,8 @@ void KovelAB::InitWithJson(std::string_view abJson, int userLevel) {
   const std::string platform = PlatformName();
   const std::string appVer(sdk::build::kAppVersion);
   D("Starting to parse ab json.");
-  if (abjson::NestingDepth(abJson) > MaxJsonDepth) {
+  // Refused beyond a limit, so that logging a definition can never exhaust the stack.
+  if (JsonNestingDepth(abJson, MaxJsonDepth) > MaxJsonDepth) {
     zarn::Log::Error("Could not parse json.");
     return;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "engine/assets/json.h"
 #include "engine/core/component_registry.h"
 #include "engine/log/log.h"
 #include "sdk/common/advertising_id.h"
@@ -13,7 +14,8 @@ ZARN_REGISTER_COMPONENT(KovelCrossPromo);
 
 namespace {
 
-constexpr size_t kMaxJsonDepth = 64;
+// Deeply nested text would exhaust the stack of the recursive readers after the parse.
+constexpr int kMaxJsonDepth = 64;
 
 std::string Text(const nlohmann::json& obj, const char* key) {
   auto it = obj.find(key);
@@ -30,29 +32,6 @@ int Rank(const nlohmann::json& obj) {
   }
   if (it->is_string()) return std::atoi(it->get<std::string>().c_str());
   return 0;
-}
-
-// Deeply nested text would exhaust the stack of a recursive parser.
-bool TooDeep(std::string_view text) {
-  size_t depth = 0;
-  bool inString = false, escaped = false;
-  for (char c : text) {
-    if (inString) {
-      if (escaped)
-        escaped = false;
-      else if (c == '\\')
-        escaped = true;
-      else if (c == '"')
-        inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxJsonDepth) return true;
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return false;
 }
 
 }  // namespace
@@ -82,7 +61,8 @@ void KovelCrossPromo::OnAdvertisingId(std::string adId) {
 void KovelCrossPromo::InitWithJson(std::string_view jsonString) {
   Log::Debug("<color=gray>[KovelCrossPromo]</color> Starting to parse cross promo json.");
   try {
-    if (TooDeep(jsonString)) throw std::runtime_error("nested too deeply");
+    if (JsonNestingDepth(jsonString, kMaxJsonDepth) > kMaxJsonDepth)
+      throw std::runtime_error("nested too deeply");
     nlohmann::json doc = nlohmann::json::parse(jsonString);
     if (!doc.is_array()) throw std::runtime_error("not an array");
     const std::string adId = _adId.value_or("");

@@ -10,12 +10,7 @@
 
 namespace zarn {
 
-namespace {
-
-// The deepest nesting of arrays and objects in `text`, counting no brackets inside strings or
-// comments; stops counting once past `limit`. Cheap next to the parse, and it runs first, so no
-// recursion ever sees a document nested deeper than the limit.
-int NestingDepth(std::string_view text, int limit) {
+int JsonNestingDepth(std::string_view text, int limit) {
   int depth = 0, deepest = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
@@ -37,6 +32,8 @@ int NestingDepth(std::string_view text, int limit) {
   return deepest;
 }
 
+namespace {
+
 bool Refuse(std::string_view source, std::string_view why, std::string* error, Json& out) {
   std::string line = std::string(source) + ": " + std::string(why);
   Log::Error("Json", line);
@@ -54,7 +51,7 @@ bool ParseJson(std::string_view text, std::string_view source, Json& out, std::s
                   "too large (" + std::to_string(text.size()) + " bytes, at most " +
                       std::to_string(limits.maxBytes) + ")",
                   error, out);
-  if (NestingDepth(text, limits.maxDepth) > limits.maxDepth)
+  if (JsonNestingDepth(text, limits.maxDepth) > limits.maxDepth)
     return Refuse(source, "nested deeper than " + std::to_string(limits.maxDepth) + " levels", error, out);
   try {
     out = Json::parse(text.begin(), text.end(), nullptr, true, true);

@@ -7,6 +7,7 @@
 // the JSON pointer of the value ("LevelJson/Catalogue: /Levels/2/Level: expected an integer").
 #pragma once
 
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -31,6 +32,10 @@ struct JsonLimits {
 /// fills `error` when given and returns false. Never throws.
 bool ParseJson(std::string_view text, std::string_view source, Json& out, std::string* error = nullptr,
                const JsonLimits& limits = {});
+/// The deepest nesting of arrays and objects in `text`, counting no brackets inside strings or
+/// comments; stops counting once past `limit`. Cheap next to a parse, so a parser that must not
+/// recurse past a limit runs it first.
+int JsonNestingDepth(std::string_view text, int limit = std::numeric_limits<int>::max());
 /// The same as an optional.
 std::optional<Json> TryParseJson(std::string_view text, std::string_view source);
 /// Compact (indent < 0) or indented text; never throws (invalid UTF-8 is replaced).
