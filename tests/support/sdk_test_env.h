@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -66,9 +67,8 @@ struct SdkTest : ::testing::Test {
 struct TempDataFolder {
   std::filesystem::path path;
   TempDataFolder() {
-    path = std::filesystem::temp_directory_path() /
-           ("zarn_studio_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-            std::to_string(reinterpret_cast<uintptr_t>(this)));
+    path = std::filesystem::temp_directory_path() / ("zarn_studio_" + std::to_string(::getpid()) + "_" +
+                                                     std::to_string(reinterpret_cast<uintptr_t>(this)));
     std::filesystem::create_directories(path);
     sdk::ServiceLog::SetDataFolder(path.string());
   }

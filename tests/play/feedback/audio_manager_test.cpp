@@ -1,6 +1,7 @@
 #include "play/feedback/audio_manager.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 #include <map>
@@ -62,7 +63,10 @@ std::shared_ptr<AudioClip> Clip(const std::string& name) {
 
 class AudioManagerTest : public ::testing::Test {
  protected:
-  std::string prefsPath = ::testing::TempDir() + "audio_manager_prefs.json";
+  // One file per process: ctest runs this suite's tests side by side, and a shared file let one
+  // test's set-up delete what another had just saved.
+  std::string prefsPath =
+      ::testing::TempDir() + "audio_manager_prefs_" + std::to_string(::getpid()) + ".json";
   void SetUp() override {
     std::remove(prefsPath.c_str());
     Prefs::Open(prefsPath);
