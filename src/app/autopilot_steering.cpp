@@ -8,6 +8,9 @@ namespace zarn {
 
 namespace {
 
+// Slower than this (units a second) on both axes, an object is at rest.
+constexpr float kStill = 0.05f;
+
 BotTarget Clamped(const BotView& v, float x, float z, int object, const BotTuning& t) {
   const float xLimit = std::max(0.0f, v.maxX - t.edgeInset);
   const float zLow = v.ballZ + v.minZ + t.edgeInset;
@@ -18,7 +21,9 @@ BotTarget Clamped(const BotView& v, float x, float z, int object, const BotTunin
 }  // namespace
 
 bool InBallLane(const BotView& v, const BotObject& o, const BotTuning& t) {
-  const float halfLane = v.ballRadius + o.radius + t.laneMargin + (o.rolls ? t.rollMargin : 0.0f);
+  const bool still = !o.rolls && std::abs(o.vx) < kStill && std::abs(o.vz) < kStill;
+  const float halfLane =
+      v.ballRadius + o.radius + (still ? t.stillMargin : t.laneMargin) + (o.rolls ? t.rollMargin : 0.0f);
   // The stretch of X it covers from now until the prediction time must meet the lane.
   const float x0 = o.x - v.ballX, x1 = x0 + o.vx * t.predict;
   const bool acrossLane = std::min(x0, x1) < halfLane && std::max(x0, x1) > -halfLane;
@@ -40,6 +45,7 @@ BotTarget ChooseTarget(const BotView& v, std::span<const BotObject> objects, con
       cost = leftInWindow + 0.5f * std::abs(o.x - v.holeX) - (o.gem ? 0.3f : 0.0f);
     } else {
       if (!InBallLane(v, o, t)) continue;
+      if (o.z + std::max(0.0f, o.vz) * t.predict < v.ballZ + v.minZ - t.reach) continue;
       // Nearest the ball first, those rolling at it sooner.
       cost = o.z + std::min(0.0f, o.vz) * t.predict - (o.rolls ? t.rollFirst : 0.0f);
     }

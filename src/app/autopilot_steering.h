@@ -1,10 +1,10 @@
 // The autopilot's choice of where the hole should go, as a plain function of what it sees: the
 // ball, the hole, the hole's steering window and the loose objects on the ground. On a level with a
 // ball the threats are the objects in the ball's lane ahead of it or rolling into it, and the
-// nearest one is taken first, aimed at from just beyond it so that the pull draws it away from the
-// ball; with no threat the hole waits in the lane a little ahead of the ball, where anything that
-// enters the lane reaches it before it reaches the ball. On a bonus level (no ball) the hole goes
-// for the object that leaves its reach soonest. Positions are world X and Z on the ground.
+// nearest one the opening can still reach is taken first, aimed at from just beyond it so that the
+// pull draws it away from the ball; with no threat the hole waits in the lane a little ahead of the ball,
+// where anything that enters the lane reaches it before it reaches the ball. On a bonus level (no ball) the
+// hole goes for the object that leaves its reach soonest. Positions are world X and Z on the ground.
 #pragma once
 
 #include <span>
@@ -31,6 +31,8 @@ struct BotView {
 
 struct BotTuning {
   float laneMargin = 0.04f;  ///< added to the ball's and the object's half widths
+  /// The same for an object at rest: it stays where it is, so only a near miss needs room.
+  float stillMargin = 0.01f;
   float rollMargin = 0.25f;  ///< added again for objects that roll
   float behindBall = 0.03f;  ///< objects this far behind the ball's centre no longer threaten it
   float horizon = 2.6f;      ///< how far ahead of the ball threats are looked for
@@ -41,9 +43,12 @@ struct BotTuning {
   float holeSpeed = 2.0f;    ///< world units a second the hole is dragged at most
   float arriveRate = 8;      ///< near the target the hole closes this share of the gap a second
   float maxLead = 0.3f;      ///< the most seconds ahead of a moving object the hole aims
+  /// A threat this far behind the window's near edge is past what the opening can take: the hole
+  /// leaves it for one it can still reach instead of waiting at the edge for it.
+  float reach = 0.12f;
   float rollFirst =
       0.6f;  ///< objects that roll are taken as if this much nearer: loose, they are hard to catch
-  float beyond = 0.04f;  ///< the hole aims this far past an object, so the pull draws it away from the ball
+  float beyond = 0.01f;  ///< the hole aims this far past an object, so the pull draws it away from the ball
   float rollBeyond = 0.06f;  ///< the same for objects that roll
 };
 

@@ -28,7 +28,9 @@ TEST(AutopilotSteering, LaneHoldsWhatTheBallWouldTouch) {
     bool threat;
   } cases[] = {
       {{0.0f, 10.5f}, true},                                   // dead ahead
-      {{0.1f, 10.5f}, true},                                   // grazes: ball 0.06 + bit 0.025 + margin
+      {{0.08f, 10.5f}, true},                                  // grazes: ball 0.06 + bit 0.025 + margin
+      {{0.1f, 10.5f}, false},                                  // at rest just beside: it stays there
+      {{0.1f, 10.5f, 0, -0.3f}, true},                         // moving just beside: it may drift in
       {{0.2f, 10.5f}, false},                                  // passes beside
       {{-0.2f, 10.5f}, false},         {{0.0f, 9.9f}, false},  // already behind the ball
       {{0.0f, 13.0f}, false},                                  // beyond the horizon
@@ -54,6 +56,17 @@ TEST(AutopilotSteering, TakesTheNearestThreatFirstFromJustBeyondIt) {
   EXPECT_LT(t.z, 11.0f);
 }
 
+TEST(AutopilotSteering, LeavesAThreatPastTheOpeningsReachForOneItCanStillTake) {
+  // The window starts 0.25 ahead of the ball; the opening takes what lies up to 0.12 nearer.
+  const BotView v = Ball(10, 0, 10.26f);
+  const std::vector<BotObject> objects = {{0.05f, 10.1f}, {-0.05f, 10.15f}, {0.02f, 10.6f}};
+  EXPECT_EQ(ChooseTarget(v, objects).object, 1) << "within reach, the nearest is taken";
+  const std::vector<BotObject> lost = {{0.05f, 10.1f}, {0.02f, 10.6f}};
+  EXPECT_EQ(ChooseTarget(v, lost).object, 1) << "one past reach is left for the next";
+  const std::vector<BotObject> comingBack = {{0.05f, 10.1f, 0, 0.5f}, {0.02f, 10.6f}};
+  EXPECT_EQ(ChooseTarget(v, comingBack).object, 0) << "one moving back into reach is still taken";
+}
+
 TEST(AutopilotSteering, ParksInTheLaneAheadWhenNothingThreatens) {
   const BotView v = Ball(4, -0.4f, 5.5f);
   const std::vector<BotObject> offLane = {{0.4f, 4.6f}, {-0.35f, 5.0f}};
@@ -68,8 +81,9 @@ TEST(AutopilotSteering, ParksInTheLaneAheadWhenNothingThreatens) {
 
 TEST(AutopilotSteering, TargetsStayInsideTheSteeringWindow) {
   const BotView v = Ball(0);
-  // A threat touching the ball (nearer than the window allows) and one near the wall.
-  for (const BotObject& o : {BotObject{0.0f, 0.05f}, BotObject{0.12f, 0.1f}}) {
+  // A threat nearer the ball than the window allows, still within the opening's reach from its
+  // edge, and one sliding in from the side.
+  for (const BotObject& o : {BotObject{0.0f, 0.2f}, BotObject{0.3f, 0.2f, -1.0f, 0}}) {
     const std::vector<BotObject> objects = {o};
     BotTarget t = ChooseTarget(v, objects);
     EXPECT_EQ(t.object, 0);
