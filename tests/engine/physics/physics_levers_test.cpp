@@ -45,6 +45,27 @@ TEST(PhysicsPlainStack, PairsOnlyWhatADynamicBodyTouches) {
 
 constexpr float kBit = 0.05f;
 
+BoxCollider* AddGround(Engine& engine) {
+  Node* g = engine.CreateNode("ground");
+  g->SetPosition({0, -0.1f, 0});
+  BoxCollider* box = g->AddComponent<BoxCollider>();
+  box->SetSize({20, 0.2f, 20});
+  return box;
+}
+
+// A loose bit with the game's damping.
+Rigidbody* AddBit(Engine& engine, Vec3 pos, bool asleep = false) {
+  Node* n = engine.CreateNode("bit");
+  n->SetPosition(pos);
+  auto* rb = n->AddComponent<Rigidbody>();
+  rb->SetMass(0.1f);
+  rb->SetDrag(-std::log(0.95f));
+  rb->SetAngularDrag(-std::log(0.7f));
+  if (asleep) rb->SetStartAsleep(true);
+  n->AddComponent<BoxCollider>()->SetSize({kBit, kBit, kBit});
+  return rb;
+}
+
 // A settled scene in its own engine: four towers of 10 bits, and 40 bits dropped into a pile.
 struct Settled {
   std::vector<Vec3> towers;
@@ -57,21 +78,11 @@ Settled Settle(bool earlyExit) {
   SolverLevers levers;
   if (!earlyExit) levers.residualThreshold = 0;
   PhysicsWorld::Of(engine).SetLevers(levers);
-  Node* g = engine.CreateNode("ground");
-  g->SetPosition({0, -0.1f, 0});
-  g->AddComponent<BoxCollider>()->SetSize({20, 0.2f, 20});
-  g->GetComponent<BoxCollider>()->SetFriction(0.8f);
+  AddGround(engine)->SetFriction(0.8f);
   std::vector<Rigidbody*> bits;
   auto bit = [&](Vec3 pos) {
-    Node* n = engine.CreateNode("bit");
-    n->SetPosition(pos);
-    auto* rb = n->AddComponent<Rigidbody>();
-    rb->SetMass(0.1f);
-    rb->SetDrag(-std::log(0.95f));
-    rb->SetAngularDrag(-std::log(0.7f));
-    auto* box = n->AddComponent<BoxCollider>();
-    box->SetSize({kBit, kBit, kBit});
-    box->SetFriction(0.8f);
+    Rigidbody* rb = AddBit(engine, pos);
+    rb->GetNode().GetComponent<BoxCollider>()->SetFriction(0.8f);
     bits.push_back(rb);
   };
   for (int t = 0; t < 4; ++t)
@@ -149,21 +160,9 @@ QuietRun RunQuiet(bool skip) {
   SolverLevers levers;
   levers.skipQuietSubsteps = skip;
   PhysicsWorld::Of(engine).SetLevers(levers);
-  Node* g = engine.CreateNode("ground");
-  g->SetPosition({0, -0.1f, 0});
-  g->AddComponent<BoxCollider>()->SetSize({20, 0.2f, 20});
+  AddGround(engine);
   std::vector<Rigidbody*> bits;
-  auto bit = [&](Vec3 pos, bool asleep) {
-    Node* n = engine.CreateNode("bit");
-    n->SetPosition(pos);
-    auto* rb = n->AddComponent<Rigidbody>();
-    rb->SetMass(0.1f);
-    rb->SetDrag(-std::log(0.95f));
-    rb->SetAngularDrag(-std::log(0.7f));
-    rb->SetStartAsleep(asleep);
-    n->AddComponent<BoxCollider>()->SetSize({kBit, kBit, kBit});
-    bits.push_back(rb);
-  };
+  auto bit = [&](Vec3 pos, bool asleep) { bits.push_back(AddBit(engine, pos, asleep)); };
   for (int i = 0; i < 12; ++i) bit({i * 0.06f, 0.025f, 0}, true);
   Node* paddle = engine.CreateNode("paddle");
   paddle->SetPosition({-0.3f, 0.05f, 0});
