@@ -118,6 +118,8 @@ LevelRun PlayLevel(int levelNumber, const AutopilotRunOptions& o, HeadlessPlatfo
   GameController& controller = *GameController::Instance;
   Level& level = *controller.LevelRef;
   const int savedGemsBefore = PlayerManager::SavedGemAmount();
+  for (LevelPiece* piece : level.Pieces)
+    if (piece) run.pieces.push_back(piece->GetNode().Name());
 
   const bool shoot = first && !o.screenshot.empty();
   const int shotFrame =
@@ -245,6 +247,7 @@ std::string AutopilotReportJson(const std::vector<LevelRun>& runs) {
     l["speed"] = r.speed;
     l["ballZ"] = r.ballZ;
     l["finishZ"] = r.finishZ;
+    l["pieces"] = r.pieces;
     if (!r.deathPiece.empty()) l["deathPiece"] = r.deathPiece;
     if (!r.killer.empty())
       l["killer"] = {{"kind", r.killer}, {"x", r.killerX}, {"y", r.killerY}, {"dz", r.killerDz}};

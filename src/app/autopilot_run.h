@@ -50,6 +50,7 @@ struct LevelRun {
   int deaths = 0;
   float speed = 0;
   float ballZ = 0, finishZ = 0;
+  std::vector<std::string> pieces;               ///< the level's pieces in track order
   std::string deathPiece;                        ///< the piece under the ball at a loss
   std::string killer;                            ///< the kind of the object nearest the ball at a loss
   float killerX = 0, killerY = 0, killerDz = 0;  ///< its X, height and Z less the ball's
