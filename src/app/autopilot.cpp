@@ -17,6 +17,7 @@
 #include "game/flow/game_controller.h"
 #include "game/runtime/level.h"
 #include "game/wallet/player_manager.h"
+#include "play/animation/tween_animates.h"
 #include "play/ball/protect_ball.h"
 #include "play/hole/black_hole.h"
 #include "play/hole/black_hole_touch_controller.h"
@@ -37,6 +38,16 @@ constexpr int kQueryCount = 7;
 constexpr float kQueryStart = -0.2f;
 // A ball slower than this (units a second) is at rest.
 constexpr float kRolling = 0.05f;
+
+// The part above `bit` that turns it about a vertical axis, if any: its bits sweep a circle.
+const Node* TurningPart(const Node& bit) {
+  for (const Node* n = bit.Parent(); n; n = n->Parent()) {
+    if (n->GetComponent<RotateAnimate>()) return n;
+    if (const auto* turn = n->GetComponent<CustomRotateAnimate>())
+      return turn->To.x == 0 && turn->To.z == 0 && turn->To.y != 0 ? n : nullptr;
+  }
+  return nullptr;
+}
 
 // Half the collider's width on the ground: the largest horizontal reach whatever its turn. By the
 // collider's own shape kind: a failing dynamic_cast per object per frame was a visible part of a
@@ -120,6 +131,7 @@ bool Autopilot::Look(float dt) {
   _view.maxZ = touch->MaxZ;
   _sensitivity = touch->Sensitivity;
   _speed = level->Speed;
+  _view.ballSpeed = _speed;
 
   static const int mask = LayerMask::GetMask("ObjectOnSurface");
   Vec3 centres[kQueryCount];
@@ -144,7 +156,15 @@ bool Autopilot::Look(float dt) {
     // Only a loose ball on the move rolls: one at rest stays put until something pushes it, and one
     // riding a piece goes where the piece takes it.
     const bool rolling = loose && c->ShapeKind() == Collider::Shape::Sphere && std::hypot(vx, vz) > kRolling;
-    _objects.push_back({p.x, p.z, vx, vz, GroundRadius(*c), HasGem(n), rolling});
+    const bool riding = !loose && std::hypot(vx, vz) > kRolling;
+    BotObject o{p.x, p.z, vx, vz, GroundRadius(*c), HasGem(n), rolling, riding};
+    if (!loose)
+      if (const Node* pivot = TurningPart(n)) {
+        o.turns = true;
+        o.pivotX = pivot->Position().x;
+        o.pivotZ = pivot->Position().z;
+      }
+    _objects.push_back(o);
   }
   // The query's order follows memory addresses. Ordered by everything the bot reads (place first),
   // objects it could tell apart never tie: its choices, and so a run, do not depend on where the

@@ -25,7 +25,15 @@ bool InBallLane(const BotView& v, const BotObject& o, const BotTuning& t) {
   const float halfLane =
       v.ballRadius + o.radius + (still ? t.stillMargin : t.laneMargin) + (o.rolls ? t.rollMargin : 0.0f);
   // The stretch of X it covers from now until the prediction time must meet the lane.
-  const float x0 = o.x - v.ballX, x1 = x0 + o.vx * t.predict;
+  if (o.turns) {
+    // Wherever the part stands now, a turn can bring the bit round to any point of its circle.
+    const float r = std::hypot(o.x - o.pivotX, o.z - o.pivotZ);
+    return std::abs(o.pivotX - v.ballX) < r + halfLane && o.pivotZ + r > v.ballZ - t.behindBall &&
+           o.pivotZ - r < v.ballZ + t.horizon;
+  }
+  float ahead = t.predict;
+  if (o.rides && v.ballSpeed > 0) ahead = std::clamp((o.z - v.ballZ) / v.ballSpeed, t.predict, t.rideHorizon);
+  const float x0 = o.x - v.ballX, x1 = x0 + o.vx * ahead;
   const bool acrossLane = std::min(x0, x1) < halfLane && std::max(x0, x1) > -halfLane;
   const float zSoon = std::min(o.z, o.z + o.vz * t.predict);
   return acrossLane && std::max(o.z, zSoon) > v.ballZ - t.behindBall && zSoon < v.ballZ + t.horizon;

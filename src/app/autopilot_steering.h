@@ -18,11 +18,16 @@ struct BotObject {
   float radius = 0.025f;  ///< half its width on the ground
   bool gem = false;
   bool rolls = false;  ///< round: once loose it rolls, so it threatens from farther aside
+  bool rides = false;  ///< carried by a moving piece: it keeps its course until knocked loose
+  /// Riding a part that turns about a vertical axis through (pivotX, pivotZ): it sweeps a circle.
+  bool turns = false;
+  float pivotX = 0, pivotZ = 0;
 };
 
 struct BotView {
   float ballX = 0, ballZ = 0;
   float ballRadius = 0.06f;  ///< half the ball's width across the track
+  float ballSpeed = 0;       ///< units a second along Z
   float holeX = 0, holeZ = 0;
   /// The steering window: X within +-maxX, Z within ball Z + [minZ, maxZ].
   float maxX = 0.45f, minZ = 0.25f, maxZ = 2.3f;
@@ -40,9 +45,11 @@ struct BotTuning {
   float pullReach = 0.28f;   ///< objects this close behind the window can still be pulled in
   float edgeInset = 0.01f;   ///< keeps targets strictly inside the window
   float predict = 0.5f;      ///< seconds ahead a rolling object's path is checked against the lane
-  float holeSpeed = 2.0f;    ///< world units a second the hole is dragged at most
-  float arriveRate = 8;      ///< near the target the hole closes this share of the gap a second
-  float maxLead = 0.3f;      ///< the most seconds ahead of a moving object the hole aims
+  /// A riding object's path is checked until the ball reaches it, up to this many seconds.
+  float rideHorizon = 1.5f;
+  float holeSpeed = 2.0f;  ///< world units a second the hole is dragged at most
+  float arriveRate = 8;    ///< near the target the hole closes this share of the gap a second
+  float maxLead = 0.3f;    ///< the most seconds ahead of a moving object the hole aims
   /// A threat this far behind the window's near edge is past what the opening can take: the hole
   /// leaves it for one it can still reach instead of waiting at the edge for it.
   float reach = 0.12f;

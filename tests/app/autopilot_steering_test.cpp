@@ -45,6 +45,47 @@ TEST(AutopilotSteering, LaneHoldsWhatTheBallWouldTouch) {
   EXPECT_TRUE(InBallLane(wide, {0.2f, 10.5f}));
 }
 
+// A bit on a sliding gate keeps its course: whether it reaches the lane is decided by where it is
+// when the ball gets there, not half a second from now.
+TEST(AutopilotSteering, RidersAreFollowedUntilTheBallReachesThem) {
+  BotView v = Ball(10);
+  v.ballSpeed = 0.8f;
+  BotObject rider{0.3f, 11.0f, -0.15f, 0};  // the ball arrives in 1.25 s, the bit is at X 0.11 by then
+  rider.rides = true;
+  EXPECT_TRUE(InBallLane(v, rider));
+  BotObject loose = rider;
+  loose.rides = false;  // a loose bit slows down: only its next half second counts
+  EXPECT_FALSE(InBallLane(v, loose));
+  BotObject farOut = rider;
+  farOut.x = 0.4f;  // the ball arrives in 3 s, when it would be in the lane: past 1.5 s no course is trusted
+  farOut.z = 12.4f;
+  EXPECT_FALSE(InBallLane(v, farOut));
+  BotView unknownSpeed = v;
+  unknownSpeed.ballSpeed = 0;
+  EXPECT_FALSE(InBallLane(unknownSpeed, rider));
+}
+
+// A flipper's bar rests beside the lane between turns; its next turn swings it across the lane.
+TEST(AutopilotSteering, BitsOnATurningPartThreatenWhereverTheirCircleCrossesTheLane) {
+  const BotView v = Ball(10);
+  struct Case {
+    float x, z, pivotX, pivotZ;
+    bool threat;
+  } cases[] = {
+      {0.2f, 11.0f, 0.0f, 11.0f, true},     // at rest beside the lane, its circle crosses it
+      {0.45f, 11.0f, 0.35f, 11.0f, false},  // a small circle well aside
+      {0.2f, 9.5f, 0.0f, 9.5f, false},      // the part is behind the ball
+      {0.0f, 10.3f, 0.0f, 9.9f, true},      // its pivot is behind, the bit swings ahead of the ball
+  };
+  for (const Case& c : cases) {
+    BotObject o{c.x, c.z};
+    o.turns = true;
+    o.pivotX = c.pivotX;
+    o.pivotZ = c.pivotZ;
+    EXPECT_EQ(InBallLane(v, o), c.threat) << c.x << ", " << c.z;
+  }
+}
+
 TEST(AutopilotSteering, TakesTheNearestThreatFirstFromJustBeyondIt) {
   const BotView v = Ball(10, 0.3f, 10.6f);
   // Closer to the hole but off the lane, then two threats: the nearer to the ball wins.
