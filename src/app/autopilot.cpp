@@ -39,14 +39,25 @@ constexpr float kQueryStart = -0.2f;
 // A ball slower than this (units a second) is at rest.
 constexpr float kRolling = 0.05f;
 
-// The part above `bit` that turns it about a vertical axis, if any: its bits sweep a circle.
-const Node* TurningPart(const Node& bit) {
+// What the moving part above a riding bit will do with it: a part turning about a vertical axis
+// sweeps its bits round a circle, one sliding out and back sweeps them along a stretch.
+void FollowPart(const Node& bit, BotObject& o) {
   for (const Node* n = bit.Parent(); n; n = n->Parent()) {
-    if (n->GetComponent<RotateAnimate>()) return n;
-    if (const auto* turn = n->GetComponent<CustomRotateAnimate>())
-      return turn->To.x == 0 && turn->To.z == 0 && turn->To.y != 0 ? n : nullptr;
+    const auto* turn = n->GetComponent<CustomRotateAnimate>();
+    if (n->GetComponent<RotateAnimate>() || (turn && turn->To.x == 0 && turn->To.z == 0 && turn->To.y != 0)) {
+      o.turns = true;
+      o.pivotX = n->Position().x;
+      o.pivotZ = n->Position().z;
+      return;
+    }
+    if (const auto* slide = n->GetComponent<LinearMoveAnimate>()) {
+      o.slides = true;
+      o.slideFromX = o.x - (n->Position().x - slide->Start().x);
+      o.slideToX = o.slideFromX + slide->Move.x;
+      return;
+    }
+    if (turn) return;
   }
-  return nullptr;
 }
 
 // Half the collider's width on the ground: the largest horizontal reach whatever its turn. By the
@@ -158,12 +169,7 @@ bool Autopilot::Look(float dt) {
     const bool rolling = loose && c->ShapeKind() == Collider::Shape::Sphere && std::hypot(vx, vz) > kRolling;
     const bool riding = !loose && std::hypot(vx, vz) > kRolling;
     BotObject o{p.x, p.z, vx, vz, GroundRadius(*c), HasGem(n), rolling, riding};
-    if (!loose)
-      if (const Node* pivot = TurningPart(n)) {
-        o.turns = true;
-        o.pivotX = pivot->Position().x;
-        o.pivotZ = pivot->Position().z;
-      }
+    if (!loose) FollowPart(n, o);
     _objects.push_back(o);
   }
   // The query's order follows memory addresses. Ordered by everything the bot reads (place first),

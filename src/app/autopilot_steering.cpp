@@ -31,6 +31,11 @@ bool InBallLane(const BotView& v, const BotObject& o, const BotTuning& t) {
     return std::abs(o.pivotX - v.ballX) < r + halfLane && o.pivotZ + r > v.ballZ - t.behindBall &&
            o.pivotZ - r < v.ballZ + t.horizon;
   }
+  if (o.slides) {
+    const bool crosses = std::min(o.slideFromX, o.slideToX) - v.ballX < halfLane &&
+                         std::max(o.slideFromX, o.slideToX) - v.ballX > -halfLane;
+    return crosses && o.z > v.ballZ - t.behindBall && o.z < v.ballZ + t.horizon;
+  }
   float ahead = t.predict;
   if (o.rides && v.ballSpeed > 0) ahead = std::clamp((o.z - v.ballZ) / v.ballSpeed, t.predict, t.rideHorizon);
   const float x0 = o.x - v.ballX, x1 = x0 + o.vx * ahead;

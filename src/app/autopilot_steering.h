@@ -22,6 +22,9 @@ struct BotObject {
   /// Riding a part that turns about a vertical axis through (pivotX, pivotZ): it sweeps a circle.
   bool turns = false;
   float pivotX = 0, pivotZ = 0;
+  /// Riding a part that slides out and back: it sweeps X from slideFromX to slideToX.
+  bool slides = false;
+  float slideFromX = 0, slideToX = 0;
 };
 
 struct BotView {

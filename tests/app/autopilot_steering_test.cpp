@@ -65,25 +65,38 @@ TEST(AutopilotSteering, RidersAreFollowedUntilTheBallReachesThem) {
   EXPECT_FALSE(InBallLane(unknownSpeed, rider));
 }
 
-// A flipper's bar rests beside the lane between turns; its next turn swings it across the lane.
-TEST(AutopilotSteering, BitsOnATurningPartThreatenWhereverTheirCircleCrossesTheLane) {
+// A flipper's bar or a sliding gate rests beside the lane between moves; the next move brings it
+// across, so its bits threaten wherever their sweep crosses the lane.
+TEST(AutopilotSteering, BitsOnAMovingPartThreatenWhereverTheirSweepCrossesTheLane) {
   const BotView v = Ball(10);
-  struct Case {
-    float x, z, pivotX, pivotZ;
-    bool threat;
-  } cases[] = {
-      {0.2f, 11.0f, 0.0f, 11.0f, true},     // at rest beside the lane, its circle crosses it
-      {0.45f, 11.0f, 0.35f, 11.0f, false},  // a small circle well aside
-      {0.2f, 9.5f, 0.0f, 9.5f, false},      // the part is behind the ball
-      {0.0f, 10.3f, 0.0f, 9.9f, true},      // its pivot is behind, the bit swings ahead of the ball
-  };
-  for (const Case& c : cases) {
-    BotObject o{c.x, c.z};
+  auto turning = [](float x, float z, float pivotX, float pivotZ) {
+    BotObject o{x, z};
     o.turns = true;
-    o.pivotX = c.pivotX;
-    o.pivotZ = c.pivotZ;
-    EXPECT_EQ(InBallLane(v, o), c.threat) << c.x << ", " << c.z;
-  }
+    o.pivotX = pivotX;
+    o.pivotZ = pivotZ;
+    return o;
+  };
+  auto sliding = [](float x, float z, float fromX, float toX) {
+    BotObject o{x, z};
+    o.slides = true;
+    o.slideFromX = fromX;
+    o.slideToX = toX;
+    return o;
+  };
+  struct Case {
+    BotObject o;
+    bool threat;
+    const char* what;
+  } cases[] = {
+      {turning(0.2f, 11.0f, 0.0f, 11.0f), true, "at rest beside the lane, its circle crosses it"},
+      {turning(0.45f, 11.0f, 0.35f, 11.0f), false, "a small circle well aside"},
+      {turning(0.2f, 9.5f, 0.0f, 9.5f), false, "the part is behind the ball"},
+      {turning(0.0f, 10.3f, 0.0f, 9.9f), true, "its pivot is behind, the bit swings ahead of the ball"},
+      {sliding(0.25f, 11.0f, 0.25f, -0.09f), true, "at the far end, it slides back across"},
+      {sliding(-0.2f, 11.0f, -0.3f, -0.15f), false, "slides to and fro beside the lane"},
+      {sliding(0.25f, 13.0f, 0.25f, -0.09f), false, "beyond the horizon"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(InBallLane(v, c.o), c.threat) << c.what;
 }
 
 TEST(AutopilotSteering, TakesTheNearestThreatFirstFromJustBeyondIt) {

@@ -37,6 +37,7 @@ void LinearMoveAnimate::Trigger() {
 
 void LinearMoveAnimate::Begin() {
   _start = GetNode().Position();
+  _started = true;
   _target = _start + Move;
   StopRoutine(_loop);
   if (IsLoop)
@@ -44,6 +45,8 @@ void LinearMoveAnimate::Begin() {
   else
     OutAndBack();
 }
+
+Vec3 LinearMoveAnimate::Start() const { return _started ? _start : GetNode().Position(); }
 
 void LinearMoveAnimate::OutAndBack() {
   Node* node = &GetNode();

@@ -27,9 +27,13 @@ class LinearMoveAnimate : public AnimateBehaviour {
   void OnGenerate() override;
   void Trigger() override;
 
+  /// Where the part stood when it began moving (its place until then): it goes out to Start() + Move.
+  Vec3 Start() const;
+
  private:
   void Begin();
   void OutAndBack();
+  bool _started = false;
   bool _isTriggered = false;
   Vec3 _start;
   Vec3 _target;
