@@ -24,7 +24,6 @@ bool InBallLane(const BotView& v, const BotObject& o, const BotTuning& t) {
   const bool still = !o.rolls && std::abs(o.vx) < kStill && std::abs(o.vz) < kStill;
   const float halfLane =
       v.ballRadius + o.radius + (still ? t.stillMargin : t.laneMargin) + (o.rolls ? t.rollMargin : 0.0f);
-  // The stretch of X it covers from now until the prediction time must meet the lane.
   if (o.turns) {
     // Wherever the part stands now, a turn can bring the bit round to any point of its circle.
     const float r = std::hypot(o.x - o.pivotX, o.z - o.pivotZ);
@@ -36,6 +35,7 @@ bool InBallLane(const BotView& v, const BotObject& o, const BotTuning& t) {
                          std::max(o.slideFromX, o.slideToX) - v.ballX > -halfLane;
     return crosses && o.z > v.ballZ - t.behindBall && o.z < v.ballZ + t.horizon;
   }
+  // The stretch of X it covers from now until the prediction time must meet the lane.
   float ahead = t.predict;
   if (o.rides && v.ballSpeed > 0) ahead = std::clamp((o.z - v.ballZ) / v.ballSpeed, t.predict, t.rideHorizon);
   const float x0 = o.x - v.ballX, x1 = x0 + o.vx * ahead;

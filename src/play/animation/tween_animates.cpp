@@ -26,6 +26,7 @@ void LinearMoveAnimate::VisitFields(FieldVisitor& v) {
 void LinearMoveAnimate::OnGenerate() {
   SetEveryChildKinematic(&GetNode(), true);
   _isTriggered = false;
+  _started = false;  // a pooled piece placed again waits for its own start
   if (!IsTrigger) Begin();
 }
 
