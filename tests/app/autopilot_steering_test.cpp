@@ -69,34 +69,26 @@ TEST(AutopilotSteering, RidersAreFollowedUntilTheBallReachesThem) {
 // across, so its bits threaten wherever their sweep crosses the lane.
 TEST(AutopilotSteering, BitsOnAMovingPartThreatenWhereverTheirSweepCrossesTheLane) {
   const BotView v = Ball(10);
-  auto turning = [](float x, float z, float pivotX, float pivotZ) {
-    BotObject o{x, z};
-    o.turns = true;
-    o.pivotX = pivotX;
-    o.pivotZ = pivotZ;
-    return o;
-  };
-  auto sliding = [](float x, float z, float fromX, float toX) {
-    BotObject o{x, z};
-    o.slides = true;
-    o.slideFromX = fromX;
-    o.slideToX = toX;
-    return o;
-  };
   struct Case {
     BotObject o;
     bool threat;
-    const char* what;
   } cases[] = {
-      {turning(0.2f, 11.0f, 0.0f, 11.0f), true, "at rest beside the lane, its circle crosses it"},
-      {turning(0.45f, 11.0f, 0.35f, 11.0f), false, "a small circle well aside"},
-      {turning(0.2f, 9.5f, 0.0f, 9.5f), false, "the part is behind the ball"},
-      {turning(0.0f, 10.3f, 0.0f, 9.9f), true, "its pivot is behind, the bit swings ahead of the ball"},
-      {sliding(0.25f, 11.0f, 0.25f, -0.09f), true, "at the far end, it slides back across"},
-      {sliding(-0.2f, 11.0f, -0.3f, -0.15f), false, "slides to and fro beside the lane"},
-      {sliding(0.25f, 13.0f, 0.25f, -0.09f), false, "beyond the horizon"},
+      // at rest beside the lane, its circle crosses it
+      {{.x = 0.2f, .z = 11.0f, .turns = true, .pivotX = 0.0f, .pivotZ = 11.0f}, true},
+      // a small circle well aside
+      {{.x = 0.45f, .z = 11.0f, .turns = true, .pivotX = 0.35f, .pivotZ = 11.0f}, false},
+      // the part is behind the ball
+      {{.x = 0.2f, .z = 9.5f, .turns = true, .pivotX = 0.0f, .pivotZ = 9.5f}, false},
+      // its pivot is behind, the bit swings ahead of the ball
+      {{.x = 0.0f, .z = 10.3f, .turns = true, .pivotX = 0.0f, .pivotZ = 9.9f}, true},
+      // at the far end, it slides back across
+      {{.x = 0.25f, .z = 11.0f, .slides = true, .slideFromX = 0.25f, .slideToX = -0.09f}, true},
+      // slides to and fro beside the lane
+      {{.x = -0.2f, .z = 11.0f, .slides = true, .slideFromX = -0.3f, .slideToX = -0.15f}, false},
+      // beyond the horizon
+      {{.x = 0.25f, .z = 13.0f, .slides = true, .slideFromX = 0.25f, .slideToX = -0.09f}, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(InBallLane(v, c.o), c.threat) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(InBallLane(v, c.o), c.threat) << c.o.x << ", " << c.o.z;
 }
 
 TEST(AutopilotSteering, TakesTheNearestThreatFirstFromJustBeyondIt) {
