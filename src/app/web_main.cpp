@@ -38,6 +38,7 @@
 #include "platform/web/web_platform.h"
 #include "platform/web/web_storage.h"
 #include "play/hole/black_hole.h"
+#include "sdk/android/device_identity.h"
 
 namespace {
 
@@ -180,6 +181,7 @@ EMSCRIPTEN_KEEPALIVE void zarn_reset_frame_stats() {
 
 int main() {
   g_app = new WebApp();  // lives as long as the page
+  zarn::sdk::DeviceIdentity::SetDeviceModel(zarn::WebPlatform::DeviceModel());
   char* query = emscripten_run_script_string("location.search");
   g_app->options = ParseQuery(query ? query : "");
   zarn::Paths::SetAssetsRoot("/assets");

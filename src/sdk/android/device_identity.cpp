@@ -15,6 +15,7 @@ struct State {
   std::optional<bool> developer;
   std::optional<std::string> adId;
   std::string adIdError;
+  std::string model = "unknown";
 };
 State& S() {
   static State s;
@@ -26,6 +27,12 @@ bool DeviceIdentity::IsDeveloperBuild() {
   if (S().developer) return *S().developer;
   if (const char* env = std::getenv("ZARN_DEVELOPER_BUILD"); env && *env) return std::strcmp(env, "0") != 0;
   return ZARN_DEVELOPER_BUILD != 0;
+}
+
+const std::string& DeviceIdentity::DeviceModel() { return S().model; }
+
+void DeviceIdentity::SetDeviceModel(std::string model) {
+  if (!model.empty()) S().model = std::move(model);
 }
 
 void DeviceIdentity::RequestAdvertisingIdentifier(AdIdCallback callback) {

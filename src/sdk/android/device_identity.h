@@ -1,5 +1,5 @@
-// What the platform tells about this build and device for the developer tools: whether the build is
-// a developer build, and the advertising identifier, which arrives asynchronously as on a phone.
+// What the platform tells about this build and device: whether the build is a developer build, and
+// the device's model for support mails (the runner sets it from the platform at start).
 // Desktop stand-ins: a developer build is one configured with ZARN_DEVELOPER_BUILD (on by default
 // for Debug, hence the dev preset), overridden at run time by the environment variable
 // ZARN_DEVELOPER_BUILD=0/1; the advertising identifier is the environment variable
@@ -17,6 +17,9 @@ class DeviceIdentity {
   using AdIdCallback = std::function<void(const std::string& advertisingId, const std::string& error)>;
 
   static bool IsDeveloperBuild();
+  /// "unknown" until the platform has told it.
+  static const std::string& DeviceModel();
+  static void SetDeviceModel(std::string model);
   /// Answers on the main thread in a later frame.
   static void RequestAdvertisingIdentifier(AdIdCallback callback);
 
