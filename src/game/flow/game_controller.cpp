@@ -68,15 +68,21 @@ void GameController::Awake() {
   Time::SetTargetFrameRate(60);
   _modifiedScreenWidth = static_cast<float>(Screen::Width());
   _fpsCounter = GetNode().GetComponent<FpsCounter>();
-  // Stored values feed level + 1, -level * interval and gem sums: keep them far from overflow.
-  Prefs::DeclareIntRange(LevelPrefKey, -LevelCreator::MaxLevelNumber, LevelCreator::MaxLevelNumber);
+  // Stored gems feed sums: keep them far from overflow.
   Prefs::DeclareIntRange(PlayerManager::SavedGemPrefKey, 0, PlayerManager::MaxSavedGems);
-  _currentLevel = Prefs::GetInt(LevelPrefKey, 0);
-  if (_currentLevel < 0 && ContinueBonusLevelAfterKill) _currentLevel = -_currentLevel * BonusLevelInterval;
+  _currentLevel = LevelToPlay();
   GameContext::SetCurrentLevelSource([] { return Instance ? Instance->_currentLevel : 0; });
   GameContext::SetDevicePerformanceHandler([](bool isHigh) {
     if (Instance) Instance->SetDevicePerformance(isHigh);
   });
+}
+
+int GameController::LevelToPlay() const {
+  // Stored levels feed level + 1 and -level * interval: keep them far from overflow.
+  Prefs::DeclareIntRange(LevelPrefKey, -LevelCreator::MaxLevelNumber, LevelCreator::MaxLevelNumber);
+  const int stored = Prefs::GetInt(LevelPrefKey, 0);
+  if (stored >= 0 || !ContinueBonusLevelAfterKill) return stored;
+  return -stored * std::max(1, BonusLevelInterval);
 }
 
 void GameController::OnEnable() {

@@ -237,6 +237,41 @@ TEST_F(BootTest, RemoteValuesReachTheAbEngineAndTheirGroupShowsOrHidesThePromoti
   }
 }
 
+// A saved bonus level is skipped at a start (the game scene's ContinueBonusLevelAfterKill): the A/B
+// tests are decided at the normal level played instead. Where the bonus level is played (the
+// runner's --level -1 turns the skip off before the scene is read), the level is -1 and logged.
+TEST_F(BootTest, TheAbTestsSeeTheLevelTheGameWillPlay) {
+  for (bool skipBonus : {true, false}) {
+    SCOPED_TRACE(skipBonus ? "saved bonus level skipped" : "bonus level played");
+    TearDown();
+    SetUp();
+    Prefs::SetInt(GameController::LevelPrefKey, -1);
+    RemoteValues(
+        R"({"ab": [{"type": "cross_promo", "name": "promo_test", "conditions": {"level": {"condition": ">=", "level": 5}},
+                    "groups": [{"group": "A", "percent": 0}, {"group": "B", "percent": 1}]}]})");
+    std::vector<std::string> errors;
+    int listener = Log::AddListener([&](LogLevel level, std::string_view m) {
+      if (level == LogLevel::Error) errors.emplace_back(m);
+    });
+    KovelLoader& loader = Boot();
+    if (!skipBonus)
+      loader.BeforeActivation = [](Scene& scene) {
+        for (size_t i = 0; i < scene.RootCount(); ++i)
+          if (auto* game = scene.Root(i)->GetComponentInChildren<GameController>(true))
+            game->ContinueBonusLevelAfterKill = false;
+      };
+    ASSERT_TRUE(WaitForRemoteValues());
+    ASSERT_GT(HandOver(), 0);
+    Log::RemoveListener(listener);
+    EXPECT_EQ(GameController::Instance->CurrentLevel(), skipBonus ? 5 : -1);
+    EXPECT_EQ(GameController::Instance->Ab->GetGroup("cross_promo"), skipBonus ? 1 : 0);
+    EXPECT_EQ(Prefs::GetInt("cross_promo", -2), skipBonus ? 1 : -1)
+        << "entered, or kept out by the condition";
+    const bool logged = std::find(errors.begin(), errors.end(), "SET USER LEVEL") != errors.end();
+    EXPECT_EQ(logged, !skipBonus);
+  }
+}
+
 TEST_F(BootTest, ADebugTextReplacesTheRemoteCrossPromotionList) {
   RemoteValues(
       R"({"cross_promo": [{"name": "Remote", "video": "Zarn_Red", "rank": 1, "link": "https://x.test/r"}]})");
