@@ -148,6 +148,8 @@ void GameController::Update() {
   // The ad layer raises its notifications without knowing the game; they become our flags here.
   if (AdNotifications::ConsumeInterstitialFinished()) OnInterstitialFinished();
   if (AdNotifications::ConsumeRewardedFinished()) OnRewardedFinished();
+  if (AdNotifications::ConsumeRewardedShowAnswered())
+    if (IGameScreens* ui = Ui()) ui->SetLoadingVisible(false);
   // The interstitial a result screen handed over to never came up: reset as it would have.
   if (AdNotifications::ConsumeInterstitialFailedToShow() && _waitingInterstitial &&
       !_runInterstitialCallback) {
@@ -305,7 +307,12 @@ void GameController::HandleRewardedCallback() {
 
 void GameController::RequestRewardedAd(RewardType type) {
   RewardTypeValue = type;
-  if (Ads) Ads->ShowRewarded(type);
+  if (!Ads) return;
+  // From the tap until the video is up the game waits on the ad service: the busy overlay says so,
+  // and keeps a second tap from asking again.
+  IGameScreens* ui = Ui();
+  if (ui) ui->SetLoadingVisible(true);
+  if (!Ads->ShowRewarded(type) && ui) ui->SetLoadingVisible(false);
 }
 
 void GameController::OnInterstitialFinished() { _runInterstitialCallback = true; }

@@ -154,7 +154,7 @@ void Show(AdFormat format, std::string_view adUnitView) {
   auto fail = [&](int code) {
     ServiceLog::Append(kService, "display_failed",
                        {{"format", FormatName(format)}, {"ad_unit", adUnit}, {"error", code}});
-    Answer([&displayFailed, adUnit, code] { displayFailed.Invoke(adUnit, code); });
+    Answer([&displayFailed, adUnit, code] { displayFailed.Invoke(adUnit, code); }, S().script.showLatency);
   };
   if (s.showing) return fail(AdError::FullscreenAdAlreadyShowing);
   UnitState& unit = s.units[static_cast<int>(format)][adUnit];
@@ -174,11 +174,13 @@ void Show(AdFormat format, std::string_view adUnitView) {
   ad.skipAfter = format == AdFormat::Interstitial ? s.script.interstitialSkipAfter : 0;
   s.showing = ad;
   uint64_t generation = ++s.showGeneration;
-  Answer([format, adUnit] {
-    ServiceLog::Append(kService, "displayed", {{"format", FormatName(format)}, {"ad_unit", adUnit}});
-    auto& ev = S().events;
-    (format == AdFormat::Interstitial ? ev.InterstitialDisplayed : ev.RewardedDisplayed).Invoke(adUnit);
-  });
+  Answer(
+      [format, adUnit] {
+        ServiceLog::Append(kService, "displayed", {{"format", FormatName(format)}, {"ad_unit", adUnit}});
+        auto& ev = S().events;
+        (format == AdFormat::Interstitial ? ev.InterstitialDisplayed : ev.RewardedDisplayed).Invoke(adUnit);
+      },
+      s.script.showLatency);
   if (format == AdFormat::Rewarded) {
     Answer([generation] { GrantReward(generation); }, ad.duration);
   } else if (!s.script.interactive) {

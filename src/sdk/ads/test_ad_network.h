@@ -39,6 +39,7 @@ struct AdReward {
 struct TestAdScript {
   double initLatency = 0.3;          ///< seconds until the "initialised" notification
   double loadLatency = 0.5;          ///< seconds until a load is answered
+  double showLatency = 0;            ///< seconds from a show to "displayed" (or its display failure)
   float fillRate = 1.0f;             ///< share of loads that get an ad, 0..1
   double interstitialDuration = 5;   ///< headless: the ad closes after this long
   double interstitialSkipAfter = 3;  ///< countdown before the close button appears
