@@ -149,6 +149,7 @@ EMSCRIPTEN_KEEPALIVE const char* zarn_status() {
   status["frameIntervalMsMean"] = app.intervals ? app.intervalTotal / app.intervals : 0.0;
   status["savedLevel"] = app.session ? zarn::Prefs::GetInt(zarn::GameController::LevelPrefKey, 0) : 0;
   status["storageFlushes"] = zarn::WebStorage::Flushes();
+  status["deviceModel"] = zarn::sdk::DeviceIdentity::DeviceModel();
   text = status.dump();
   return text.c_str();
 }
