@@ -169,22 +169,26 @@ void Show(AdFormat format, std::string_view adUnitView) {
   TestAdNetwork::ShowingAd ad;
   ad.format = format;
   ad.adUnit = adUnit;
-  ad.startTime = Now();
+  ad.startTime = Now() + s.script.showLatency;
   ad.duration = format == AdFormat::Interstitial ? s.script.interstitialDuration : s.script.rewardedDuration;
   ad.skipAfter = format == AdFormat::Interstitial ? s.script.interstitialSkipAfter : 0;
   s.showing = ad;
   uint64_t generation = ++s.showGeneration;
   Answer(
-      [format, adUnit] {
+      [format, adUnit, generation] {
+        State& st = S();
+        if (!st.showing || st.showGeneration != generation) return;
+        st.showing->displayed = true;
         ServiceLog::Append(kService, "displayed", {{"format", FormatName(format)}, {"ad_unit", adUnit}});
         auto& ev = S().events;
         (format == AdFormat::Interstitial ? ev.InterstitialDisplayed : ev.RewardedDisplayed).Invoke(adUnit);
       },
       s.script.showLatency);
+  const double end = s.script.showLatency + ad.duration;
   if (format == AdFormat::Rewarded) {
-    Answer([generation] { GrantReward(generation); }, ad.duration);
+    Answer([generation] { GrantReward(generation); }, end);
   } else if (!s.script.interactive) {
-    Answer([generation] { Finish(generation); }, ad.duration);
+    Answer([generation] { Finish(generation); }, end);
   }
 }
 

@@ -104,10 +104,11 @@ class TestAdNetwork {
   struct ShowingAd {
     AdFormat format = AdFormat::Interstitial;
     std::string adUnit;
-    double startTime = 0;  ///< unscaled time the ad appeared
+    double startTime = 0;  ///< unscaled time the ad appears (showLatency after the show)
     double duration = 0;   ///< interstitial: headless length; rewarded: countdown to the reward
     double skipAfter = 0;  ///< interstitial: countdown to the close button
     bool rewardGranted = false;
+    bool displayed = false;  ///< on screen: "displayed" was reported
   };
   /// The full-screen ad being shown, or nullptr.
   static const ShowingAd* Showing();
