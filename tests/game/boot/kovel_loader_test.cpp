@@ -302,6 +302,7 @@ TEST_F(BootTest, TappedLinksInTheConsentTextsOpenThroughTheUrlCheck) {
   ConsentView* question = Consent().ConsentScreen.Get();
   for (int i = 0; i < 120 && !(question && question->GetNode().ActiveInHierarchy()); ++i)
     engine->Tick(kFrame);
+  ASSERT_TRUE(question && question->GetNode().ActiveInHierarchy()) << "the consent question is up";
   Text* consentText = bodyOf(question);
   ASSERT_NE(consentText, nullptr);
   tap(*consentText, 0);
