@@ -4,9 +4,8 @@
 // For each size (540x960; 1170x2532 with a notch's safe area; 1536x2048) it plays the real game
 // scene into each screen (start, HUD, lost with and without the video offer, won, bonus end,
 // settings open, the consent withdrawal, rate popup, comment page, interstitial, the wait for a
-// rewarded video and the video,
-// the skin screen's tabs and unlock view, the won screen's skin offers) and writes
-// OUT_DIR/<screen>_<width>x<height>.png.
+// rewarded video and the video, the skin screen's tabs and unlock view, the won screen's skin
+// offers) and writes OUT_DIR/<screen>_<width>x<height>.png.
 #include <cstdio>
 #include <filesystem>
 #include <functional>

@@ -180,7 +180,7 @@ void Show(AdFormat format, std::string_view adUnitView) {
         if (!st.showing || st.showGeneration != generation) return;
         st.showing->displayed = true;
         ServiceLog::Append(kService, "displayed", {{"format", FormatName(format)}, {"ad_unit", adUnit}});
-        auto& ev = S().events;
+        auto& ev = st.events;
         (format == AdFormat::Interstitial ? ev.InterstitialDisplayed : ev.RewardedDisplayed).Invoke(adUnit);
       },
       s.script.showLatency);
