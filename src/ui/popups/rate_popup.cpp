@@ -22,8 +22,8 @@ namespace zarn {
 ZARN_REGISTER_COMPONENT(RatePopup);
 
 namespace {
-// Characters, not bytes: "İyi" or three emoji are a comment too. Every UTF-8 byte but a continuation
-// byte starts a code point.
+// Characters, not bytes: two emoji (8 bytes) or "ça" (3) are still too short. Every UTF-8 byte but a
+// continuation byte starts a code point.
 size_t CharacterCount(std::string_view utf8) {
   size_t n = 0;
   for (unsigned char b : utf8) n += (b & 0xC0) != 0x80;
