@@ -98,6 +98,8 @@ try {
     check(s.firstFrameMs > 0 && s.firstFrameMs <= 10000,
           `first frame ${s.firstFrameMs.toFixed(0)} ms after navigation (${within} the 2000 ms budget)`);
     check(s.state === 'WaitingToStart' && s.level === 0, `level 0 waits for a tap (state ${s.state}, level ${s.level})`);
+    const agent = await page.evaluate(() => navigator.userAgent);
+    check(s.deviceModel === agent, `support mails name the browser's user agent (${s.deviceModel})`);
     await sleep(1500);
     s = await status();
     check(s.state === 'WaitingToStart', `nothing starts without a tap (state ${s.state})`);

@@ -16,10 +16,13 @@ class AdNotifications {
   static void OnRewardedFinished() { _rewardedFinished = true; }
   /// An interstitial that was being shown failed to display: the game must not wait for it.
   static void OnInterstitialFailedToShow() { _interstitialFailed = true; }
+  /// The ad service answered a rewarded show: the video is on screen, or it could not be shown.
+  static void OnRewardedShowAnswered() { _rewardedShowAnswered = true; }
   /// True once per notification; the game controller calls these every frame.
   static bool ConsumeInterstitialFinished() { return Take(_interstitialFinished); }
   static bool ConsumeInterstitialFailedToShow() { return Take(_interstitialFailed); }
   static bool ConsumeRewardedFinished() { return Take(_rewardedFinished); }
+  static bool ConsumeRewardedShowAnswered() { return Take(_rewardedShowAnswered); }
 
   /// BannerPlaceholder.ShowBannerPlaceholder / HideBannerPlaceholder.
   static void ShowBannerPlaceholder() { SetPlaceholder(true); }
@@ -32,6 +35,7 @@ class AdNotifications {
 
   static void ResetForTests() {
     _interstitialFinished = _rewardedFinished = _placeholderVisible = _interstitialFailed = false;
+    _rewardedShowAnswered = false;
     Handler() = nullptr;
   }
 
@@ -52,6 +56,7 @@ class AdNotifications {
   static inline bool _interstitialFinished = false;
   static inline bool _rewardedFinished = false;
   static inline bool _interstitialFailed = false;
+  static inline bool _rewardedShowAnswered = false;
   static inline bool _placeholderVisible = false;
 };
 

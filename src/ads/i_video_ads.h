@@ -14,7 +14,8 @@ class IVideoAds {
   /// True when an interstitial is being shown.
   virtual bool ShowInterstitial() = 0;
   virtual bool ShouldOfferRewardedVideo(RewardType type) = 0;
-  virtual void ShowRewarded(RewardType type) = 0;
+  /// True when a video was asked to show; its answer comes as AdNotifications::OnRewardedShowAnswered.
+  virtual bool ShowRewarded(RewardType type) = 0;
 };
 
 }  // namespace zarn

@@ -172,7 +172,7 @@ bool VideoAdsMax::ShouldOfferRewardedVideo(RewardType) {
   return !_isRetriedOnce && TestAdNetwork::IsRewardedAdReady(RewardedAdUnit);
 }
 
-void VideoAdsMax::ShowRewarded(RewardType rewardType) {
+bool VideoAdsMax::ShowRewarded(RewardType rewardType) {
   Log::Info("[VideoAdsMax] Show RewardedVideo");
   bool ready = TestAdNetwork::IsRewardedAdReady(RewardedAdUnit);
   bool shown = false;
@@ -186,10 +186,11 @@ void VideoAdsMax::ShowRewarded(RewardType rewardType) {
   }
   if (shown) {
     TestAdNetwork::ShowRewardedAd(RewardedAdUnit);
-    return;
+    return true;
   }
   Log::Info("[VideoAdsMax] Don't have rewarded video to show.");
   LoadRewardedVideo(RewardedAdUnit);
+  return false;
 }
 
 void VideoAdsMax::OnRewardedReady(const std::string& adUnit) {
@@ -198,6 +199,7 @@ void VideoAdsMax::OnRewardedReady(const std::string& adUnit) {
 
 void VideoAdsMax::OnRewardedShown(const std::string& adUnit) {
   Log::Info("[VideoAdsMax] OnVideoShow");
+  AdNotifications::OnRewardedShowAnswered();
   LoadRewardedVideo(adUnit);
 }
 
@@ -213,6 +215,7 @@ void VideoAdsMax::OnRewardedLoadFail(const std::string& adUnit, int error) {
 }
 
 void VideoAdsMax::OnRewardedFailToShow(const std::string& adUnit, int error) {
+  AdNotifications::OnRewardedShowAnswered();
   OnRewardedLoadFail(adUnit, error);
 }
 

@@ -37,7 +37,7 @@ class VideoAdsMax : public Component, public IVideoAds {
   void LevelStarted() override;
   bool ShowInterstitial() override;
   bool ShouldOfferRewardedVideo(RewardType rewardType) override;
-  void ShowRewarded(RewardType rewardType) override;
+  bool ShowRewarded(RewardType rewardType) override;
 
   void ShowBanner();
   void HideBanner();

@@ -120,6 +120,8 @@ bool GameSession::Start(const SessionOptions& given) {
   const std::string region = options.region.empty() ? LocaleRegion() : options.region;
   sdk::TestAdNetwork::Script().consentDialogState = ConsentStateFor(region);
   sdk::TestAdNetwork::Script().interactive = options.playerClosesAds;
+  // A player in a window sees the service take a moment to put a video up, as a phone's does.
+  if (options.playerClosesAds) sdk::TestAdNetwork::Script().showLatency = 0.4;
 
   if (options.scene != "Game") {
     if (LoadPlainScene(options.scene)) return true;

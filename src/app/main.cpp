@@ -41,6 +41,7 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/sdl2/sdl_platform.h"
 #include "play/fever/fever.h"
+#include "sdk/android/device_identity.h"
 
 namespace {
 
@@ -297,6 +298,7 @@ int RunDemo(Args a) {
 
 int main(int argc, char** argv) {
   zarn::InstallStopSignals();
+  zarn::sdk::DeviceIdentity::SetDeviceModel(zarn::SdlPlatform::DeviceModel());
   const std::vector<std::string_view> words(argv + 1, argv + argc);
   std::string error;
   std::optional<Args> parsed = zarn::ParseRunnerOptions(words, {CatalogueBonusLevels()}, &error);

@@ -75,6 +75,29 @@ std::string Levels(std::string_view value, const LevelRange& range, RunnerOption
   return {};
 }
 
+// The officially assigned ISO 3166-1 alpha-2 codes: "--region XX" names no country.
+constexpr std::string_view kCountryCodes =
+    "AD AE AF AG AI AL AM AO AQ AR AS AT AU AW AX AZ BA BB BD BE BF BG BH BI BJ BL BM BN BO BQ BR BS BT BV "
+    "BW BY BZ CA CC CD CF CG CH CI CK CL CM CN CO CR CU CV CW CX CY CZ DE DJ DK DM DO DZ EC EE EG EH ER ES "
+    "ET FI FJ FK FM FO FR GA GB GD GE GF GG GH GI GL GM GN GP GQ GR GS GT GU GW GY HK HM HN HR HT HU ID IE "
+    "IL IM IN IO IQ IR IS IT JE JM JO JP KE KG KH KI KM KN KP KR KW KY KZ LA LB LC LI LK LR LS LT LU LV LY "
+    "MA MC MD ME MF MG MH MK ML MM MN MO MP MQ MR MS MT MU MV MW MX MY MZ NA NC NE NF NG NI NL NO NP NR NU "
+    "NZ OM PA PE PF PG PH PK PL PM PN PR PS PT PW PY QA RE RO RS RU RW SA SB SC SD SE SG SH SI SJ SK SL SM "
+    "SN SO SR SS ST SV SX SY SZ TC TD TF TG TH TJ TK TL TM TN TO TR TT TV TW TZ UA UG UM US UY UZ VA VC VE "
+    "VG VI VN VU WF WS YE YT ZA ZM ZW";
+
+// The upper-case country code of `value`, or what is wrong with it.
+std::string Region(std::string_view value, std::string& out) {
+  std::string code;
+  for (char c : value) code += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  bool known = false;
+  for (size_t i = 0; code.size() == 2 && i + 2 <= kCountryCodes.size() && !known; i += 3)
+    known = kCountryCodes.substr(i, 2) == code;
+  if (!known) return Text({Quoted(value), " is not a two-letter country code (such as DE, GB or US)"});
+  out = std::move(code);
+  return {};
+}
+
 struct Option {
   std::string_view name;
   std::string_view value;  ///< the value's name in the help; empty for a flag
@@ -147,13 +170,7 @@ constexpr Option kOptions[] = {
   {"--replay-repeat", "N", "with --replay: replay each run N times and compare the replays too", true,
    [](O o, V v, R) { return Whole(v, 1, 1000, o.recorder.repeat); }},
   {"--region", "CC", "the player's country: consent is asked in the EEA, UK and CH", false,
-   [](O o, V v, R) {
-     if (v.size() != 2 || !std::isalpha(static_cast<unsigned char>(v[0])) ||
-         !std::isalpha(static_cast<unsigned char>(v[1])))
-       return Text({Quoted(v), " is not a two-letter country code"});
-     o.session.region = {char(std::toupper(v[0])), char(std::toupper(v[1]))};
-     return std::string();
-   }},
+   [](O o, V v, R) { return Region(v, o.session.region); }},
   {"--consent", "ANSWER", "harness: 'yes' answers consent at once (default); 'wait' runs the boot in the frames",
    false, [](O o, V v, R) {
      if (v != "yes" && v != "wait") return Text({Quoted(v), " is not 'yes' or 'wait'"});
@@ -212,6 +229,8 @@ std::optional<RunnerOptions> ParseRunnerOptions(std::span<const std::string_view
     o.harness = o.harness || option->harness;
   }
   if (o.haveLevels && !o.autopilot) return fail("--levels needs --autopilot");
+  // Only the headless loop steps the game to a given time; a window run would drop it silently.
+  if (o.feverAt >= 0 && !o.headless) return fail("--fever-at needs --headless");
   if ((o.takeContinue || o.multiplyGems) && !o.autopilot)
     return fail(Text({o.takeContinue ? "--take-continue" : "--multiply-gems", " needs --autopilot"}));
   return o;

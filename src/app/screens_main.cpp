@@ -3,9 +3,9 @@
 //   zarn_screens OUT_DIR [--only NAME]
 // For each size (540x960; 1170x2532 with a notch's safe area; 1536x2048) it plays the real game
 // scene into each screen (start, HUD, lost with and without the video offer, won, bonus end,
-// settings open, the consent withdrawal, rate popup, comment page, interstitial, rewarded video,
-// the skin screen's tabs and unlock view, the won screen's skin offers) and writes
-// OUT_DIR/<screen>_<width>x<height>.png.
+// settings open, the consent withdrawal, rate popup, comment page, interstitial, the wait for a
+// rewarded video and the video, the skin screen's tabs and unlock view, the won screen's skin
+// offers) and writes OUT_DIR/<screen>_<width>x<height>.png.
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -256,6 +256,15 @@ int main(int argc, char** argv) {
        [](Driver& d) {
          sdk::TestAdNetwork::ShowInterstitial(VideoAdsMax::InterstitialAdUnit);
          d.Seconds(1);
+       }},
+      {"rewarded_wait", 0, true,
+       [](Driver& d) {
+         d.AdsReady();
+         d.Die();
+         d.Seconds(2.5);
+         sdk::TestAdNetwork::Script().showLatency = 2;  // the service is slow to put it up
+         d.Click(d.Ui().LostScreenRef->WatchVideoButton.Get());
+         d.Seconds(1.2);
        }},
       {"rewarded", 0, true,
        [](Driver& d) {

@@ -38,6 +38,7 @@
 #include "platform/web/web_platform.h"
 #include "platform/web/web_storage.h"
 #include "play/hole/black_hole.h"
+#include "sdk/android/device_identity.h"
 
 namespace {
 
@@ -148,6 +149,7 @@ EMSCRIPTEN_KEEPALIVE const char* zarn_status() {
   status["frameIntervalMsMean"] = app.intervals ? app.intervalTotal / app.intervals : 0.0;
   status["savedLevel"] = app.session ? zarn::Prefs::GetInt(zarn::GameController::LevelPrefKey, 0) : 0;
   status["storageFlushes"] = zarn::WebStorage::Flushes();
+  status["deviceModel"] = zarn::sdk::DeviceIdentity::DeviceModel();
   text = status.dump();
   return text.c_str();
 }
@@ -180,6 +182,7 @@ EMSCRIPTEN_KEEPALIVE void zarn_reset_frame_stats() {
 
 int main() {
   g_app = new WebApp();  // lives as long as the page
+  zarn::sdk::DeviceIdentity::SetDeviceModel(zarn::WebPlatform::DeviceModel());
   char* query = emscripten_run_script_string("location.search");
   g_app->options = ParseQuery(query ? query : "");
   zarn::Paths::SetAssetsRoot("/assets");

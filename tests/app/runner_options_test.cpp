@@ -76,6 +76,11 @@ TEST(RunnerOptions, BadValuesAreRefusedNamingTheOption) {
       {{"--level"}, "--level needs a value (N)"},
       {{"--level", "--frames", "3"}, "--level needs a value (N)"},
       {{"--frobnicate"}, "unknown option --frobnicate"},
+      {{"--region", "XX"}, "--region: 'XX' is not a two-letter country code"},
+      {{"--region", "UK"}, "--region: 'UK' is not a two-letter country code"},  // the country is GB
+      {{"--region", "DEU"}, "--region: 'DEU' is not a two-letter country code"},
+      {{"--region", "D1"}, "--region: 'D1' is not a two-letter country code"},
+      {{"--fever-at", "1"}, "--fever-at needs --headless"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -100,6 +105,10 @@ TEST(RunnerOptions, GoodValuesLandInTheirFieldsAndMarkHarnessRuns) {
   EXPECT_EQ(o->report, "r.json");
   EXPECT_DOUBLE_EQ(o->feverAt, 1.5);
   EXPECT_TRUE(o->harness);
+
+  o = Parse({"--region", "gb"}, &error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->session.region, "GB");
 
   o = Parse({"--autopilot", "--levels", "0-2,-1", "--timeout", "30.5"}, &error);
   ASSERT_TRUE(o) << error;

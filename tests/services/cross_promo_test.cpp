@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.h"
+#include "engine/prefs/prefs.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
+#include "sdk/android/device_identity.h"
 #include "sdk/android/java_bridge.h"
 #include "sdk/common/advertising_id.h"
 #include "services/kovel_cross_promo.h"
 #include "services/kovel_cross_promo_view.h"
 #include "services/promo_video_player.h"
 #include "support/studio_test_env.h"
+#include "util/debug/debug_commands.h"
+#include "util/debug/debug_tools.h"
+#include "util/debug/device_console.h"
 
 namespace zarn {
 namespace {
@@ -24,6 +29,37 @@ struct CrossPromoTest : test::StudioTest {
   KovelCrossPromo* promo = engine.CreateNode("KovelCrossPromo")->AddComponent<KovelCrossPromo>();
   ~CrossPromoTest() override { sdk::AdvertisingId::Reset(); }
 };
+
+// One advertising id for everyone who asks: a tester's device named by the environment opens the
+// console and is the id the promotion sends, whatever id the install stored.
+TEST_F(CrossPromoTest, TheEnvironmentsAdvertisingIdIsTheOneTheConsoleAndThePromotionSee) {
+  const std::string listed(DebugTools::AllowedIds()[0]);
+  const std::string stored = "0f0f0f0f-1111-4222-8333-444444444444";
+  Prefs::SetString(sdk::AdvertisingId::PrefKey, stored);
+  sdk::DeviceIdentity::SetDeveloperBuildForTests(false);
+  for (bool fromEnvironment : {true, false}) {
+    SCOPED_TRACE(fromEnvironment ? "ZARN_ADVERTISING_ID set" : "unset");
+    if (fromEnvironment) ::setenv("ZARN_ADVERTISING_ID", listed.c_str(), 1);
+    KovelCrossPromo* p = engine.CreateNode("P")->AddComponent<KovelCrossPromo>();
+    p->Init();
+    DebugTools::Init();
+    Run(0.5);
+    ::unsetenv("ZARN_ADVERTISING_ID");
+    p->InitWithJson(kList);
+    const std::string& id = fromEnvironment ? listed : stored;
+    EXPECT_EQ(p->AdId(), id);
+    EXPECT_NE(p->Contents()[0].Url.find("advertising_id=" + id + "&"), std::string::npos)
+        << p->Contents()[0].Url;
+    DeviceConsole* console = engine.FindObjectOfType<DeviceConsole>();
+    EXPECT_EQ(console != nullptr, fromEnvironment);
+    if (console) engine.Destroy(&console->GetNode());
+    Run(0.1);
+  }
+  EXPECT_EQ(Prefs::GetString(sdk::AdvertisingId::PrefKey, ""), stored)
+      << "the environment does not replace it";
+  sdk::DeviceIdentity::SetDeveloperBuildForTests(std::nullopt);
+  DebugCommands::Instance().ResetForTests();
+}
 
 TEST_F(CrossPromoTest, EntriesComeInRankOrderAndWrapAround) {
   promo->InitWithJson(kList);

@@ -90,19 +90,23 @@ void KovelLoader::OpenGameScreen() {
   _activationAllowed = true;
 }
 
-// Activation waits for the scene to be built, so the hook always sees its nodes before they wake.
+// Activation waits for the scene to be built, so the hook has run on its nodes before they wake.
 void KovelLoader::Update() {
   if (!_activationAllowed || _activationSent || !_sceneLoadOperation) return;
   Scene* scene = BuiltGameScene();
   if (!scene) return;
   _activationSent = true;
-  if (BeforeActivation) BeforeActivation(*scene);
   _sceneLoadOperation->allowSceneActivation = true;
 }
 
-Scene* KovelLoader::BuiltGameScene() const {
+Scene* KovelLoader::BuiltGameScene() {
   if (!_sceneLoadOperation || !_sceneLoadOperation->Built()) return nullptr;
-  return _sceneLoadOperation->GetScene();
+  Scene* scene = _sceneLoadOperation->GetScene();
+  if (scene && !_builtSceneSeen) {
+    _builtSceneSeen = true;
+    if (BeforeActivation) BeforeActivation(*scene);
+  }
+  return scene;
 }
 
 void KovelLoader::OnLoadSceneAsyncDone() {

@@ -54,7 +54,8 @@ class KovelLoader : public Component {
 
   /// Loads this scene by name instead of GameSceneIndex (the runner's --scene).
   std::string GameSceneName;
-  /// Runs once the game scene is built, just before it may activate (the runner's bonus-level start).
+  /// Runs once the game scene is built, before anything reads it or it activates (the runner's
+  /// bonus-level start).
   std::function<void(Scene&)> BeforeActivation;
 
   void VisitFields(FieldVisitor& v) override;
@@ -66,8 +67,9 @@ class KovelLoader : public Component {
   void OpenGameScreen();
   void OnLoadSceneAsyncDone();
 
-  /// The held-back game scene once its nodes exist (inactive until activation); else null.
-  Scene* BuiltGameScene() const;
+  /// The held-back game scene once its nodes exist (inactive until activation, BeforeActivation run
+  /// on it); else null.
+  Scene* BuiltGameScene();
   /// Runs `action` once the game scene is active (now, if it already is).
   void WhenGameSceneActive(std::function<void()> action);
   BootState State() const;
@@ -86,6 +88,7 @@ class KovelLoader : public Component {
   RoutineHandle _timeoutCoroutine;
   bool _activationAllowed = false;
   bool _activationSent = false;
+  bool _builtSceneSeen = false;
   bool _handedOver = false;
   double _startTime = 0;
   double _handOverTime = -1;

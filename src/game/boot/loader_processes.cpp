@@ -29,6 +29,21 @@ T* CreateServiceObject(KovelLoader& loader, const char* name) {
   return Engine::Get().CreateNode(name, nullptr, loader.GetNode().GetScene())->AddComponent<T>();
 }
 
+template <class T>
+T* FindInGameScene(KovelLoader& loader) {
+  Scene* scene = loader.BuiltGameScene();
+  T* found = nullptr;
+  for (size_t i = 0; scene && i < scene->RootCount() && !found; ++i)
+    found = scene->Root(i)->GetComponentInChildren<T>(true);
+  return found;
+}
+
+int LevelToPlay(KovelLoader& loader) {
+  if (GameController::Instance) return GameController::Instance->CurrentLevel();
+  if (GameController* game = FindInGameScene<GameController>(loader)) return game->LevelToPlay();
+  return Prefs::GetInt(GameController::LevelPrefKey, 0);
+}
+
 ServiceTaskPtr Done() {
   auto task = std::make_shared<ServiceTask>();
   task->Complete(true);
@@ -63,10 +78,7 @@ class MaxLoader : public IKovelLoaderProcess {
     WaitAwaiter built = WaitUntil([loader] { return !loader || loader->BuiltGameScene(); });
     co_await built;
     if (!loader || !consent) co_return task->Fail("the boot scene went away");
-    Scene* scene = loader->BuiltGameScene();
-    VideoAdsMax* ads = nullptr;
-    for (size_t i = 0; i < scene->RootCount() && !ads; ++i)
-      ads = scene->Root(i)->GetComponentInChildren<VideoAdsMax>(true);
+    VideoAdsMax* ads = FindInGameScene<VideoAdsMax>(*loader);
     if (!ads) {
       // Nothing could ever load ads or answer the question: do not hold the game for it.
       consent->IsConsentWaiting = false;
@@ -196,9 +208,13 @@ class FirebaseRemoteConfigABLoader : public IKovelLoaderProcess {
     }
 
     const std::string abJson = sdk::RemoteConfig::GetString("ab");
-    // The controller wakes with the game scene; before that its saved level is the stored one.
-    const int userLevel = GameController::Instance ? GameController::Instance->CurrentLevel()
-                                                   : Prefs::GetInt(GameController::LevelPrefKey, 0);
+    // The tests are decided at the level the game will play. The controller wakes only with the
+    // game scene, but its scene data tells what it makes of the stored level (a saved bonus level
+    // may lead on to a normal one), so it is asked in the held-back scene.
+    WaitAwaiter built = WaitUntil([loader] { return !loader || loader->BuiltGameScene(); });
+    co_await built;
+    if (!loader) co_return task->Complete(true);
+    const int userLevel = LevelToPlay(*loader);
     if (userLevel == -1) Log::Error("SET USER LEVEL");
     ab->InitWithJson(abJson, userLevel);
 

@@ -68,15 +68,21 @@ void GameController::Awake() {
   Time::SetTargetFrameRate(60);
   _modifiedScreenWidth = static_cast<float>(Screen::Width());
   _fpsCounter = GetNode().GetComponent<FpsCounter>();
-  // Stored values feed level + 1, -level * interval and gem sums: keep them far from overflow.
-  Prefs::DeclareIntRange(LevelPrefKey, -LevelCreator::MaxLevelNumber, LevelCreator::MaxLevelNumber);
+  // Stored gems feed sums: keep them far from overflow.
   Prefs::DeclareIntRange(PlayerManager::SavedGemPrefKey, 0, PlayerManager::MaxSavedGems);
-  _currentLevel = Prefs::GetInt(LevelPrefKey, 0);
-  if (_currentLevel < 0 && ContinueBonusLevelAfterKill) _currentLevel = -_currentLevel * BonusLevelInterval;
+  _currentLevel = LevelToPlay();
   GameContext::SetCurrentLevelSource([] { return Instance ? Instance->_currentLevel : 0; });
   GameContext::SetDevicePerformanceHandler([](bool isHigh) {
     if (Instance) Instance->SetDevicePerformance(isHigh);
   });
+}
+
+int GameController::LevelToPlay() const {
+  // Stored levels feed level + 1 and -level * interval: keep them far from overflow.
+  Prefs::DeclareIntRange(LevelPrefKey, -LevelCreator::MaxLevelNumber, LevelCreator::MaxLevelNumber);
+  const int stored = Prefs::GetInt(LevelPrefKey, 0);
+  if (stored >= 0 || !ContinueBonusLevelAfterKill) return stored;
+  return -stored * std::max(1, BonusLevelInterval);
 }
 
 void GameController::OnEnable() {
@@ -142,6 +148,8 @@ void GameController::Update() {
   // The ad layer raises its notifications without knowing the game; they become our flags here.
   if (AdNotifications::ConsumeInterstitialFinished()) OnInterstitialFinished();
   if (AdNotifications::ConsumeRewardedFinished()) OnRewardedFinished();
+  if (AdNotifications::ConsumeRewardedShowAnswered())
+    if (IGameScreens* ui = Ui()) ui->SetLoadingVisible(false);
   // The interstitial a result screen handed over to never came up: reset as it would have.
   if (AdNotifications::ConsumeInterstitialFailedToShow() && _waitingInterstitial &&
       !_runInterstitialCallback) {
@@ -299,7 +307,12 @@ void GameController::HandleRewardedCallback() {
 
 void GameController::RequestRewardedAd(RewardType type) {
   RewardTypeValue = type;
-  if (Ads) Ads->ShowRewarded(type);
+  if (!Ads) return;
+  // From the tap until the video is up the game waits on the ad service: the busy overlay says so,
+  // and keeps a second tap from asking again.
+  IGameScreens* ui = Ui();
+  if (ui) ui->SetLoadingVisible(true);
+  if (!Ads->ShowRewarded(type) && ui) ui->SetLoadingVisible(false);
 }
 
 void GameController::OnInterstitialFinished() { _runInterstitialCallback = true; }

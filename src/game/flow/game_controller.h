@@ -56,6 +56,10 @@ class GameController : public Component, public IPlayHost {
 
   State GameState() const override { return _gameState; }
   int CurrentLevel() const override { return _currentLevel; }
+  /// The level a start plays: the stored one, or after a saved bonus level with
+  /// ContinueBonusLevelAfterKill the normal level it leads to. It reads only the store and scene
+  /// data, so it can be asked before the controller wakes.
+  int LevelToPlay() const;
 
   void VisitFields(FieldVisitor& v) override;
   void Awake() override;

@@ -22,6 +22,9 @@ class IGameScreens {
   /// A short floating message.
   virtual void ShowInfoText(const std::string& msg) = 0;
   virtual void RequestSpawnGems() = 0;
+  /// The busy overlay while the game waits on something the player asked for; it takes touch from
+  /// the hole and gives it back, and hides itself after a time-out.
+  virtual void SetLoadingVisible(bool visible) = 0;
   /// Opens the rate popup; `onExit` runs once when the player leaves it. False when it cannot open.
   virtual bool ShowRatePopup(bool voluntary, std::function<void()> onExit) = 0;
 

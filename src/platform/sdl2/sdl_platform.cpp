@@ -245,6 +245,21 @@ double SdlPlatform::Seconds() {
          static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
+std::string SdlPlatform::DeviceModel() {
+#if defined(__x86_64__) || defined(_M_X64)
+  const char* arch = "x86_64";
+#elif defined(__aarch64__) || defined(_M_ARM64)
+  const char* arch = "arm64";
+#elif defined(__i386__) || defined(_M_IX86)
+  const char* arch = "x86";
+#elif defined(__arm__)
+  const char* arch = "arm";
+#else
+  const char* arch = "other";
+#endif
+  return std::string(SDL_GetPlatform()) + " " + arch + ", " + std::to_string(SDL_GetCPUCount()) + " cores";
+}
+
 void SdlPlatform::UpdateScreenSize() {
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(_window, &w, &h);

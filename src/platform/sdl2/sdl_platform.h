@@ -60,6 +60,8 @@ class SdlPlatform {
   const std::string& StartupPhases() const { return _startup; }
   /// Seconds since an arbitrary start, from SDL's high-resolution counter.
   static double Seconds();
+  /// The device as SDL sees it: operating system, processor architecture and cores ("Linux x86_64, 8 cores").
+  static std::string DeviceModel();
 
  private:
   bool CreateContext(const SdlPlatformOptions& options, bool es);

@@ -259,6 +259,11 @@ RenderDevice* WebPlatform::Device() const {
 
 double WebPlatform::Seconds() { return emscripten_get_now() / 1000.0; }
 
+std::string WebPlatform::DeviceModel() {
+  const char* agent = emscripten_run_script_string("navigator.userAgent");
+  return agent ? agent : "";
+}
+
 void WebPlatform::UpdateCanvasSize() {
   double cssW = 0, cssH = 0;
   emscripten_get_element_css_size(_canvas.c_str(), &cssW, &cssH);

@@ -43,6 +43,8 @@ class WebPlatform {
   bool HasAudio() const { return _audio != nullptr; }
   /// Seconds since an arbitrary start (performance.now()).
   static double Seconds();
+  /// The browser's user agent, which names the browser, the system and often the device.
+  static std::string DeviceModel();
 
  private:
   friend struct WebEvents;  // the page's event handlers, in the .cpp

@@ -154,7 +154,7 @@ void Show(AdFormat format, std::string_view adUnitView) {
   auto fail = [&](int code) {
     ServiceLog::Append(kService, "display_failed",
                        {{"format", FormatName(format)}, {"ad_unit", adUnit}, {"error", code}});
-    Answer([&displayFailed, adUnit, code] { displayFailed.Invoke(adUnit, code); });
+    Answer([&displayFailed, adUnit, code] { displayFailed.Invoke(adUnit, code); }, S().script.showLatency);
   };
   if (s.showing) return fail(AdError::FullscreenAdAlreadyShowing);
   UnitState& unit = s.units[static_cast<int>(format)][adUnit];
@@ -169,20 +169,26 @@ void Show(AdFormat format, std::string_view adUnitView) {
   TestAdNetwork::ShowingAd ad;
   ad.format = format;
   ad.adUnit = adUnit;
-  ad.startTime = Now();
+  ad.startTime = Now() + s.script.showLatency;
   ad.duration = format == AdFormat::Interstitial ? s.script.interstitialDuration : s.script.rewardedDuration;
   ad.skipAfter = format == AdFormat::Interstitial ? s.script.interstitialSkipAfter : 0;
   s.showing = ad;
   uint64_t generation = ++s.showGeneration;
-  Answer([format, adUnit] {
-    ServiceLog::Append(kService, "displayed", {{"format", FormatName(format)}, {"ad_unit", adUnit}});
-    auto& ev = S().events;
-    (format == AdFormat::Interstitial ? ev.InterstitialDisplayed : ev.RewardedDisplayed).Invoke(adUnit);
-  });
+  Answer(
+      [format, adUnit, generation] {
+        State& st = S();
+        if (!st.showing || st.showGeneration != generation) return;
+        st.showing->displayed = true;
+        ServiceLog::Append(kService, "displayed", {{"format", FormatName(format)}, {"ad_unit", adUnit}});
+        auto& ev = st.events;
+        (format == AdFormat::Interstitial ? ev.InterstitialDisplayed : ev.RewardedDisplayed).Invoke(adUnit);
+      },
+      s.script.showLatency);
+  const double end = s.script.showLatency + ad.duration;
   if (format == AdFormat::Rewarded) {
-    Answer([generation] { GrantReward(generation); }, ad.duration);
+    Answer([generation] { GrantReward(generation); }, end);
   } else if (!s.script.interactive) {
-    Answer([generation] { Finish(generation); }, ad.duration);
+    Answer([generation] { Finish(generation); }, end);
   }
 }
 

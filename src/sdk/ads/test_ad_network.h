@@ -39,6 +39,7 @@ struct AdReward {
 struct TestAdScript {
   double initLatency = 0.3;          ///< seconds until the "initialised" notification
   double loadLatency = 0.5;          ///< seconds until a load is answered
+  double showLatency = 0;            ///< seconds from a show to "displayed" (or its display failure)
   float fillRate = 1.0f;             ///< share of loads that get an ad, 0..1
   double interstitialDuration = 5;   ///< headless: the ad closes after this long
   double interstitialSkipAfter = 3;  ///< countdown before the close button appears
@@ -103,10 +104,11 @@ class TestAdNetwork {
   struct ShowingAd {
     AdFormat format = AdFormat::Interstitial;
     std::string adUnit;
-    double startTime = 0;  ///< unscaled time the ad appeared
+    double startTime = 0;  ///< unscaled time the ad appears (showLatency after the show)
     double duration = 0;   ///< interstitial: headless length; rewarded: countdown to the reward
     double skipAfter = 0;  ///< interstitial: countdown to the close button
     bool rewardGranted = false;
+    bool displayed = false;  ///< on screen: "displayed" was reported
   };
   /// The full-screen ad being shown, or nullptr.
   static const ShowingAd* Showing();

@@ -1,6 +1,7 @@
 #include "sdk/common/advertising_id.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 
 #include "engine/prefs/prefs.h"
@@ -13,6 +14,7 @@ namespace {
 struct State {
   double latency = 0.2;
   std::string failure;
+  std::optional<std::string> id;
 };
 
 State& S() {
@@ -36,11 +38,13 @@ std::string NewIdentifier() {
 
 void AdvertisingId::RequestAsync(Answer answer) {
   std::string failure = S().failure;
+  std::optional<std::string> given = S().id;
+  if (const char* env = std::getenv("ZARN_ADVERTISING_ID"); !given && env && *env) given = env;
   MainThread::Post(
-      [answer = std::move(answer), failure] {
+      [answer = std::move(answer), failure, given] {
         if (!failure.empty()) return answer("", false, failure);
-        std::string id = Prefs::GetString(PrefKey, "");
-        if (id.empty()) {
+        std::string id = given ? *given : Prefs::GetString(PrefKey, "");
+        if (!given && id.empty()) {
           id = NewIdentifier();
           Prefs::SetString(PrefKey, id);
         }
@@ -52,6 +56,7 @@ void AdvertisingId::RequestAsync(Answer answer) {
 
 void AdvertisingId::SetLatencyForTests(double seconds) { S().latency = seconds; }
 void AdvertisingId::SetFailureForTests(std::string error) { S().failure = std::move(error); }
+void AdvertisingId::SetIdForTests(std::optional<std::string> id) { S().id = std::move(id); }
 void AdvertisingId::Reset() { S() = State{}; }
 
 }  // namespace zarn::sdk

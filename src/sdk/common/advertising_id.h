@@ -1,10 +1,13 @@
-// The platform's advertising identifier, asked for asynchronously as on a phone. The desktop
-// stand-in makes one random identifier per install (kept in the prefs store) and answers after a
-// short latency; tests set the latency or make the request fail. The identifier is a secret for
-// logs: it is registered with Secrets as soon as it is known.
+// The platform's advertising identifier, asked for asynchronously as on a phone; everything that
+// needs it (the console's test-device check, the cross-promotion query) asks here, so all see one
+// id. The desktop stand-in answers with ZARN_ADVERTISING_ID when it is set (a tester's device),
+// else with one random identifier per install kept in the prefs store, after a short latency; tests
+// set the latency, the identifier or make the request fail. The identifier is a secret for logs: it
+// is registered with Secrets as soon as it is known.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace zarn::sdk {
@@ -18,6 +21,8 @@ class AdvertisingId {
   static void RequestAsync(Answer answer);
   static void SetLatencyForTests(double seconds);
   static void SetFailureForTests(std::string error);
+  /// Answers with `id` (even an empty one) instead of the environment's or the stored one.
+  static void SetIdForTests(std::optional<std::string> id);
   static void Reset();
 };
 

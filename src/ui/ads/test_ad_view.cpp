@@ -30,11 +30,12 @@ void TestAdView::Start() {
 
 void TestAdView::LateUpdate() {
   const TestAdNetwork::ShowingAd* ad = TestAdNetwork::Showing();
-  if (Node* n = FullScreen.Get(); n && n->ActiveSelf() != (ad != nullptr)) n->SetActive(ad != nullptr);
+  const bool up = ad && ad->displayed;  // a show takes the service a moment
+  if (Node* n = FullScreen.Get(); n && n->ActiveSelf() != up) n->SetActive(up);
   const auto& banner = TestAdNetwork::Banner();
   const bool bannerShown = banner.created && banner.loaded && banner.visible && !ad;
   if (Node* n = Banner.Get(); n && n->ActiveSelf() != bannerShown) n->SetActive(bannerShown);
-  if (!ad) return;
+  if (!up) return;
   const bool rewarded = ad->format == AdFormat::Rewarded;
   if (Text* t = Title.Get())
     t->SetText(rewarded ? "Rewarded video\n<size=60%>Test ad</size>"

@@ -1,5 +1,7 @@
 #include "ui/popups/rate_popup.h"
 
+#include <string_view>
+
 #include "engine/core/component_registry.h"
 #include "engine/core/node.h"
 #include "engine/core/random.h"
@@ -11,12 +13,23 @@
 #include "engine/ui/input_field.h"
 #include "engine/ui/ui_tweens.h"
 #include "game/flow/game_controller.h"
+#include "sdk/android/device_identity.h"
 #include "sdk/build_settings.h"
 #include "util/native_bridge.h"
 
 namespace zarn {
 
 ZARN_REGISTER_COMPONENT(RatePopup);
+
+namespace {
+// Characters, not bytes: two emoji (8 bytes) or "ça" (3) are still too short. Every UTF-8 byte but a
+// continuation byte starts a code point.
+size_t CharacterCount(std::string_view utf8) {
+  size_t n = 0;
+  for (unsigned char b : utf8) n += (b & 0xC0) != 0x80;
+  return n;
+}
+}  // namespace
 
 void RatePopup::VisitFields(FieldVisitor& v) {
   Visit(v, "Bg", Bg);
@@ -86,7 +99,7 @@ std::string RatePopup::TicketSubject(int ticket, int stars) {
 
 void RatePopup::SubmitComment() {
   const std::string comment = CommentText ? CommentText->GetText() : "";
-  if (comment.size() < 3) {
+  if (CharacterCount(comment) < 3) {
     Log::Info("It was empty or null");
     return;
   }
@@ -97,7 +110,7 @@ void RatePopup::SubmitComment() {
           std::to_string(static_cast<long long>(Time::RealtimeSinceStartup())) + "-" + std::to_string(level) +
           nl;
   body += std::to_string(Prefs::GetInt("RetentionDDiff", -1)) + "-" + std::string(sdk::build::kAppVersion) +
-          "-" + "desktop" + nl;
+          "-" + sdk::DeviceIdentity::DeviceModel() + nl;
   const int ticket = Random::Range(100000, 999999);
   if (GameController::Instance) GameController::Instance->OnRatedOnce();
   Mail::SendMail(sdk::build::kSupportEmail, TicketSubject(ticket, _selectedStarCount), body);

@@ -58,7 +58,7 @@ class UiController : public Component, public IGameScreens {
   void ShowInfoText(const std::string& msg) override;
   void RequestSpawnGems() override;
   bool ShowRatePopup(bool voluntary, std::function<void()> onExit) override;
-  void SetLoadingVisible(bool visible);
+  void SetLoadingVisible(bool visible) override;
 
   State ShownState() const { return _shownState; }
 

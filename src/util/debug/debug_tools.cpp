@@ -7,6 +7,7 @@
 #include "engine/log/log.h"
 #include "sdk/android/device_identity.h"
 #include "sdk/build_settings.h"
+#include "sdk/common/advertising_id.h"
 #include "util/debug/debug_logs.h"
 
 namespace zarn {
@@ -28,7 +29,7 @@ void DebugTools::Init() {
     Log::D("DebugTools", "This is developer build. Adding debug tools.");
     return;
   }
-  sdk::DeviceIdentity::RequestAdvertisingIdentifier([](const std::string& id, const std::string& error) {
+  sdk::AdvertisingId::RequestAsync([](const std::string& id, bool, const std::string& error) {
     if (!error.empty() || id.empty()) {
       Log::D("DebugTools", "Error getting adId: " + error);
       return;

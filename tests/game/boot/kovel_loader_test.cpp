@@ -14,6 +14,7 @@
 #include "engine/assets/paths.h"
 #include "engine/assets/scene_manager.h"
 #include "engine/core/engine.h"
+#include "engine/input/input.h"
 #include "engine/log/log.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/screen.h"
@@ -23,6 +24,7 @@
 #include "game/flow/game_controller.h"
 #include "sdk/ads/test_ad_network.h"
 #include "sdk/android/java_bridge.h"
+#include "sdk/build_settings.h"
 #include "sdk/common/service_log.h"
 #include "sdk/firebase/remote_config.h"
 #include "sdk/notifications/local_notifications.h"
@@ -31,6 +33,8 @@
 #include "services/kovel_cross_promo_view.h"
 #include "services/promo_video_player.h"
 #include "support/studio_test_env.h"
+#include "support/ui_links.h"
+#include "ui/settings/withdraw_screen.h"
 
 namespace zarn {
 namespace {
@@ -235,6 +239,93 @@ TEST_F(BootTest, RemoteValuesReachTheAbEngineAndTheirGroupShowsOrHidesThePromoti
     EXPECT_FALSE(KovelLoader::Instance->GetNode().Child(1)->ActiveSelf());
     EXPECT_GT(KovelLoader::Instance->Progress->Value(), 0.0f);
   }
+}
+
+// A saved bonus level is skipped at a start (the game scene's ContinueBonusLevelAfterKill): the A/B
+// tests are decided at the normal level played instead. Where the bonus level is played (the
+// runner's --level -1 turns the skip off before the scene is read), the level is -1 and logged.
+TEST_F(BootTest, TheAbTestsSeeTheLevelTheGameWillPlay) {
+  for (bool skipBonus : {true, false}) {
+    SCOPED_TRACE(skipBonus ? "saved bonus level skipped" : "bonus level played");
+    TearDown();
+    SetUp();
+    Prefs::SetInt(GameController::LevelPrefKey, -1);
+    RemoteValues(
+        R"({"ab": [{"type": "cross_promo", "name": "promo_test", "conditions": {"level": {"condition": ">=", "level": 5}},
+                    "groups": [{"group": "A", "percent": 0}, {"group": "B", "percent": 1}]}]})");
+    std::vector<std::string> errors;
+    int listener = Log::AddListener([&](LogLevel level, std::string_view m) {
+      if (level == LogLevel::Error) errors.emplace_back(m);
+    });
+    KovelLoader& loader = Boot();
+    if (!skipBonus)
+      loader.BeforeActivation = [](Scene& scene) {
+        for (size_t i = 0; i < scene.RootCount(); ++i)
+          if (auto* game = scene.Root(i)->GetComponentInChildren<GameController>(true))
+            game->ContinueBonusLevelAfterKill = false;
+      };
+    ASSERT_TRUE(WaitForRemoteValues());
+    ASSERT_GT(HandOver(), 0);
+    Log::RemoveListener(listener);
+    EXPECT_EQ(GameController::Instance->CurrentLevel(), skipBonus ? 5 : -1);
+    EXPECT_EQ(GameController::Instance->Ab->GetGroup("cross_promo"), skipBonus ? 1 : 0);
+    EXPECT_EQ(Prefs::GetInt("cross_promo", -2), skipBonus ? 1 : -1)
+        << "entered, or kept out by the condition";
+    const bool logged = std::find(errors.begin(), errors.end(), "SET USER LEVEL") != errors.end();
+    EXPECT_EQ(logged, !skipBonus);
+  }
+}
+
+// The consent question's text and the withdrawal screen's link to the privacy policy: a finger on
+// the link opens it (and answers nothing); a text with two links opens the one tapped, and an
+// address the native bridge refuses is not opened.
+TEST_F(BootTest, TappedLinksInTheConsentTextsOpenThroughTheUrlCheck) {
+  sdk::TestAdNetwork::Script().consentDialogState = sdk::ConsentDialogState::Applies;
+  std::vector<std::string> opened;
+  sdk::SystemOpener::SetHandler([&](const std::string& url) { opened.push_back(url); });
+  InputSystem input(*engine);
+  auto tap = [&](Text& text, int link) {
+    std::optional<Vec2> at = test::LinkPoint(text, link);
+    ASSERT_TRUE(at) << "link " << link << " of: " << text.GetText();
+    input.FingerDown(0, *at);
+    engine->Tick(kFrame);
+    input.FingerUp(0, *at);
+    engine->Tick(kFrame);
+  };
+  auto bodyOf = [](Component* screen) {
+    Node* body = screen ? screen->GetNode().Find("Panel/Body") : nullptr;
+    return body ? body->GetComponent<Text>() : nullptr;
+  };
+  const std::vector<std::string> privacy{std::string(sdk::build::kPrivacyPolicyUrl)};
+
+  Boot();
+  ConsentView* question = Consent().ConsentScreen.Get();
+  for (int i = 0; i < 120 && !(question && question->GetNode().ActiveInHierarchy()); ++i)
+    engine->Tick(kFrame);
+  ASSERT_TRUE(question && question->GetNode().ActiveInHierarchy()) << "the consent question is up";
+  Text* consentText = bodyOf(question);
+  ASSERT_NE(consentText, nullptr);
+  tap(*consentText, 0);
+  EXPECT_EQ(opened, privacy);
+  EXPECT_TRUE(Consent().IsConsentWaiting) << "the link answers nothing";
+
+  ASSERT_GT(HandOver(0), 0);
+  ConsentView* withdraw = engine->FindObjectOfType<WithdrawScreen>(true);
+  ASSERT_NE(withdraw, nullptr);
+  withdraw->Show();
+  Text* withdrawText = bodyOf(withdraw);
+  ASSERT_NE(withdrawText, nullptr);
+  opened.clear();
+  tap(*withdrawText, 0);
+  EXPECT_EQ(opened, privacy);
+
+  withdrawText->SetText(
+      R"x(<link="javascript:alert(1)">run</link> or <link="https://x.test/b">read</link>)x");
+  opened.clear();
+  tap(*withdrawText, 1);
+  tap(*withdrawText, 0);
+  EXPECT_EQ(opened, (std::vector<std::string>{"https://x.test/b"}));
+  sdk::SystemOpener::SetHandler(nullptr);
 }
 
 TEST_F(BootTest, ADebugTextReplacesTheRemoteCrossPromotionList) {

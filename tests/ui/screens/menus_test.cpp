@@ -5,6 +5,7 @@
 #include "game/boot/consent_screen.h"
 #include "play/feedback/audio_manager.h"
 #include "play/feedback/taptic.h"
+#include "sdk/android/device_identity.h"
 #include "services/consent_data_controller.h"
 #include "ui/ads/test_ad_view.h"
 #include "ui/popups/rate_popup.h"
@@ -175,10 +176,15 @@ TEST_F(UiScene, RateButtonOpensThePopupAndItsPathsEndAsTheyShould) {
   struct Case {
     Path path;
     const char* name;
+    const char* comment = "";
   };
-  for (Case c :
-       {Case{Path::Close, "close"}, Case{Path::HighStars, "3 then 5 stars"},
-        Case{Path::LowStarsComment, "2 stars and a comment"}, Case{Path::ShortComment, "too short"}}) {
+  // Comments are measured in characters: two emoji or "ça" are 8 and 3 bytes but too short.
+  sdk::DeviceIdentity::SetDeviceModel("Pixel 9 (test)");
+  for (Case c : {Case{Path::Close, "close"}, Case{Path::HighStars, "3 then 5 stars"},
+                 Case{Path::LowStarsComment, "2 stars and a comment", "too hard"},
+                 Case{Path::LowStarsComment, "a comment of three letters", "İyi"},
+                 Case{Path::ShortComment, "too short", "ok"}, Case{Path::ShortComment, "two emoji", "😀😀"},
+                 Case{Path::ShortComment, "two letters, three bytes", "ça"}}) {
     SCOPED_TRACE(c.name);
     Prefs::DeleteKey(GameController::RatedOnceKey);
     Boot(0);
@@ -207,7 +213,7 @@ TEST_F(UiScene, RateButtonOpensThePopupAndItsPathsEndAsTheyShould) {
         EXPECT_FALSE(Shown(popup->StarSelectedImages[2]));
         Click(popup->RateButton);
         ASSERT_TRUE(Shown(popup->CommentPanel.Get()));
-        popup->CommentText->SetText(c.path == Path::ShortComment ? "ok" : "too hard");
+        popup->CommentText->SetText(c.comment);
         Click(popup->CommentSubmitButton);
         break;
     }
@@ -225,11 +231,14 @@ TEST_F(UiScene, RateButtonOpensThePopupAndItsPathsEndAsTheyShould) {
       ASSERT_EQ(opened.size(), 1u);
       EXPECT_EQ(opened[0].rfind("mailto:", 0), 0u) << opened[0];
       EXPECT_NE(opened[0].find("TicketId"), std::string::npos) << opened[0];
+      EXPECT_NE(opened[0].find("-Pixel%209%20%28test%29"), std::string::npos)
+          << "the device model ends the mail";
     } else {
       EXPECT_TRUE(opened.empty());
     }
     opened.clear();
   }
+  sdk::DeviceIdentity::SetDeviceModel("unknown");
   EXPECT_EQ(RatePopup::TicketSubject(123456, 2), "Zarn Ball (TicketId: T12345602)");
 }
 

@@ -4,6 +4,7 @@
 #include "engine/ui/image.h"
 #include "game/colors/color_controller.h"
 #include "game/runtime/level.h"
+#include "sdk/common/service_log.h"
 #include "services/analytics.h"
 #include "ui/screens/level_progress_ui.h"
 #include "ui/screens/start_screen.h"
@@ -224,6 +225,7 @@ TEST_F(UiScene, RewardedContinuePaysOnlyAfterTheVideoAndFailuresLeaveTheScreenUs
       continue;
     }
     StartAds();
+    sdk::TestAdNetwork::Script().showLatency = 0.2;  // a real service takes a moment to put it up
     if (c.outcome == Outcome::DisplayFails) sdk::TestAdNetwork::FailNextShows(sdk::AdFormat::Rewarded, 1);
     Die();
     Seconds(1.2);
@@ -234,6 +236,18 @@ TEST_F(UiScene, RewardedContinuePaysOnlyAfterTheVideoAndFailuresLeaveTheScreenUs
     if (c.outcome == Outcome::GoneBeforeTap) {
       EXPECT_EQ(TextOf(Ui().InfoText), WonScreen::AdNotReadyMessage) << "the press is answered";
       EXPECT_EQ(sdk::TestAdNetwork::Showing(), nullptr);
+      EXPECT_FALSE(Shown(Ui().LoadingView)) << "nothing to wait for";
+    } else {
+      // Until the service answers the show, the busy overlay covers the screen: a second tap on
+      // the button asks for nothing, and the hole takes no touch.
+      EXPECT_TRUE(Shown(Ui().LoadingView));
+      EXPECT_FALSE(TheLevel().BlackHoleRef->GetTouch()->Enabled());
+      const size_t shows = sdk::ServiceLog::Find("ads", "show").size();
+      Click(Lost().WatchVideoButton);
+      EXPECT_EQ(sdk::ServiceLog::Find("ads", "show").size(), shows);
+      Seconds(0.3);
+      EXPECT_FALSE(Shown(Ui().LoadingView)) << "gone once the video is up or failed to show";
+      EXPECT_TRUE(TheLevel().BlackHoleRef->GetTouch()->Enabled());
     }
     if (c.outcome == Outcome::Paid) {
       ASSERT_NE(sdk::TestAdNetwork::Showing(), nullptr) << "the video is up";

@@ -8,6 +8,7 @@
 #include "sdk/ads/mediation_debugger.h"
 #include "sdk/android/device_identity.h"
 #include "sdk/android/java_bridge.h"
+#include "sdk/common/advertising_id.h"
 #include "support/sdk_test_env.h"
 #include "util/debug/debug_commands.h"
 #include "util/debug/debug_host.h"
@@ -69,7 +70,7 @@ struct ConsoleTest : test::SdkTest {
   ~ConsoleTest() override {
     IDebugHost::Current = nullptr;
     sdk::DeviceIdentity::SetDeveloperBuildForTests(std::nullopt);
-    sdk::DeviceIdentity::SetAdvertisingIdForTests(std::nullopt);
+    sdk::AdvertisingId::Reset();
     sdk::MediationDebugger::Hide();
     DebugCommands::Instance().ResetForTests();
     Log::IsDebug = false;
@@ -294,7 +295,9 @@ TEST_F(ConsoleTest, OnlyDeveloperBuildsAndListedDevicesGetTheConsole) {
     SCOPED_TRACE(r.adId.value_or("developer"));
     DebugCommands::Instance().ResetForTests();
     sdk::DeviceIdentity::SetDeveloperBuildForTests(r.developer);
-    sdk::DeviceIdentity::SetAdvertisingIdForTests(r.adId, r.error);
+    sdk::AdvertisingId::SetIdForTests(r.adId);
+    sdk::AdvertisingId::SetFailureForTests(r.error);
+    sdk::AdvertisingId::SetLatencyForTests(0);
     LogCapture log;
     DebugTools::Init();
     Frames(3);
