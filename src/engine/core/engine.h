@@ -112,6 +112,11 @@ class Engine {
 
   TimeState& TimeData() { return _time; }
   RoutineScheduler& Routines() { return _routines; }
+  /// Starts a routine the engine itself owns (its own machinery, such as scene loads): it runs until
+  /// it ends or the engine goes. Game code starts its routines on a component, which owns them.
+  RoutineHandle StartRoutine(Routine routine, Segment segment = Segment::Frame) {
+    return _routines.Start(std::move(routine), nullptr, segment);
+  }
   /// Components on the Update list (for benchmarks and tests).
   size_t UpdateListSize() const;
   bool WalkingTree() const { return _walkDepth > 0; }
