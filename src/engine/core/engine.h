@@ -23,6 +23,7 @@ class EngineSystem {
   virtual ~EngineSystem() = default;
   virtual void OnFrameBegin() {}               ///< input is polled here
   virtual void OnPhysicsStep(float /*dt*/) {}  ///< after FixedUpdate; contacts are delivered here
+  virtual void OnAfterFixedSteps() {}          ///< after the frame's fixed steps, before Update
   virtual void OnAfterUpdate() {}              ///< after Update and frame routines (tweens)
   virtual void OnRender() {}
   virtual void OnFrameEnd() {}  ///< after end-of-frame routines and destruction

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "ab/kovel_ab.h"
-#include "ads/ad_notifications.h"
 #include "ads/video_ads_max.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/engine.h"
@@ -40,8 +39,6 @@ namespace zarn {
 ZARN_REGISTER_COMPONENT(GameController);
 
 GameController* GameController::Instance = nullptr;
-bool GameController::_runInterstitialCallback = false;
-bool GameController::_runRewardedCallback = false;
 
 void GameController::VisitFields(FieldVisitor& v) {
   Visit(v, "BonusLevelInterval", BonusLevelInterval);
@@ -58,6 +55,8 @@ void GameController::Awake() {
   if (!Instance) {
     Instance = this;
     IPlayHost::Current = this;
+    _events = &GameEvents::Of(Engine::Get());
+    _events->SetHandler([this](std::vector<GameEvent>& events) { ApplyEvents(events); });
   } else if (Instance != this) {
     Engine::Get().Destroy(&GetNode());
   }
@@ -93,6 +92,7 @@ void GameController::OnDestroy() {
   if (Instance != this) return;
   Instance = nullptr;
   if (IPlayHost::Current == this) IPlayHost::Current = nullptr;
+  if (_events) _events->SetHandler(nullptr);
   GameContext::Reset();
 }
 
@@ -138,25 +138,44 @@ void GameController::OnGameSceneLoaded() {
   SetCharacterVisibility(_currentLevel < 0);
 }
 
-void GameController::Update() {
-  // The ad layer raises its notifications without knowing the game; they become our flags here.
-  if (AdNotifications::ConsumeInterstitialFinished()) OnInterstitialFinished();
-  if (AdNotifications::ConsumeRewardedFinished()) OnRewardedFinished();
+void GameController::ApplyEvents(std::vector<GameEvent>& events) {
+  bool interstitial = false, failedToShow = false, rewarded = false;
+  for (const GameEvent& e : events) {
+    switch (e.kind) {
+      case GameEventKind::Died:
+        Died(e.position);
+        break;
+      case GameEventKind::GemSwallowed:
+        if (PlayerManagerRef) PlayerManagerRef->CollectGem(e.amount);
+        break;
+      case GameEventKind::InterstitialFinished:
+        interstitial = true;
+        break;
+      case GameEventKind::InterstitialFailedToShow:
+        failedToShow = true;
+        break;
+      case GameEventKind::RewardedFinished:
+        rewarded = true;
+        break;
+    }
+  }
+  // A reward waits while this frame handles an interstitial; two rewards before it pay once.
+  events.clear();
+  if (rewarded) events.push_back({GameEventKind::RewardedFinished});
   // The interstitial a result screen handed over to never came up: reset as it would have.
-  if (AdNotifications::ConsumeInterstitialFailedToShow() && _waitingInterstitial &&
-      !_runInterstitialCallback) {
+  if (failedToShow && _waitingInterstitial && !interstitial) {
     _waitingInterstitial = false;
     if (_gameState == State::Won || _gameState == State::Dead) ResetAfterLevelEnd();
     return;
   }
-  if (_runInterstitialCallback) {
-    _runInterstitialCallback = false;
+  if (interstitial) {
     _waitingInterstitial = false;
     if (_gameState != State::Playing) ResetAfterLevelEnd();
     return;
   }
-  if (_runRewardedCallback) {
-    _runRewardedCallback = false;
+  if (rewarded) {
+    events.clear();
+    Log::Info("OnRewardedFinished");
     HandleRewardedCallback();
   }
 }
@@ -302,12 +321,9 @@ void GameController::RequestRewardedAd(RewardType type) {
   if (Ads) Ads->ShowRewarded(type);
 }
 
-void GameController::OnInterstitialFinished() { _runInterstitialCallback = true; }
+void GameController::OnInterstitialFinished() { GameEvents::Raise({GameEventKind::InterstitialFinished}); }
 
-void GameController::OnRewardedFinished() {
-  Log::Info("OnRewardedFinished");
-  _runRewardedCallback = true;
-}
+void GameController::OnRewardedFinished() { GameEvents::Raise({GameEventKind::RewardedFinished}); }
 
 float GameController::GetCurrentAdaptiveSpeed() const {
   return Prefs::GetFloat(AdaptiveSpeedKey, DefaultAdaptiveSpeed);
