@@ -60,7 +60,7 @@ void WaitAwaiter::await_suspend(Routine::Handle h) {
 RoutineScheduler::~RoutineScheduler() { StopAll(); }
 
 RoutineHandle RoutineScheduler::Start(Routine routine, Component* host, Segment segment,
-                                     bool stopsOnDisable) {
+                                      bool stopsOnDisable) {
   if (!routine.Valid() || routine.Done()) return {};
   uint32_t index;
   if (!_free.empty()) {

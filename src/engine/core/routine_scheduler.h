@@ -17,7 +17,7 @@ struct RoutineEntry {
   uint32_t index = 0;
   uint32_t generation = 0;
   bool inUse = false;
-  Component* host = nullptr;  // hosts stop their routines before they go away
+  Component* host = nullptr;   // hosts stop their routines before they go away
   bool stopsOnDisable = true;  // false: runs while its host exists, enabled or not
   Segment segment = Segment::Frame;
   Routine root;
@@ -73,6 +73,5 @@ class RoutineScheduler {
   uint64_t _endPass = 0;
   int _phaseDepth = 0;
 };
-
 
 }  // namespace zarn

@@ -1,5 +1,5 @@
 // The frame order has one statement, the list in docs/architecture.md: a frame with one fixed step
-// must pass through the phases in exactly that order.
+// must pass through the phases in exactly that order. Time settings change between steps.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "engine/core/engine.h"
+#include "engine/core/time.h"
 #include "support/recorder.h"
 
 namespace zarn {
@@ -87,6 +88,24 @@ TEST(FrameOrder, IsTheDocumentedList) {
   engine.Tick(0.02);  // exactly one fixed step
   engine.RemoveSystem(&system);
   EXPECT_EQ(seen, documented);
+}
+
+class StepHalver : public Component {
+  ZARN_COMPONENT(StepHalver)
+ public:
+  std::vector<float> seen;  // the step length each step ran with, read after the request
+  void FixedUpdate() override {
+    if (seen.empty()) Time::SetFixedDeltaTime(Time::FixedDeltaTime() / 2);
+    seen.push_back(Time::FixedDeltaTime());
+  }
+};
+
+TEST(FrameOrder, AFixedStepLengthAskedForInsideAStepTakesEffectAfterIt) {
+  Engine engine;
+  auto* halver = engine.CreateNode("halver")->AddComponent<StepHalver>();
+  engine.Tick(0.04);  // one step of 0.02, then the 0.02 left as two of 0.01
+  EXPECT_EQ(halver->seen, (std::vector<float>{0.02f, 0.01f, 0.01f}));
+  EXPECT_FLOAT_EQ(Time::FixedDeltaTime(), 0.01f);
 }
 
 }  // namespace
