@@ -159,8 +159,15 @@ void GameController::ApplyEvents(std::vector<GameEvent>& events) {
         break;
     }
   }
-  // A reward waits while this frame handles an interstitial; two rewards before it pay once.
   events.clear();
+  // A stood-down or disabled controller handles no ad notification; they wait, one of each kind.
+  if (!IsActiveAndEnabled()) {
+    if (interstitial) events.push_back({GameEventKind::InterstitialFinished});
+    if (failedToShow) events.push_back({GameEventKind::InterstitialFailedToShow});
+    if (rewarded) events.push_back({GameEventKind::RewardedFinished});
+    return;
+  }
+  // A reward waits while this frame handles an interstitial; two rewards before it pay once.
   if (rewarded) events.push_back({GameEventKind::RewardedFinished});
   // The interstitial a result screen handed over to never came up: reset as it would have.
   if (failedToShow && _waitingInterstitial && !interstitial) {
