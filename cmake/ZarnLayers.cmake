@@ -1,6 +1,8 @@
-# The layers, lowest first. Each may use (include and link) the layers it names and, through them,
-# everything below those. The include check (tests/tools/include_order_check.cmake) reads this same
-# table, so the build and the check cannot disagree.
+# The layers and who may use whom: a graph, not a line. Each layer may use (include and link) the
+# layers it names and, through them, what those use; nothing else. The play layer, for one, reaches
+# util and the engine but not the ad or analytics layers, which sit beside it and meet it only in
+# game. The include check (cmake/include_order_check.cmake) reads this same table and runs
+# before every build of a layer, so the build and the check cannot disagree.
 set(ZARN_LAYERS engine platform sdk util services ab ads play game ui app)
 set(ZARN_LAYER_USES_engine "")
 set(ZARN_LAYER_USES_platform engine)
@@ -8,9 +10,9 @@ set(ZARN_LAYER_USES_sdk engine)
 set(ZARN_LAYER_USES_util sdk)
 set(ZARN_LAYER_USES_services util)
 set(ZARN_LAYER_USES_ab services)
-set(ZARN_LAYER_USES_ads ab)
-set(ZARN_LAYER_USES_play ads)
-set(ZARN_LAYER_USES_game play)
+set(ZARN_LAYER_USES_ads services)
+set(ZARN_LAYER_USES_play util)
+set(ZARN_LAYER_USES_game play ads ab)
 set(ZARN_LAYER_USES_ui game)
 set(ZARN_LAYER_USES_app ui platform)
 
@@ -57,6 +59,7 @@ function(zarn_add_layer layer)
     message(FATAL_ERROR "'${layer}' is not in ZARN_LAYERS")
   endif()
   add_library(zarn_${layer} STATIC)
+  add_dependencies(zarn_${layer} zarn_include_order)
   zarn_include_root(${layer} root)
   target_include_directories(zarn_${layer} PUBLIC ${root})
   foreach(used IN LISTS ZARN_LAYER_USES_${layer})

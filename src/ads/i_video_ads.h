@@ -14,7 +14,7 @@ class IVideoAds {
   /// True when an interstitial is being shown.
   virtual bool ShowInterstitial() = 0;
   virtual bool ShouldOfferRewardedVideo(RewardType type) = 0;
-  /// True when a video was asked to show; its answer comes as AdNotifications::OnRewardedShowAnswered.
+  /// True when a video was asked to show; its answer comes as the RewardedShowAnswered game event.
   virtual bool ShowRewarded(RewardType type) = 0;
 };
 

@@ -6,6 +6,7 @@
 #include "sdk/build_settings.h"
 #include "services/analytics.h"
 #include "services/game_context.h"
+#include "util/game_events.h"
 #include "util/kovel_coroutine.h"
 
 namespace zarn {
@@ -152,13 +153,13 @@ void VideoAdsMax::OnInterstitialFail(const std::string& adUnit, int errorCode) {
 void VideoAdsMax::OnInterstitialFailToShow(const std::string&, int errorCode) {
   Log::Info("[VideoAdsMax] OnInterstitialFailToShow: $" + std::to_string(errorCode));
   _isInterstitialRequested = false;
-  AdNotifications::OnInterstitialFailedToShow();  // a result screen waiting for it moves on
+  GameEvents::Raise({GameEventKind::InterstitialFailedToShow});  // a result screen waiting moves on
   LoadInterstitial(InterstitialAdUnit);
 }
 
 void VideoAdsMax::OnInterstitialShown(const std::string&) {
   Log::Info("[VideoAdsMax] OnInterstitialShow");
-  AdNotifications::OnInterstitialFinished();
+  GameEvents::Raise({GameEventKind::InterstitialFinished});
   Analytics::OnInterstitialVideoShown();
 }
 
@@ -199,7 +200,7 @@ void VideoAdsMax::OnRewardedReady(const std::string& adUnit) {
 
 void VideoAdsMax::OnRewardedShown(const std::string& adUnit) {
   Log::Info("[VideoAdsMax] OnVideoShow");
-  AdNotifications::OnRewardedShowAnswered();
+  GameEvents::Raise({GameEventKind::RewardedShowAnswered});
   LoadRewardedVideo(adUnit);
 }
 
@@ -215,7 +216,7 @@ void VideoAdsMax::OnRewardedLoadFail(const std::string& adUnit, int error) {
 }
 
 void VideoAdsMax::OnRewardedFailToShow(const std::string& adUnit, int error) {
-  AdNotifications::OnRewardedShowAnswered();
+  GameEvents::Raise({GameEventKind::RewardedShowAnswered});
   OnRewardedLoadFail(adUnit, error);
 }
 
@@ -223,7 +224,7 @@ void VideoAdsMax::OnRewardedComplete(const std::string& adUnit, const sdk::AdRew
   Log::Info("[VideoAdsMax] OnVideoComplete " + adUnit + ", " + reward.ToString());
   LoadRewardedVideo(adUnit);
   if (_rules) _rules->OnRewardedWatched();
-  AdNotifications::OnRewardedFinished();
+  GameEvents::Raise({GameEventKind::RewardedFinished});
   Analytics::OnRewardedVideoShown();
 }
 

@@ -16,8 +16,6 @@ class IPlayHost {
   virtual State GameState() const = 0;
   /// The first frame of a touch.
   virtual void OnTouchDown() = 0;
-  /// A swallowable object at `killerItemPos` touched the protected object.
-  virtual void Died(Vec3 killerItemPos) = 0;
   /// Parks a bit knocked loose from (or killed by) its piece where the level resets it from.
   virtual void MoveBitToKilledAnimationRoot(Node* bit) = 0;
   /// Where the ball is along the track; the hole's steering window follows it.

@@ -1,6 +1,9 @@
 #include "ads/video_ads_max.h"
 
+#include <algorithm>
+
 #include "support/ads_test_env.h"
+#include "util/game_events.h"
 
 namespace zarn {
 namespace {
@@ -12,7 +15,13 @@ struct VideoAdsMaxTest : test::AdsTest {
   VideoAdsMax* ads = nullptr;
   int level = 3;
 
+  std::vector<GameEventKind> told;  // what the game has heard, applied and not yet checked
+
   VideoAdsMaxTest() {
+    GameEvents::Of(engine).SetHandler([this](std::vector<GameEvent>& events) {
+      for (const GameEvent& e : events) told.push_back(e.kind);
+      events.clear();
+    });
     GameContext::SetCurrentLevelSource([this] { return level; });
     TestAdNetwork::Script().loadLatency = 0.5;
     TestAdNetwork::Script().initLatency = 0.2;
@@ -25,6 +34,13 @@ struct VideoAdsMaxTest : test::AdsTest {
     ASSERT_TRUE(task->IsDone());
     EXPECT_TRUE(task->Result());
     if (loadAds) ads->LoadAds();
+  }
+  /// Whether the game heard `kind` (once: the check takes it).
+  bool Told(GameEventKind kind) {
+    auto it = std::find(told.begin(), told.end(), kind);
+    if (it == told.end()) return false;
+    told.erase(it);
+    return true;
   }
   static size_t Loads(const char* format) {
     size_t n = 0;
@@ -66,11 +82,11 @@ TEST_F(VideoAdsMaxTest, TheGameIsToldWhenTheInterstitialIsDisplayedNotWhenItClos
   StartAds();
   Run(35);
   ASSERT_TRUE(ads->ShowInterstitial());
-  EXPECT_FALSE(AdNotifications::ConsumeInterstitialFinished()) << "notifications arrive in a later frame";
+  EXPECT_FALSE(Told(GameEventKind::InterstitialFinished)) << "notifications arrive in a later frame";
   EXPECT_TRUE(TestAdNetwork::BlocksInput());
   Frames(1);
-  EXPECT_TRUE(AdNotifications::ConsumeInterstitialFinished());
-  EXPECT_FALSE(AdNotifications::ConsumeInterstitialFinished());
+  EXPECT_TRUE(Told(GameEventKind::InterstitialFinished));
+  EXPECT_FALSE(Told(GameEventKind::InterstitialFinished));
   EXPECT_EQ(Prefs::GetInt("InterstitialCount"), 1);
   EXPECT_FALSE(ads->Rules()->IsEverInterstitialDisplayed());
   Run(TestAdNetwork::Script().interstitialDuration + 0.1);
@@ -115,7 +131,7 @@ TEST_F(VideoAdsMaxTest, ADisplayFailureReloadsTheInterstitialAtOnce) {
   TestAdNetwork::FailNextShows(AdFormat::Interstitial, 1, -5);
   ASSERT_TRUE(ads->ShowInterstitial());
   Frames(1);
-  EXPECT_FALSE(AdNotifications::ConsumeInterstitialFinished());
+  EXPECT_FALSE(Told(GameEventKind::InterstitialFinished));
   EXPECT_EQ(Loads("interstitial"), 2u);
 }
 
@@ -127,7 +143,7 @@ TEST_F(VideoAdsMaxTest, OneContinueVideoPerAttemptButOtherRewardsStillShow) {
   ads->ShowRewarded(RewardType::Continue);
   EXPECT_TRUE(VideoAdsMax::IsRetriedOnce());
   Run(TestAdNetwork::Script().rewardedDuration + 3);
-  EXPECT_TRUE(AdNotifications::ConsumeRewardedFinished());
+  EXPECT_TRUE(Told(GameEventKind::RewardedFinished));
   ASSERT_TRUE(TestAdNetwork::IsRewardedAdReady(VideoAdsMax::RewardedAdUnit));
   for (auto t : {RewardType::Continue, RewardType::Skin, RewardType::GemMultiplier})
     EXPECT_FALSE(ads->ShouldOfferRewardedVideo(t));
@@ -156,12 +172,12 @@ TEST_F(VideoAdsMaxTest, TheRewardCountsOnlyWhenGrantedAndBlocksTheNextInterstiti
   Run(2);
   TestAdNetwork::CloseAd();  // closed before the countdown: no reward
   Run(1);
-  EXPECT_FALSE(AdNotifications::ConsumeRewardedFinished());
+  EXPECT_FALSE(Told(GameEventKind::RewardedFinished));
   EXPECT_EQ(Prefs::GetInt("RewardedCount"), 0);
   Run(1);
   ads->ShowRewarded(RewardType::Skin);
   Run(TestAdNetwork::Script().rewardedDuration + 0.1);
-  EXPECT_TRUE(AdNotifications::ConsumeRewardedFinished());
+  EXPECT_TRUE(Told(GameEventKind::RewardedFinished));
   EXPECT_EQ(Prefs::GetInt("RewardedCount"), 1);
   EXPECT_TRUE(TestAdNetwork::BlocksInput()) << "with a window the player closes the video";
   TestAdNetwork::CloseAd();

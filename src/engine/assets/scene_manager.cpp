@@ -104,7 +104,7 @@ std::shared_ptr<SceneLoadOperation> SceneManager::LoadSceneAsync(std::string_vie
   auto program = Compile(doc, source);
   op->_scene = HeldBackScene(op->_name);
   op->SetProgress(0.1f);
-  Timing::RunCoroutine(Drive(op, std::move(program)));
+  Engine::Get().StartRoutine(Drive(op, std::move(program)));
   return op;
 }
 

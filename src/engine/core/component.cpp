@@ -45,7 +45,7 @@ void Component::Internal::Deactivate(Component& c) {
   c._onLists = false;
   if (Engine* e = Engine::Current()) {
     e->RemoveFromLists(&c);
-    if (c._routineCount > 0) e->Routines().StopAllOf(&c);
+    if (c._routineCount > 0) e->Routines().StopAllOf(&c, true);
   }
   c.OnDisable();
 }
@@ -57,6 +57,15 @@ RoutineHandle Component::StartRoutine(Routine routine) {
     return {};
   }
   return Engine::Get().Routines().Start(std::move(routine), this, Segment::Frame);
+}
+
+RoutineHandle Component::StartRoutine(Routine routine, Segment segment) {
+  return Engine::Get().Routines().Start(std::move(routine), this, segment, false);
+}
+
+bool Component::IsRoutineRunning(RoutineHandle handle) const {
+  Engine* e = Engine::Current();
+  return e && e->Routines().IsRunning(handle);
 }
 
 void Component::StopRoutine(RoutineHandle handle) {

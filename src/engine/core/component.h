@@ -61,8 +61,13 @@ class Component : public Object {
   virtual void VisitFields(FieldVisitor& /*v*/) {}
 
   /// Starts a routine hosted by this component; it runs to its first wait before this returns.
-  /// Refused (empty handle, logged) when the component's node is inactive.
+  /// It stops when the component is disabled, deactivated or destroyed. Refused (empty handle,
+  /// logged) when the component's node is inactive.
   RoutineHandle StartRoutine(Routine routine);
+  /// Starts a routine owned by this component in `segment` (per frame, or per physics step). It
+  /// runs whether the component is enabled or not and stops only when the component is destroyed.
+  RoutineHandle StartRoutine(Routine routine, Segment segment);
+  bool IsRoutineRunning(RoutineHandle handle) const;
   void StopRoutine(RoutineHandle handle);
   void StopAllRoutines();
 

@@ -254,6 +254,11 @@ void Engine::FixedStep() {
   for (auto& [order, s] : _systems) s->OnPhysicsStep(_time.fixedDeltaTime);
   _routines.RunPhysicsPhase();
   _time.inFixedStep = false;
+  // The step runs with one length throughout: a new one takes effect between steps.
+  if (_time.heldFixedDeltaTime > 0) {
+    _time.fixedDeltaTime = _time.heldFixedDeltaTime;
+    _time.heldFixedDeltaTime = 0;
+  }
 }
 
 void Engine::Tick(double realSeconds) {
@@ -276,6 +281,7 @@ void Engine::Tick(double realSeconds) {
     _time.accumulator -= _time.fixedDeltaTime;
     FixedStep();
   }
+  for (auto& [order, s] : _systems) s->OnAfterFixedSteps();
 
   RunPendingStarts();
   RunList(kUpdate, [](Component* c) { c->Update(); });
@@ -328,7 +334,10 @@ float Time::UnscaledTime() { return static_cast<float>(Engine::Get().TimeData().
 double Time::RealtimeSinceStartup() { return Engine::Get().TimeData().unscaledTime; }
 float Time::FixedTime() { return static_cast<float>(Engine::Get().TimeData().fixedTime); }
 float Time::FixedDeltaTime() { return Engine::Get().TimeData().fixedDeltaTime; }
-void Time::SetFixedDeltaTime(float s) { Engine::Get().TimeData().fixedDeltaTime = std::max(s, 0.0001f); }
+void Time::SetFixedDeltaTime(float s) {
+  TimeState& t = Engine::Get().TimeData();
+  (t.inFixedStep ? t.heldFixedDeltaTime : t.fixedDeltaTime) = std::max(s, 0.0001f);
+}
 float Time::TimeScale() { return Engine::Get().TimeData().timeScale; }
 void Time::SetTimeScale(float s) { Engine::Get().TimeData().timeScale = std::max(s, 0.0f); }
 float Time::MaximumDeltaTime() { return Engine::Get().TimeData().maximumDeltaTime; }

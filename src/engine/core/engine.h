@@ -23,6 +23,7 @@ class EngineSystem {
   virtual ~EngineSystem() = default;
   virtual void OnFrameBegin() {}               ///< input is polled here
   virtual void OnPhysicsStep(float /*dt*/) {}  ///< after FixedUpdate; contacts are delivered here
+  virtual void OnAfterFixedSteps() {}          ///< after the frame's fixed steps, before Update
   virtual void OnAfterUpdate() {}              ///< after Update and frame routines (tweens)
   virtual void OnRender() {}
   virtual void OnFrameEnd() {}  ///< after end-of-frame routines and destruction
@@ -112,6 +113,11 @@ class Engine {
 
   TimeState& TimeData() { return _time; }
   RoutineScheduler& Routines() { return _routines; }
+  /// Starts a routine the engine itself owns (its own machinery, such as scene loads): it runs until
+  /// it ends or the engine goes. Game code starts its routines on a component, which owns them.
+  RoutineHandle StartRoutine(Routine routine, Segment segment = Segment::Frame) {
+    return _routines.Start(std::move(routine), nullptr, segment);
+  }
   /// Components on the Update list (for benchmarks and tests).
   size_t UpdateListSize() const;
   bool WalkingTree() const { return _walkDepth > 0; }

@@ -59,7 +59,8 @@ void WaitAwaiter::await_suspend(Routine::Handle h) {
 
 RoutineScheduler::~RoutineScheduler() { StopAll(); }
 
-RoutineHandle RoutineScheduler::Start(Routine routine, Component* host, Segment segment) {
+RoutineHandle RoutineScheduler::Start(Routine routine, Component* host, Segment segment,
+                                      bool stopsOnDisable) {
   if (!routine.Valid() || routine.Done()) return {};
   uint32_t index;
   if (!_free.empty()) {
@@ -74,6 +75,7 @@ RoutineHandle RoutineScheduler::Start(Routine routine, Component* host, Segment 
   ++e.generation;
   e.inUse = true;
   e.host = host;
+  e.stopsOnDisable = stopsOnDisable;
   e.segment = segment;
   e.root = std::move(routine);
   e.root.GetHandle().promise().entry = &e;
@@ -106,10 +108,10 @@ void RoutineScheduler::Stop(RoutineHandle h) {
   }
 }
 
-void RoutineScheduler::StopAllOf(Component* host) {
+void RoutineScheduler::StopAllOf(Component* host, bool disabling) {
   for (size_t i = 0; i < _order.size() && host->_routineCount > 0; ++i) {
     RoutineEntry& e = *_entries[_order[i]];
-    if (!e.inUse || e.host != host) continue;
+    if (!e.inUse || e.host != host || (disabling && !e.stopsOnDisable)) continue;
     if (e.running) {
       e.stopRequested = true;
     } else {
@@ -231,19 +233,6 @@ void RoutineScheduler::RunPhysicsPhase() {
 void RoutineScheduler::RunEndOfFramePhase() {
   ++_endPass;
   RunPhase(Phase::EndOfFrame);
-}
-
-RoutineHandle Timing::RunCoroutine(Routine routine, Segment segment) {
-  return Engine::Get().Routines().Start(std::move(routine), nullptr, segment);
-}
-
-void Timing::KillCoroutines(RoutineHandle handle) {
-  if (Engine* e = Engine::Current()) e->Routines().Stop(handle);
-}
-
-bool Timing::IsRunning(RoutineHandle handle) {
-  Engine* e = Engine::Current();
-  return e && e->Routines().IsRunning(handle);
 }
 
 }  // namespace zarn

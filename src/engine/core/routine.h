@@ -1,8 +1,9 @@
 // Resumable routines on C++20 coroutines. A routine is a function returning Routine that co_awaits
 // the waits below; the engine resumes it when its wait has ended. Starting one runs it to its first
 // wait inside the starting call. Waits never end in the frame (or physics step) that began them.
-// A routine is hosted by a component (Component::StartRoutine) or lives in a segment of the
-// hostless scheduler (Timing::RunCoroutine); a handle stops it.
+// Every routine has an owner and stops with it: a component (Component::StartRoutine: stops when it
+// is disabled or destroyed; with a Segment: runs per frame or per physics step until it is
+// destroyed) or the engine itself (Engine::StartRoutine, for its own machinery). A handle stops one.
 #pragma once
 
 #include <coroutine>

@@ -17,7 +17,8 @@ struct RoutineEntry {
   uint32_t index = 0;
   uint32_t generation = 0;
   bool inUse = false;
-  Component* host = nullptr;  // hosts stop their routines before they go away
+  Component* host = nullptr;   // hosts stop their routines before they go away
+  bool stopsOnDisable = true;  // false: runs while its host exists, enabled or not
   Segment segment = Segment::Frame;
   Routine root;
   std::coroutine_handle<> leaf;
@@ -37,9 +38,12 @@ class RoutineScheduler {
   explicit RoutineScheduler(const TimeState& time) : _time(time) {}
   ~RoutineScheduler();
 
-  RoutineHandle Start(Routine routine, Component* host, Segment segment);
+  /// `host` null: the engine owns the routine. `stopsOnDisable` false: only the host's destruction
+  /// (or the handle) stops it.
+  RoutineHandle Start(Routine routine, Component* host, Segment segment, bool stopsOnDisable = true);
   void Stop(RoutineHandle handle);
-  void StopAllOf(Component* host);
+  /// Every routine of `host`; when it is only being disabled, those that survive that stay.
+  void StopAllOf(Component* host, bool disabling = false);
   void StopAll();
   bool IsRunning(RoutineHandle handle) const;
   size_t RunningCount() const { return _live; }
@@ -68,15 +72,6 @@ class RoutineScheduler {
   uint64_t _physicsPass = 0;
   uint64_t _endPass = 0;
   int _phaseDepth = 0;
-};
-
-/// The hostless segment scheduler: routines that run in the per-frame or per-physics-step segment
-/// until they end or are killed by handle.
-class Timing {
- public:
-  static RoutineHandle RunCoroutine(Routine routine, Segment segment = Segment::Frame);
-  static void KillCoroutines(RoutineHandle handle);
-  static bool IsRunning(RoutineHandle handle);
 };
 
 }  // namespace zarn

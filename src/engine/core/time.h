@@ -21,6 +21,7 @@ struct TimeState {
   uint64_t frameCount = 0;
   uint64_t fixedStepCount = 0;
   bool inFixedStep = false;
+  float heldFixedDeltaTime = 0;  // a change asked for inside a fixed step, applied after it
   double accumulator = 0;
 };
 
@@ -34,7 +35,7 @@ class Time {
   static double RealtimeSinceStartup();
   static float FixedTime();
   static float FixedDeltaTime();
-  static void SetFixedDeltaTime(float seconds);
+  static void SetFixedDeltaTime(float seconds);  ///< asked inside a fixed step: from the next step on
   static float TimeScale();
   static void SetTimeScale(float scale);  ///< clamped to >= 0
   static float MaximumDeltaTime();

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "ab/kovel_ab.h"
-#include "ads/ad_notifications.h"
 #include "ads/video_ads_max.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/engine.h"
@@ -40,8 +39,6 @@ namespace zarn {
 ZARN_REGISTER_COMPONENT(GameController);
 
 GameController* GameController::Instance = nullptr;
-bool GameController::_runInterstitialCallback = false;
-bool GameController::_runRewardedCallback = false;
 
 void GameController::VisitFields(FieldVisitor& v) {
   Visit(v, "BonusLevelInterval", BonusLevelInterval);
@@ -58,6 +55,8 @@ void GameController::Awake() {
   if (!Instance) {
     Instance = this;
     IPlayHost::Current = this;
+    _events = &GameEvents::Of(Engine::Get());
+    _events->SetHandler([this](std::vector<GameEvent>& events) { ApplyEvents(events); });
   } else if (Instance != this) {
     Engine::Get().Destroy(&GetNode());
   }
@@ -99,6 +98,7 @@ void GameController::OnDestroy() {
   if (Instance != this) return;
   Instance = nullptr;
   if (IPlayHost::Current == this) IPlayHost::Current = nullptr;
+  if (_events) _events->SetHandler(nullptr);
   GameContext::Reset();
 }
 
@@ -144,27 +144,54 @@ void GameController::OnGameSceneLoaded() {
   SetCharacterVisibility(_currentLevel < 0);
 }
 
-void GameController::Update() {
-  // The ad layer raises its notifications without knowing the game; they become our flags here.
-  if (AdNotifications::ConsumeInterstitialFinished()) OnInterstitialFinished();
-  if (AdNotifications::ConsumeRewardedFinished()) OnRewardedFinished();
-  if (AdNotifications::ConsumeRewardedShowAnswered())
-    if (IGameScreens* ui = Ui()) ui->SetLoadingVisible(false);
+void GameController::ApplyEvents(std::vector<GameEvent>& events) {
+  bool interstitial = false, failedToShow = false, rewarded = false;
+  for (const GameEvent& e : events) {
+    switch (e.kind) {
+      case GameEventKind::Died:
+        Died(e.position);
+        break;
+      case GameEventKind::GemSwallowed:
+        if (PlayerManagerRef) PlayerManagerRef->CollectGem(e.amount);
+        break;
+      case GameEventKind::InterstitialFinished:
+        interstitial = true;
+        break;
+      case GameEventKind::InterstitialFailedToShow:
+        failedToShow = true;
+        break;
+      case GameEventKind::RewardedFinished:
+        rewarded = true;
+        break;
+      case GameEventKind::RewardedShowAnswered:
+        if (IGameScreens* ui = Ui()) ui->SetLoadingVisible(false);
+        break;
+    }
+  }
+  events.clear();
+  // A stood-down or disabled controller handles no ad notification; they wait, one of each kind.
+  if (!IsActiveAndEnabled()) {
+    if (interstitial) events.push_back({GameEventKind::InterstitialFinished});
+    if (failedToShow) events.push_back({GameEventKind::InterstitialFailedToShow});
+    if (rewarded) events.push_back({GameEventKind::RewardedFinished});
+    return;
+  }
+  // A reward waits while this frame handles an interstitial; two rewards before it pay once.
+  if (rewarded) events.push_back({GameEventKind::RewardedFinished});
   // The interstitial a result screen handed over to never came up: reset as it would have.
-  if (AdNotifications::ConsumeInterstitialFailedToShow() && _waitingInterstitial &&
-      !_runInterstitialCallback) {
+  if (failedToShow && _waitingInterstitial && !interstitial) {
     _waitingInterstitial = false;
     if (_gameState == State::Won || _gameState == State::Dead) ResetAfterLevelEnd();
     return;
   }
-  if (_runInterstitialCallback) {
-    _runInterstitialCallback = false;
+  if (interstitial) {
     _waitingInterstitial = false;
     if (_gameState != State::Playing) ResetAfterLevelEnd();
     return;
   }
-  if (_runRewardedCallback) {
-    _runRewardedCallback = false;
+  if (rewarded) {
+    events.clear();
+    Log::Info("OnRewardedFinished");
     HandleRewardedCallback();
   }
 }
@@ -315,12 +342,9 @@ void GameController::RequestRewardedAd(RewardType type) {
   if (!Ads->ShowRewarded(type) && ui) ui->SetLoadingVisible(false);
 }
 
-void GameController::OnInterstitialFinished() { _runInterstitialCallback = true; }
+void GameController::OnInterstitialFinished() { GameEvents::Raise({GameEventKind::InterstitialFinished}); }
 
-void GameController::OnRewardedFinished() {
-  Log::Info("OnRewardedFinished");
-  _runRewardedCallback = true;
-}
+void GameController::OnRewardedFinished() { GameEvents::Raise({GameEventKind::RewardedFinished}); }
 
 float GameController::GetCurrentAdaptiveSpeed() const {
   return Prefs::GetFloat(AdaptiveSpeedKey, DefaultAdaptiveSpeed);

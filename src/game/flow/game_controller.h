@@ -1,8 +1,10 @@
 // GameController: owns the run of play — the game state, the current level number and the next one,
 // the adaptive speed, rewarded and interstitial videos, the rate popup and the device-quality
 // switches. It starts nothing by itself: the loader, the hole's steering, the ball's trigger, the
-// level runtime, the result screens and the ad layer call in. Ad callbacks only set static flags
-// that the next frame consumes, at most one per frame, the interstitial first.
+// level runtime, the result screens and the ad layer call in. The ball's trigger, swallowed gems and
+// the ad layer raise game events (util/game_events.h) that the controller applies once a frame,
+// after the fixed steps: triggers' events as raised, of the ad layer's at most one per frame, the
+// interstitial first.
 #pragma once
 
 #include <climits>
@@ -12,6 +14,7 @@
 #include "engine/core/math.h"
 #include "game/flow/game_screens.h"
 #include "play/play_host.h"
+#include "util/game_events.h"
 #include "util/game_types.h"
 
 namespace zarn {
@@ -66,14 +69,14 @@ class GameController : public Component, public IPlayHost {
   void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;
-  void Update() override;
 
   void OnGameSceneLoaded();
   void OnTouchDown() override;
-  void Died(Vec3 killerItemPos) override;
+  void Died(Vec3 killerItemPos);
   void Won();
   void RestartGameplay();
   void RequestRewardedAd(RewardType type);
+  /// The ad layer's notifications, as game events for the current engine's next apply point.
   static void OnInterstitialFinished();
   static void OnRewardedFinished();
   float GetCurrentAdaptiveSpeed() const;
@@ -95,6 +98,8 @@ class GameController : public Component, public IPlayHost {
   static int CalculateNextLevelOnLevelWon(int level, int bonusLevelInterval);
 
  private:
+  /// The frame's game events; leaves in `events` what waits for the next frame.
+  void ApplyEvents(std::vector<GameEvent>& events);
   void ResetAfterLevelEnd();
   void HandleRewardedCallback();
   void CalculateAdaptiveSpeeds(bool isWin);
@@ -107,8 +112,7 @@ class GameController : public Component, public IPlayHost {
   Ref<CameraShake> _cameraShake;
   Ref<FpsCounter> _fpsCounter;
   Ref<Node> _secondLight;
-  static bool _runInterstitialCallback;
-  static bool _runRewardedCallback;
+  GameEvents* _events = nullptr;  // this engine's queue, which outlives the scenes
   bool _waitingRewardedResetState = false;
   bool _waitingInterstitial = false;  // a result screen was left for an interstitial not yet shown
   bool _sceneLoaded = false;

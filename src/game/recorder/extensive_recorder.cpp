@@ -85,11 +85,6 @@ void ExtensiveRecorder::Awake() {
   if (Hole) _controller = Hole.Get()->GetComponent<BlackHoleTouchController>();
 }
 
-void ExtensiveRecorder::OnDestroy() {
-  Timing::KillCoroutines(_recorderRoutine);
-  Timing::KillCoroutines(_replayRoutine);
-}
-
 void ExtensiveRecorder::AddItem(Node* item) {
   if (!item) return;
   std::string name = item->Name();
@@ -101,12 +96,12 @@ void ExtensiveRecorder::AddItem(Node* item) {
 
 void ExtensiveRecorder::StartRecord() {
   RecordCount = 0;
-  Timing::KillCoroutines(_recorderRoutine);
-  _recorderRoutine = Timing::RunCoroutine(RecordLoop(), Segment::PhysicsStep);
+  StopRoutine(_recorderRoutine);
+  _recorderRoutine = StartRoutine(RecordLoop(), Segment::PhysicsStep);
 }
 
 void ExtensiveRecorder::StopRecord() {
-  Timing::KillCoroutines(_recorderRoutine);
+  StopRoutine(_recorderRoutine);
   _recorderRoutine = {};
 }
 
@@ -128,12 +123,12 @@ void ExtensiveRecorder::StartReplay() {
   if (BlackHoleAnimationKiller* k = AnimationKiller.Get()) k->SetEnabled(false);
   if (_controller) _controller->ExternalDrive = true;
   ReplayIndex = 0;
-  Timing::KillCoroutines(_replayRoutine);
-  _replayRoutine = Timing::RunCoroutine(ReplayLoop(), Segment::PhysicsStep);
+  StopRoutine(_replayRoutine);
+  _replayRoutine = StartRoutine(ReplayLoop(), Segment::PhysicsStep);
 }
 
 void ExtensiveRecorder::StopReplay() {
-  Timing::KillCoroutines(_replayRoutine);
+  StopRoutine(_replayRoutine);
   _replayRoutine = {};
   if (BlackHoleDestroyer* d = Destroyer.Get()) d->SetEnabled(true);
   if (BlackHoleAnimationKiller* k = AnimationKiller.Get()) k->SetEnabled(true);

@@ -64,7 +64,6 @@ class ExtensiveRecorder : public Component {
 
   void VisitFields(FieldVisitor& v) override;
   void Awake() override;
-  void OnDestroy() override;
 
   /// Tracks `item` under its name (a repeated name gets "#2", "#3" ...).
   void AddItem(Node* item);

@@ -20,13 +20,8 @@ bool Playing() { return IPlayHost::Current && IPlayHost::Current->GameState() ==
 
 void ZarnGameplayRecorder::Awake() { _controller = GetNode().GetComponent<BlackHoleTouchController>(); }
 
-void ZarnGameplayRecorder::OnDestroy() {
-  Timing::KillCoroutines(RecorderRoutine);
-  Timing::KillCoroutines(ReplayRoutine);
-}
-
-bool ZarnGameplayRecorder::IsRecording() const { return Timing::IsRunning(RecorderRoutine); }
-bool ZarnGameplayRecorder::IsReplaying() const { return Timing::IsRunning(ReplayRoutine); }
+bool ZarnGameplayRecorder::IsRecording() const { return IsRoutineRunning(RecorderRoutine); }
+bool ZarnGameplayRecorder::IsReplaying() const { return IsRoutineRunning(ReplayRoutine); }
 
 void ZarnGameplayRecorder::StartRecord() {
   if (_controller) {
@@ -35,8 +30,8 @@ void ZarnGameplayRecorder::StartRecord() {
   }
   RecordCount = 0;
   _lastHeld = false;
-  Timing::KillCoroutines(RecorderRoutine);
-  RecorderRoutine = Timing::RunCoroutine(RecordLoop(), Segment::PhysicsStep);
+  StopRoutine(RecorderRoutine);
+  RecorderRoutine = StartRoutine(RecordLoop(), Segment::PhysicsStep);
 }
 
 void ZarnGameplayRecorder::StopRecord() {
@@ -44,7 +39,7 @@ void ZarnGameplayRecorder::StopRecord() {
     _controller->EditorInputActive = true;
     _controller->ExternalDrive = false;
   }
-  Timing::KillCoroutines(RecorderRoutine);
+  StopRoutine(RecorderRoutine);
   RecorderRoutine = {};
 }
 
@@ -106,14 +101,14 @@ bool ZarnGameplayRecorder::BeginReplay(bool startRoutine) {
   }
   ReplayIndex = 0;
   if (!startRoutine) return true;  // the caller's routine feeds the samples
-  Timing::KillCoroutines(ReplayRoutine);
-  ReplayRoutine = Timing::RunCoroutine(ReplayLoop(), Segment::PhysicsStep);
+  StopRoutine(ReplayRoutine);
+  ReplayRoutine = StartRoutine(ReplayLoop(), Segment::PhysicsStep);
   return true;
 }
 
 void ZarnGameplayRecorder::StopReplay() {
   if (_controller) _controller->EditorInputActive = true;
-  Timing::KillCoroutines(ReplayRoutine);
+  StopRoutine(ReplayRoutine);
   ReplayRoutine = {};
 }
 
@@ -126,8 +121,8 @@ Routine ZarnGameplayRecorder::ReplayLoop() {
 
 void ZarnGameplayRecorder::ReplayFromStep(const ZarnEditorLevelInput& inputs, int64_t startStep) {
   _pendingReplay = inputs;
-  Timing::KillCoroutines(ReplayRoutine);
-  ReplayRoutine = Timing::RunCoroutine(ReplayFromStepLoop(startStep), Segment::PhysicsStep);
+  StopRoutine(ReplayRoutine);
+  ReplayRoutine = StartRoutine(ReplayFromStepLoop(startStep), Segment::PhysicsStep);
 }
 
 Routine ZarnGameplayRecorder::ReplayFromStepLoop(int64_t startStep) {

@@ -46,7 +46,6 @@ class ZarnGameplayRecorder : public Component {
   int64_t FirstRecordedStep = -1;
 
   void Awake() override;
-  void OnDestroy() override;
 
   void StartRecord();
   void StopRecord();

@@ -235,8 +235,8 @@ void Level::DespawnKilledAnimRoot() {
 void Level::StartLevel(bool startOnRewardedWatched) {
   Speed = IsBonusLevel() ? 0.6f : (_game ? _game->GetCurrentAdaptiveSpeed() : 0.6f);
   RestartPieceEnabler(!startOnRewardedWatched);
-  Timing::KillCoroutines(_moveLevelPiecesCoroutine);
-  _moveLevelPiecesCoroutine = Timing::RunCoroutine(Mover(), Segment::Frame);
+  StopRoutine(_moveLevelPiecesCoroutine);
+  _moveLevelPiecesCoroutine = StartRoutine(Mover(), Segment::Frame);
   if (BlackHoleRef) BlackHoleRef->Resume();
   if (ProtectBallRef) ProtectBallRef->PlayBallAnim();
 }
@@ -314,7 +314,7 @@ void Level::StopLevelCoroutines(bool keepMoving) {
   _generatePiecesCoroutine = {};
   _wonDelayedClickCoroutine = {};
   if (!keepMoving) {
-    Timing::KillCoroutines(_moveLevelPiecesCoroutine);
+    StopRoutine(_moveLevelPiecesCoroutine);
     _moveLevelPiecesCoroutine = {};
   }
 }

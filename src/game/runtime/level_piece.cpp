@@ -17,10 +17,6 @@
 namespace zarn {
 
 ZARN_REGISTER_COMPONENT(LevelPiece);
-ZARN_REGISTER_COMPONENT(LevelPieceCreator);
-ZARN_REGISTER_COMPONENT(CubePieceCreator);
-ZARN_REGISTER_COMPONENT(CirclePieceCreator);
-ZARN_REGISTER_COMPONENT(LevelBitSwapper);
 ZARN_REGISTER_COMPONENT(MarketingLevels);
 
 void LevelPieceBlueprint::VisitFields(FieldVisitor& v) {
@@ -111,35 +107,6 @@ void LevelPiece::Destroy() {
 void LevelPiece::DestroyMarketing() {
   for (Node* n : SceneObjectExtensions::GetAllChildren(&GetNode(), true)) n->SetActive(false);
   SceneObjectExtensions::DestroyAllChildren(&GetNode(), true);
-}
-
-void LevelPieceCreator::VisitFields(FieldVisitor& v) {
-  Visit(v, "Length", Length);
-  Visit(v, "IsTrigger", IsTrigger);
-  Visit(v, "TriggerDistance", TriggerDistance);
-  Visit(v, "TemplateName", TemplateName);
-  Visit(v, "PieceDifficulty", PieceDifficulty);
-}
-
-void CubePieceCreator::VisitFields(FieldVisitor& v) {
-  Visit(v, "Dimensions", Dimensions);
-  Visit(v, "Offsets", Offsets);
-  Visit(v, "Scales", Scales);
-  Visit(v, "SelectedBitIndex", SelectedBitIndex);
-}
-
-void CirclePieceCreator::VisitFields(FieldVisitor& v) {
-  Visit(v, "Radius", Radius);
-  Visit(v, "Angle", Angle);
-  Visit(v, "RotateBits", RotateBits);
-  Visit(v, "Offsets", Offsets);
-  Visit(v, "Scales", Scales);
-  Visit(v, "SelectedBitIndex", SelectedBitIndex);
-}
-
-void LevelBitSwapper::VisitFields(FieldVisitor& v) {
-  Visit(v, "SelectedFindIndex", SelectedFindIndex);
-  Visit(v, "SelectedReplaceIndex", SelectedReplaceIndex);
 }
 
 void MarketingLevels::VisitFields(FieldVisitor& v) {

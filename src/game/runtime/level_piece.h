@@ -58,49 +58,6 @@ class LevelPiece : public Component {
   const PieceColorMap* _pieceColors = nullptr;
 };
 
-/// Authoring components: they only carry data in the game; the piece builder reads them.
-class LevelPieceCreator : public Component {
-  ZARN_COMPONENT(LevelPieceCreator)
- public:
-  enum class Difficulty { Easy = 0, Medium = 1, Hard = 2, Extra = 3, Bonus = 4 };
-  float Length = 1;
-  bool IsTrigger = false;
-  float TriggerDistance = 0;
-  std::string TemplateName;
-  Difficulty PieceDifficulty = Difficulty::Easy;
-  void VisitFields(FieldVisitor& v) override;
-};
-
-class CubePieceCreator : public Component {
-  ZARN_COMPONENT(CubePieceCreator)
- public:
-  std::vector<int> Dimensions = {1, 1, 1};
-  Vec3 Offsets;
-  Vec3 Scales = Vec3::One();
-  int SelectedBitIndex = 0;
-  void VisitFields(FieldVisitor& v) override;
-};
-
-class CirclePieceCreator : public Component {
-  ZARN_COMPONENT(CirclePieceCreator)
- public:
-  float Radius = 0;
-  float Angle = 0;
-  bool RotateBits = false;
-  Vec3 Offsets;
-  Vec3 Scales = Vec3::One();
-  int SelectedBitIndex = 0;
-  void VisitFields(FieldVisitor& v) override;
-};
-
-class LevelBitSwapper : public Component {
-  ZARN_COMPONENT(LevelBitSwapper)
- public:
-  int SelectedFindIndex = 0;
-  int SelectedReplaceIndex = 0;
-  void VisitFields(FieldVisitor& v) override;
-};
-
 class MarketingLevels : public Component {
   ZARN_COMPONENT(MarketingLevels)
  public:

@@ -9,6 +9,7 @@
 #include "game/flow/game_controller.h"
 #include "game/runtime/level.h"
 #include "play/feedback/audio_manager.h"
+#include "util/game_events.h"
 
 namespace zarn {
 
@@ -58,8 +59,8 @@ void PlayerManager::RefreshProgress() {
 }
 
 void GemBit::ConsumeGem() {
-  GameController* game = GameController::Instance;
-  if (game && game->PlayerManagerRef) game->PlayerManagerRef->CollectGem(Value);
+  // Swallowed among a physics step's contacts: the controller adds it to the wallet after the step.
+  GameEvents::Raise({GameEventKind::GemSwallowed, {}, Value});
   AudioManager::PlayEffect(SFX::GemDestroy);
 }
 

@@ -9,7 +9,6 @@
 namespace zarn::KovelSpline {
 
 ZARN_REGISTER_COMPONENT(BezierSpline);
-ZARN_REGISTER_COMPONENT(BezierCurve);
 
 Vec3 Bezier::GetPoint(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, float t) {
   t = std::clamp(t, 0.0f, 1.0f);
@@ -144,17 +143,6 @@ void BezierSpline::EnforceMode(int index) {
   if (mode == BezierControlPointMode::Aligned)
     tangent = tangent.Normalized() * Distance(m, points[enforcedIndex]);
   points[enforcedIndex] = m + tangent;
-}
-
-void BezierCurve::VisitFields(FieldVisitor& v) { Visit(v, "points", points); }
-
-Vec3 BezierCurve::GetPoint(float t) const {
-  return GetNode().TransformPoint(Bezier::GetPoint(points[0], points[1], points[2], points[3], t));
-}
-
-Vec3 BezierCurve::GetVelocity(float t) const {
-  const Vec3 d = Bezier::GetFirstDerivative(points[0], points[1], points[2], points[3], t);
-  return GetNode().TransformPoint(d) - GetNode().Position();
 }
 
 }  // namespace zarn::KovelSpline

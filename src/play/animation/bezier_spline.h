@@ -1,7 +1,7 @@
 // Cubic Bezier paths for the piece animations. BezierSpline chains segments (3n + 1 control points
 // in the component's local space) with a mode per joint that keeps the handles on each side of it
-// in line (Aligned) or also of equal length (Mirrored); BezierCurve is a single segment. Points and
-// directions are returned in world space.
+// in line (Aligned) or also of equal length (Mirrored). Points and directions are returned in world
+// space.
 #pragma once
 
 #include <vector>
@@ -46,18 +46,6 @@ class BezierSpline : public Component {
   /// The segment's first control point and the parameter within it.
   int Segment(float& t) const;
   void EnforceMode(int index);
-};
-
-class BezierCurve : public Component {
-  ZARN_COMPONENT(BezierCurve)
- public:
-  std::vector<Vec3> points{{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}};
-
-  void VisitFields(FieldVisitor& v) override;
-  Vec3 GetPoint(float t) const;
-  Vec3 GetVelocity(float t) const;
-  Vec3 GetDirection(float t) const { return GetVelocity(t).Normalized(); }
-  void Reset() { points = {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}}; }
 };
 
 }  // namespace zarn::KovelSpline

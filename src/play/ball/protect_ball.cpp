@@ -32,8 +32,6 @@ void ProtectBall::VisitFields(FieldVisitor& v) {
   Visit(v, "LogTemplate", LogTemplate);
 }
 
-void ProtectBall::OnDestroy() { Timing::KillCoroutines(_feverWillStopWarnings); }
-
 IGameplayType* ProtectBall::Gameplay() const { return _gameplayObject ? _gameplay : nullptr; }
 
 IGameplayType* ProtectBall::Build(const Template* t) {
@@ -158,11 +156,11 @@ void ProtectBall::PlayWonAnim() {
 }
 
 void ProtectBall::StartFeverWillStopWarnings(float totalTime) {
-  Timing::KillCoroutines(_feverWillStopWarnings);
-  _feverWillStopWarnings = Timing::RunCoroutine(FeverWillStopWarnings(totalTime), Segment::Frame);
+  StopRoutine(_feverWillStopWarnings);
+  _feverWillStopWarnings = StartRoutine(FeverWillStopWarnings(totalTime), Segment::Frame);
 }
 
-bool ProtectBall::FeverWarningRunning() const { return Timing::IsRunning(_feverWillStopWarnings); }
+bool ProtectBall::FeverWarningRunning() const { return IsRoutineRunning(_feverWillStopWarnings); }
 
 Routine ProtectBall::FeverWillStopWarnings(float totalTime) {
   const float t = totalTime * 0.125f;
@@ -181,7 +179,7 @@ void ProtectBall::OnFeverStarted() {
 }
 
 void ProtectBall::OnFeverStopped() {
-  Timing::KillCoroutines(_feverWillStopWarnings);
+  StopRoutine(_feverWillStopWarnings);
   _feverWillStopWarnings = {};
   if (IGameplayType* g = Gameplay()) g->SetDefaultMaterial();
   AudioManager::PlayEffect(SFX::ExitFever);

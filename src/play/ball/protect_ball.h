@@ -32,7 +32,6 @@ class ProtectBall : public Component {
   static void SetGameplayType(int type);
 
   void VisitFields(FieldVisitor& v) override;
-  void OnDestroy() override;
 
   void Init();
   void PlayWaitingAnim();

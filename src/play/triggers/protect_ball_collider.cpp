@@ -6,6 +6,7 @@
 #include "engine/physics/rigidbody.h"
 #include "play/play_host.h"
 #include "play/triggers/zarn_constants.h"
+#include "util/game_events.h"
 
 namespace zarn {
 
@@ -15,10 +16,9 @@ void ProtectBallCollider::OnTriggerEnter(Collider& other) {
   Node& go = other.GetNode();
   if (!go.CompareTag(ZarnConstants::TagZarn)) return;
   if (auto* body = other.AttachedRigidbody()) body->SetKinematic(false);
-  IPlayHost* host = IPlayHost::Current;
-  if (!host) return;
-  host->MoveBitToKilledAnimationRoot(&go);
-  host->Died(go.Position());
+  if (IPlayHost* host = IPlayHost::Current) host->MoveBitToKilledAnimationRoot(&go);
+  // The game ends the run after this physics step, not among its contacts.
+  GameEvents::Raise({GameEventKind::Died, go.Position()});
 }
 
 }  // namespace zarn

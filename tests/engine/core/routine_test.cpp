@@ -161,22 +161,34 @@ TEST_F(RoutineTest, AsyncAndPredicateWaits) {
   EXPECT_EQ(j, (Journal{"op done", "flag set"}));
 }
 
-TEST_F(RoutineTest, SegmentSchedulerRunsPhysicsSegmentOncePerStepUntilKilled) {
-  int steps = 0;
+TEST_F(RoutineTest, ASegmentRoutineRunsOncePerStepWhileItsOwnerLivesEnabledOrNot) {
   auto perStep = [](int& steps) -> Routine {
     for (;;) {
       ++steps;
       co_await NextFrame();
     }
   };
-  RoutineHandle h = Timing::RunCoroutine(perStep(steps), Segment::PhysicsStep);
+  int steps = 0, killed = 0;
+  RoutineHandle h = host->StartRoutine(perStep(steps), Segment::PhysicsStep);
+  Host* doomed = engine.CreateNode("doomed")->AddComponent<Host>();
+  RoutineHandle d = doomed->StartRoutine(perStep(killed), Segment::PhysicsStep);
   EXPECT_EQ(steps, 1);
   engine.Tick(0.1);  // five fixed steps
   EXPECT_EQ(steps, 6);
-  Timing::KillCoroutines(h);
+  host->SetEnabled(false);
+  host->GetNode().SetActive(false);
   engine.Tick(0.1);
-  EXPECT_EQ(steps, 6);
-  EXPECT_FALSE(Timing::IsRunning(h));
+  EXPECT_EQ(steps, 11) << "disabling the owner leaves a segment routine running";
+  host->StopRoutine(h);
+  engine.Destroy(&doomed->GetNode());
+  engine.Tick(0.1);  // the destruction happens at the end of this frame
+  const int killedAtDestruction = killed;
+  engine.Tick(0.1);
+  EXPECT_EQ(steps, 11);
+  EXPECT_FALSE(host->IsRoutineRunning(h));
+  EXPECT_EQ(killed, killedAtDestruction) << "the owner's destruction stops it";
+  EXPECT_FALSE(engine.Routines().IsRunning(d));
+  EXPECT_EQ(engine.Routines().RunningCount(), 0u);
 }
 
 TEST_F(RoutineTest, HandlesOfRecycledEntriesStayDead) {

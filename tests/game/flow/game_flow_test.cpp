@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <utility>
 
 #include "engine/assets/json.h"
 #include "engine/core/random.h"
@@ -14,6 +15,7 @@
 #include "game/runtime/level_piece.h"
 #include "game/wallet/player_manager.h"
 #include "play/ball/protect_ball.h"
+#include "play/ball/skin_data.h"
 #include "play/hole/black_hole.h"
 #include "play/hole/black_hole_touch_controller.h"
 #include "play/hole/ui_raycaster.h"
@@ -22,11 +24,28 @@
 #include "ui/results/lost_screen.h"
 #include "ui/results/won_screen.h"
 #include "ui/screens/ui_controller.h"
+#include "util/game_events.h"
 
 namespace zarn {
 namespace {
 
 using test::GameScene;
+
+/// Reports a death from a fixed step, as the ball's trigger does, and notes what each step sees.
+class DeathTrigger : public Component {
+  ZARN_COMPONENT(DeathTrigger)
+ public:
+  struct Seen {
+    State state;
+    float fixedStep;
+  };
+  std::vector<Seen> seen;
+  bool raise = false;
+  void FixedUpdate() override {
+    if (std::exchange(raise, false)) GameEvents::Raise({GameEventKind::Died, Vec3{}});
+    seen.push_back({GameController::Instance->GameState(), Time::FixedDeltaTime()});
+  }
+};
 
 TEST(GameController, NextLevelFollowsTheBonusInterval) {
   struct Case {
@@ -152,6 +171,85 @@ TEST_F(GameScene, DeathSlowsTimeForAboutTwoRealSecondsAndRestartRebuildsTheSameL
   EXPECT_EQ(Game().GameState(), State::WaitingToStart);
   EXPECT_EQ(TheLevel().CurrentMeta(), before);
   EXPECT_FLOAT_EQ(TheLevel().BallZ, startZ);
+}
+
+TEST_F(GameScene, AdNotificationsApplyNextFrameOneAFrameTheInterstitialFirst) {
+  struct Case {
+    const char* name;
+    State at;
+    bool interstitial;
+    int rewards;  // rewarded videos paid out in the same frame
+    State frame1;
+    int paid1;
+    State frame2;
+    int paid2;
+  };
+  const Case cases[] = {
+      {"interstitial after a death", State::Dead, true, 0, State::WaitingToStart, 0, State::WaitingToStart,
+       0},
+      {"interstitial while playing", State::Playing, true, 0, State::Playing, 0, State::Playing, 0},
+      {"reward after a death", State::Dead, false, 1, State::Dead, 1, State::Dead, 1},
+      {"both in one frame", State::Dead, true, 1, State::WaitingToStart, 0, State::WaitingToStart, 1},
+      {"two rewards in one frame", State::Dead, false, 2, State::Dead, 1, State::Dead, 1},
+  };
+  int paid = 0;
+  ISkinCatalogue::OnSkinRewardedAdWatchedSuccesfuly = [&paid] { ++paid; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Boot(0);
+    Tap();
+    if (c.at == State::Dead) Game().Died(Vec3{});
+    ASSERT_EQ(Game().GameState(), c.at);
+    Game().RewardTypeValue = RewardType::Skin;
+    paid = 0;
+    if (c.interstitial) GameController::OnInterstitialFinished();
+    for (int i = 0; i < c.rewards; ++i) GameController::OnRewardedFinished();
+    EXPECT_EQ(Game().GameState(), c.at) << "a notification only raises an event";
+    Frames(1);
+    EXPECT_EQ(Game().GameState(), c.frame1);
+    EXPECT_EQ(paid, c.paid1);
+    Frames(1);
+    EXPECT_EQ(Game().GameState(), c.frame2);
+    EXPECT_EQ(paid, c.paid2);
+  }
+  ISkinCatalogue::OnSkinRewardedAdWatchedSuccesfuly = nullptr;
+}
+
+TEST_F(GameScene, LeavingTheRatePopupsLevelWinAsksForNoInterstitial) {
+  struct Case {
+    int won, next;
+    bool asks;
+  };
+  for (Case c : {Case{2, 3, false}, Case{1, 2, true}}) {
+    SCOPED_TRACE(c.won);
+    Boot(c.won);
+    Tap();
+    Game().Won();
+    ASSERT_EQ(Game().CurrentLevel(), c.next);
+    LogCapture log;
+    Game().RestartGameplay();
+    EXPECT_EQ(log.Contains("[VideoAdsMax] Show Interstitial"), c.asks);
+    EXPECT_EQ(Game().GameState(), State::WaitingToStart) << "no interstitial shown: reset at once";
+    EXPECT_EQ(TheLevel().CurrentMeta().Level, c.next);
+  }
+}
+
+TEST_F(GameScene, ADeathRaisedInAPhysicsStepEndsTheRunAfterTheSteps) {
+  Boot(0);
+  Tap();
+  auto* trigger = engine->CreateNode("trigger")->AddComponent<DeathTrigger>();
+  Frames(1);
+  trigger->seen.clear();
+  trigger->raise = true;
+  engine->Tick(0.041);  // two fixed steps
+  ASSERT_GE(trigger->seen.size(), 2u);
+  for (const DeathTrigger::Seen& s : trigger->seen) {
+    EXPECT_EQ(s.state, State::Playing);
+    EXPECT_FLOAT_EQ(s.fixedStep, 0.02f) << "both steps of the frame run at one length";
+  }
+  EXPECT_EQ(Game().GameState(), State::Dead);
+  EXPECT_FLOAT_EQ(Time::FixedDeltaTime(), 0.01f);
+  EXPECT_FLOAT_EQ(Time::TimeScale(), 0.25f);
 }
 
 TEST_F(GameScene, AdaptiveSpeedFollowsWinsAndLosses) {

@@ -39,5 +39,26 @@ TEST_F(LevelScene, AMissingTemplateLeavesNoPieceWithoutItsBits) {
   }
 }
 
+TEST_F(LevelScene, UnloadingTheSceneDuringPlayStopsEveryRoutineItOwned) {
+  // The console's `loadscene` replaces the scenes while the level runs: the mover, the piece enabler
+  // and every other routine of the unloaded scene must stop with their owners, not run on into freed
+  // components.
+  for (bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "replaced by a fresh game scene" : "unloaded");
+    Boot(0);
+    MakeBallUntouchable();
+    Tap();
+    Seconds(1.5);
+    ASSERT_EQ(Game().GameState(), State::Playing);
+    Scene* played = Game().GetNode().GetScene();
+    if (replace) SceneManager::SetActiveScene(SceneManager::LoadScene("Game"));
+    SceneManager::UnloadScene(played);
+    if (!replace) {
+      EXPECT_EQ(engine->Routines().RunningCount(), 0u) << "no scene, so no owner left";
+    }
+    Seconds(2);
+  }
+}
+
 }  // namespace
 }  // namespace zarn

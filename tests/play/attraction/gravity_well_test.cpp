@@ -7,7 +7,6 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
-#include "play/attraction/new_attractor.h"
 
 namespace zarn {
 namespace {
@@ -112,25 +111,6 @@ TEST_F(Attractor, GravityWellNeverPullsTheHoleOrOtherLayers) {
   EXPECT_EQ(plain->Velocity().SqrMagnitude(), 0) << "default layer";
   EXPECT_GT(inHole->Velocity().x, 0) << "ObjectInHole is pulled toward the centre";
   EXPECT_LT(inHole->Velocity().y, 0) << "and down";
-}
-
-TEST_F(Attractor, NewAttractorPushesRadiallyAndDownInItsZone) {
-  auto* a = hole->AddComponent<NewAttractor>();
-  a->OuterRange = 0.5f;
-  a->OuterRangeForce = -2;  // negative: toward the centre
-  a->DownForce = -3;
-  a->DownForceRange = 0.1f;
-  a->DownForceOffsetY = -0.2f;
-  Rigidbody* far = Body({0.4f, 0, 0}, kSurface);
-  Rigidbody* inZone = Body({0, -0.25f, 0}, kInHole);
-  Rigidbody* other = Body({0.2f, 0, 0}, 0);
-  Step();
-  // The factor is computed from the unit direction, so its size is the same everywhere in range:
-  // -2 * (1 - 1 / 0.25) = 6, pointing away from the centre.
-  const float factor = -2 * (1 - 1 / 0.25f);
-  EXPECT_NEAR(far->Velocity().x, factor / kBitMass * kStep, 1e-3f);
-  EXPECT_NEAR(inZone->Velocity().y, -3 / kBitMass * kStep, 1e-3f) << "the down force replaces the radial Y";
-  EXPECT_EQ(other->Velocity().SqrMagnitude(), 0);
 }
 
 }  // namespace

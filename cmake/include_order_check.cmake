@@ -1,0 +1,62 @@
+# Reads every #include "..." under src/ and fails, naming file and line, on one that reaches a layer
+# the including layer may not use (cmake/ZarnLayers.cmake), that climbs with `..` or names a folder
+# that is not a layer. The include roots refuse a wrong layer at compile time too, but a relative
+# path walks around them, so the build runs this before it compiles any layer. Problems are printed
+# unwrapped, one `file:line: error:` line each, as a compiler prints them.
+#   cmake -DSRC=<project>/src [-DSTAMP=<file>] -P include_order_check.cmake
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/ZarnLayers.cmake)
+
+foreach(layer IN LISTS ZARN_LAYERS)
+  zarn_layer_reach(${layer} _reach_${layer})
+endforeach()
+
+file(GLOB_RECURSE files RELATIVE ${SRC} ${SRC}/*.h ${SRC}/*.cpp)
+list(SORT files)
+set(bad 0)
+foreach(file IN LISTS files)
+  string(REGEX MATCH "^[^/]+" layer ${file})
+  if(NOT layer IN_LIST ZARN_LAYERS)
+    message(NOTICE "src/${file}: error: the folder '${layer}' is not a layer in cmake/ZarnLayers.cmake")
+    math(EXPR bad "${bad} + 1")
+    continue()
+  endif()
+  file(STRINGS ${SRC}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line IN LISTS lines)
+    string(REGEX MATCH "\"([^\"]*)\"" _ "${line}")
+    set(path ${CMAKE_MATCH_1})
+    string(REPLACE ";" ", " allowed "${_reach_${layer}}")
+    if(path MATCHES "(^|/)\\.\\.?(/|$)" OR path MATCHES "^/")
+      set(why "includes name their layer, not a relative path (${path}); ${layer} may use ${allowed}")
+    elseif(NOT path MATCHES "/")
+      continue()  # a file next to this one
+    else()
+      string(REGEX MATCH "^[^/]+" target ${path})
+      if(target IN_LIST _reach_${layer})
+        continue()
+      elseif(target IN_LIST ZARN_LAYERS)
+        set(why "${layer} may not include ${target} (${path}); ${layer} may use ${allowed}")
+      else()
+        set(why "'${target}' is not a layer (${path}); ${layer} may use ${allowed}")
+      endif()
+    endif()
+    # file(STRINGS) gives no line numbers: count them only for a wrong include.
+    file(READ ${SRC}/${file} text)
+    string(FIND "${text}" "${line}" at)
+    string(SUBSTRING "${text}" 0 ${at} before)
+    string(REGEX MATCHALL "\n" newlines "${before}")
+    list(LENGTH newlines number)
+    math(EXPR number "${number} + 1")
+    message(NOTICE "src/${file}:${number}: error: ${why}")
+    math(EXPR bad "${bad} + 1")
+  endforeach()
+endforeach()
+
+list(LENGTH files count)
+if(bad GREATER 0)
+  message(FATAL_ERROR "${bad} include(s) against the layer graph, in ${count} files")
+endif()
+if(STAMP)
+  file(TOUCH ${STAMP})
+endif()
+message(STATUS "${count} files follow the layer graph")
