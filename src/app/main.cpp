@@ -79,15 +79,6 @@ int CatalogueBonusLevels() {
   return count;
 }
 
-// A fresh folder under $TMPDIR (else /tmp) for a harness run's prefs and level files; empty on failure.
-std::string MakeScratchDataFolder() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = (tmp && *tmp) ? std::string(tmp) : std::string("/tmp");
-  pattern.append("/zarnball-run-XXXXXX");
-  if (!::mkdtemp(pattern.data())) return {};
-  return pattern;
-}
-
 // Synthetic touches of --tap-at: finger 0 goes down at its time and lifts 0.1 s later.
 class TapScript {
  public:
@@ -314,9 +305,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (a.harness && a.session.dataDir.empty()) {
-    a.session.dataDir = MakeScratchDataFolder();
+    std::string why;
+    a.session.dataDir = zarn::Files::MakeScratchFolder("zarnball-run-", &why);
     if (a.session.dataDir.empty()) {
-      std::fprintf(stderr, "zarnball: cannot make a scratch data folder: %s\n", std::strerror(errno));
+      std::fprintf(stderr, "zarnball: cannot make a scratch data folder: %s\n", why.c_str());
       return 1;
     }
     std::printf("zarnball: a harness run, so a scratch data folder: %s (--data-dir to choose one)\n",

@@ -1,15 +1,13 @@
 #include "app/recorder_run.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <thread>
 
 #include "app/game_session.h"
+#include "app/stop_signal.h"
 #include "engine/assets/paths.h"
 #include "engine/core/engine.h"
 #include "engine/core/routine_scheduler.h"
@@ -165,10 +163,13 @@ ReplayResult ReplayOnce(const RecordedRun& run, const RecorderArgs& args, SdlPla
   Screen::SetSize(run.width, run.height);
   ReplayHook hook(run);
   SessionHook::Current = &hook;
-  const std::string dir =
-      (std::filesystem::temp_directory_path() / ("zarn_replay_" + std::to_string(::getpid()))).string();
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  std::string why;
+  const std::string dir = Files::MakeScratchFolder("zarn_replay_", &why);
+  if (dir.empty()) {
+    std::printf("replay: %s\n", why.c_str());
+    out.refused = true;
+    return out;
+  }
   {
     GameSession session(engine);
     SessionOptions o;
@@ -193,7 +194,7 @@ ReplayResult ReplayOnce(const RecordedRun& run, const RecorderArgs& args, SdlPla
       recorder->ReplayFromStep(run.input, run.startStep);
       bool open = true;
       for (const auto& [count, dt] : run.frames) {
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < count && !StopSignal(); ++i) {
           if (!window) {
             HeadlessPlatform::Step(engine, dt);
             continue;
@@ -210,8 +211,14 @@ ReplayResult ReplayOnce(const RecordedRun& run, const RecorderArgs& args, SdlPla
       recorder->StopReplay();
     }
   }
-  std::filesystem::remove_all(dir);
+  Files::RemoveAll(dir);
   return out;
+}
+
+// A replay cut short compares nothing: it says so and ends with the shell's status for the signal.
+int StoppedBy(int sig) {
+  std::printf("replay: stopped by signal %d\n", sig);
+  return 128 + sig;
 }
 
 }  // namespace
@@ -253,6 +260,7 @@ int RunReplay(const RecorderArgs& args) {
   int differing = 0;
   for (const RecordedRun& run : rec->runs) {
     ReplayResult first = ReplayOnce(run, args, window.get(), args.repeat > 1);
+    if (int sig = StopSignal()) return StoppedBy(sig);
     if (first.refused) return 2;
     std::string d = RunTrace::FirstDifference(run.hashes, first.trace.Hashes());
     if (!d.empty()) {
@@ -273,6 +281,7 @@ int RunReplay(const RecorderArgs& args) {
     differing += !d.empty();
     for (int k = 1; k < args.repeat; ++k) {
       ReplayResult again = ReplayOnce(run, args, nullptr, true);
+      if (int sig = StopSignal()) return StoppedBy(sig);
       std::string dd = RunTrace::FirstDifference(first.trace, again.trace);
       std::printf("replay: level %d, replay %d against replay 1: %s\n", run.level, k + 1,
                   dd.empty() ? "the same at every step" : dd.c_str());
