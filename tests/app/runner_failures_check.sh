@@ -38,6 +38,23 @@ expect "levels catalogue --bonus 2000000000" 2 "at most" "$levels" catalogue --c
 long="$work/$(printf 'n%.0s' $(seq 1 5000))"
 expect "notifications list, over-long path" 1 "File name too long" "$notifications" list --data-dir "$long"
 
+# The data folder's remote_config.json cannot be examined (a symlink loop): the game starts anyway.
+mkdir -p "$work/loop" && ln -s remote_config.json "$work/loop/remote_config.json"
+expect "remote_config.json in a symlink loop" 0 "cannot examine $work/loop/remote_config.json" \
+  "$zarnball" --headless --frames 3 --data-dir "$work/loop"
+
+# Quitting while the remote-configuration fetch waits on a server that never answers: the fetch
+# worker is stopped before anything it posts into is destroyed (the sanitizers see every touch).
+python3 -c 'import socket, time
+s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(8)
+print(s.getsockname()[1], flush=True); time.sleep(120)' >"$work/silent_port" &
+silent=$!
+for _ in $(seq 1 50); do [ -s "$work/silent_port" ] && break; sleep 0.1; done
+expect "quit during a stalled fetch" 0 "headless, 30 frames" \
+  env ZARN_REMOTE_CONFIG="http://127.0.0.1:$(cat "$work/silent_port")/config.json" \
+  "$zarnball" --headless --frames 30 --data-dir "$work/stalled"
+kill "$silent"
+
 # A stop signal ends a long run within STOP_MS (a second for the game), after saving its progress.
 for sig in TERM INT; do
   data="$work/stop_$sig"
