@@ -85,11 +85,11 @@ struct Driver {
   GameController& Game() { return *GameController::Instance; }
   UiController& Ui() { return *UiController::Instance; }
   void Win() {
-    Prefs::SetFloat(GameController::AdaptiveSpeedKey, 2.5f);
+    Prefs::SetFloat(GameController::AdaptiveSpeedKey, GameController::MaxAdaptiveSpeed);
     for (Collider* c : Game().LevelRef->ProtectBallRef->GetNode().GetComponentsInChildren<Collider>(true))
       c->SetEnabled(false);
     Start();
-    Until([&] { return Game().GameState() == State::Won; }, 40);
+    Until([&] { return Game().GameState() == State::Won; }, 120);
   }
   void Die() {
     Start();

@@ -5,6 +5,8 @@
 // that the next frame consumes, at most one per frame, the interstitial first.
 #pragma once
 
+#include <limits>
+
 #include <climits>
 #include <string>
 
@@ -35,6 +37,8 @@ class GameController : public Component, public IPlayHost {
   static constexpr const char* AdaptiveSpeedKey = "adaptive_speed";
   static constexpr const char* RatedOnceKey = "RatedOnce";
   static constexpr float DefaultAdaptiveSpeed = 0.6f;
+  /// The adaptive speed moves within these; a stored value outside is clamped when a level uses it.
+  static constexpr float MinAdaptiveSpeed = 0.6f, MaxAdaptiveSpeed = 0.9f;
 
   static GameController* Instance;  // raw: OnDestroy clears it
 
@@ -100,6 +104,7 @@ class GameController : public Component, public IPlayHost {
 
   State _gameState = State::WaitingToStart;
   int _currentLevel = INT_MIN;
+  mutable float _reportedSpeed = std::numeric_limits<float>::quiet_NaN();  // the bad stored speed last logged
   Ref<CameraShake> _cameraShake;
   Ref<FpsCounter> _fpsCounter;
   Ref<Node> _secondLight;
