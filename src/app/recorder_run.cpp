@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -231,6 +232,12 @@ void StartRecording(const RecorderArgs& args) {
 
 int RunReplay(const RecorderArgs& args) {
   std::string text, error;
+  std::error_code ec;
+  if (const uintmax_t size = std::filesystem::file_size(args.replay, ec); !ec && size > Recording::MaxFileBytes) {
+    std::fprintf(stderr, "zarnball: refused to replay %s: %ju bytes, more than the %zu a recording may hold\n",
+                 args.replay.c_str(), size, Recording::MaxFileBytes);
+    return 2;
+  }
   if (!Files::ReadAll(args.replay, text)) {
     std::fprintf(stderr, "zarnball: cannot read the recording %s\n", args.replay.c_str());
     return 2;

@@ -74,14 +74,33 @@ double Now() {
 
 bool ParseRemoteConfigValues(const std::string& text, std::map<std::string, std::string, std::less<>>& out,
                              std::string& error) {
-  Json doc;
-  if (!ParseJson(text, "remote configuration", doc, &error)) return false;
+  // Into sorted maps: an insertion-ordered object looks each new key up in a list, so a payload of
+  // many keys would hold the worker (and the exit that waits for it) for minutes.
+  constexpr int kMaxDepth = 64;
+  if (JsonNestingDepth(text, kMaxDepth) > kMaxDepth) {
+    error = "nested deeper than " + std::to_string(kMaxDepth) + " levels";
+    return false;
+  }
+  nlohmann::json doc;
+  try {
+    doc = nlohmann::json::parse(text, nullptr, true, true);
+  } catch (const nlohmann::json::exception& e) {
+    error = e.what();
+    return false;
+  }
   if (!doc.is_object()) {
     error = "not a JSON object";
     return false;
   }
+  if (doc.size() > kMaxRemoteConfigValues) {
+    error = std::to_string(doc.size()) + " values, more than the " + std::to_string(kMaxRemoteConfigValues) +
+            " a payload may hold";
+    return false;
+  }
   for (auto it = doc.begin(); it != doc.end(); ++it)
-    out[it.key()] = it.value().is_string() ? it.value().get<std::string>() : DumpJson(it.value());
+    out[it.key()] = it.value().is_string()
+                        ? it.value().get<std::string>()
+                        : it.value().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   return true;
 }
 
