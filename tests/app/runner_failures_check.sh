@@ -35,6 +35,16 @@ expect "levels encode into a folder" 1 "it is a folder" "$levels" encode '{"Leve
 expect "levels decode a folder" 1 "cannot read $work/folder" "$levels" decode "$work/folder"
 expect "levels catalogue --count 20000000" 2 "at most --count 100000 and --bonus 10000" "$levels" catalogue --count 20000000
 expect "levels catalogue --bonus 2000000000" 2 "at most" "$levels" catalogue --count 1 --bonus 2000000000
+expect "levels show past the last level" 2 "level 100000 is out of range: levels are 0 to 99999" \
+  "$levels" show 100000 --data-dir "$work/d3"
+expect "levels show before the first bonus level" 2 "is out of range" "$levels" show -2147483648 --data-dir "$work/d3"
+mkdir -p "$work/home" "$work/tmp"
+expect "levels show without --data-dir" 0 "a scratch data folder: $work/tmp/" \
+  env HOME="$work/home" XDG_DATA_HOME= ZARN_DATA= TMPDIR="$work/tmp" "$levels" show 7
+if [ -n "$(ls -A "$work/home")" ]; then
+  echo "FAIL levels show wrote into the player's data folder: $(find "$work/home" | head -3)"
+  failures=$((failures + 1))
+fi
 long="$work/$(printf 'n%.0s' $(seq 1 5000))"
 expect "notifications list, over-long path" 1 "File name too long" "$notifications" list --data-dir "$long"
 
@@ -77,6 +87,35 @@ for sig in TERM INT; do
     failures=$((failures + 1))
   fi
 done
+
+# The other long runs stop on a signal too: a replay (exit 128 + signal, nothing compared), the
+# autopilot's level sweep (its report so far), and the level tool (killed, never half a file).
+recording=$(dirname "$0")/../data/recordings/autopilot_levels.zrec
+stops() {  # name out-fragment file-that-must-not-exist command...
+  local name=$1 fragment=$2 absent=$3
+  shift 3
+  for sig in TERM INT; do
+    "$@" >"$work/$name.$sig.log" 2>&1 &
+    local pid=$! rc ms start
+    sleep 1.5
+    start=$(date +%s%N)
+    kill -s "$sig" "$pid"
+    wait "$pid"
+    rc=$?
+    ms=$((($(date +%s%N) - start) / 1000000))
+    if [ "$rc" == $((128 + $(kill -l "$sig"))) ] && [ "$ms" -lt "$stop_ms" ] && [ ! -e "$absent" ] &&
+      grep -q -- "$fragment" "$work/$name.$sig.log"; then
+      echo "ok   SIG$sig ends the $name in $ms ms"
+    else
+      echo "FAIL SIG$sig during the $name: status $rc after $ms ms"
+      tail -3 "$work/$name.$sig.log" | sed 's/^/     /'
+      failures=$((failures + 1))
+    fi
+  done
+}
+stops replay "replay: stopped by signal" "$work/none" "$zarnball" --replay "$recording" --replay-repeat 1000
+stops sweep "stopped by signal" "$work/none" "$zarnball" --headless --autopilot --levels 0-99 --data-dir "$work/sweep"
+stops "level tool" "zarn levels: stopped by signal" "$work/catalogue.json" "$levels" catalogue --count 100000 --out "$work/catalogue.json"
 
 echo "$failures failure(s)"
 [ "$failures" -eq 0 ]
