@@ -47,6 +47,11 @@ if [ -n "$(ls -A "$work/home")" ]; then
 fi
 long="$work/$(printf 'n%.0s' $(seq 1 5000))"
 expect "notifications list, over-long path" 1 "File name too long" "$notifications" list --data-dir "$long"
+expect "play with an over-long data folder" 0 "cannot examine $long/remote_config.json (File name too long)" \
+  "$zarnball" --headless --frames 3 --data-dir "$long"
+expect "replay with TMPDIR a file" 2 "replay: cannot make a folder $work/file/zarn_replay_" \
+  env TMPDIR="$work/file" "$zarnball" --replay "$(dirname "$0")/../data/recordings/autopilot_levels.zrec" \
+  --data-dir "$work/d4"
 
 # The data folder's remote_config.json cannot be examined (a symlink loop): the game starts anyway.
 mkdir -p "$work/loop" && ln -s remote_config.json "$work/loop/remote_config.json"
