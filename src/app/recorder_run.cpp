@@ -233,8 +233,10 @@ void StartRecording(const RecorderArgs& args) {
 int RunReplay(const RecorderArgs& args) {
   std::string text, error;
   std::error_code ec;
-  if (const uintmax_t size = std::filesystem::file_size(args.replay, ec); !ec && size > Recording::MaxFileBytes) {
-    std::fprintf(stderr, "zarnball: refused to replay %s: %ju bytes, more than the %zu a recording may hold\n",
+  if (const uintmax_t size = std::filesystem::file_size(args.replay, ec);
+      !ec && size > Recording::MaxFileBytes) {
+    std::fprintf(stderr,
+                 "zarnball: refused to replay %s: %ju bytes, more than the %zu a recording may hold\n",
                  args.replay.c_str(), size, Recording::MaxFileBytes);
     return 2;
   }

@@ -56,12 +56,12 @@ TEST_F(CrossPromoTest, BadTextLeavesTheListEmptyOrPartlyFilled) {
 
 // A video name becomes a path under the clip folder: one that could lead elsewhere costs its entry.
 TEST_F(CrossPromoTest, EntriesWhoseVideoNameIsNoPlainClipNameAreRefused) {
-  for (const char* video : {"../../../../etc/passwd", "..", "sub/clip", "/abs", "clip.mp4", "a\\b",
-                            "%2e%2e", "Zarn Red"}) {
+  for (const char* video :
+       {"../../../../etc/passwd", "..", "sub/clip", "/abs", "clip.mp4", "a\\b", "%2e%2e", "Zarn Red"}) {
     KovelCrossPromo* p = engine.CreateNode("P")->AddComponent<KovelCrossPromo>();
     LogCapture log;
-    p->InitWithJson(nlohmann::json::array({{{"name", "Bad"}, {"video", video}},
-                                           {{"name", "Good"}, {"video", "Zarn_Red-2"}}})
+    p->InitWithJson(nlohmann::json::array(
+                        {{{"name", "Bad"}, {"video", video}}, {{"name", "Good"}, {"video", "Zarn_Red-2"}}})
                         .dump());
     ASSERT_EQ(p->Contents().size(), 1u) << video;
     EXPECT_EQ(p->Contents()[0].GameName, "Good") << video;

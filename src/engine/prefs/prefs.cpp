@@ -183,7 +183,8 @@ size_t SalvageInto(const std::string& text, const std::string& source,
   int drops = 0;
   auto drop = [&](char section, const std::string& key, const std::string& why) {
     if (++drops <= kDropsLogged)
-      Log::Error("Prefs", source + ": '" + SectionName(section) + "/" + key + "' " + why + "; that entry is lost");
+      Log::Error("Prefs",
+                 source + ": '" + SectionName(section) + "/" + key + "' " + why + "; that entry is lost");
   };
   SalvageStoreEntries(
       StoreTextAsUtf8(text),
@@ -369,7 +370,8 @@ void Prefs::Open(const std::string& path) {
     return;
   }
   if (text.size() > kMaxFileBytes) {
-    Recover(path, "more than " + std::to_string(kMaxFileBytes) + " bytes, more than a store file can hold", {});
+    Recover(path, "more than " + std::to_string(kMaxFileBytes) + " bytes, more than a store file can hold",
+            {});
     return;
   }
   std::map<std::string, Value, std::less<>> loaded;

@@ -129,7 +129,8 @@ std::string StoreTextAsUtf8(std::string_view text) {
   out.reserve(text.size() / 2);
   for (; at + 1 < text.size(); at += 2) {
     uint32_t cp = unit(at);
-    if (cp >= 0xD800 && cp < 0xDC00 && at + 3 < text.size() && unit(at + 2) >= 0xDC00 && unit(at + 2) < 0xE000) {
+    if (cp >= 0xD800 && cp < 0xDC00 && at + 3 < text.size() && unit(at + 2) >= 0xDC00 &&
+        unit(at + 2) < 0xE000) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (unit(at + 2) - 0xDC00);
       at += 2;
     } else if (cp >= 0xD800 && cp < 0xE000) {
@@ -140,9 +141,10 @@ std::string StoreTextAsUtf8(std::string_view text) {
   return out;
 }
 
-void SalvageStoreEntries(std::string_view text,
-                         const std::function<void(char section, const std::string& key, const StoreJson& value)>& entry,
-                         const std::function<void(char section, const std::string& key, std::string why)>& dropped) {
+void SalvageStoreEntries(
+    std::string_view text,
+    const std::function<void(char section, const std::string& key, const StoreJson& value)>& entry,
+    const std::function<void(char section, const std::string& key, std::string why)>& dropped) {
   Scanner s(text);
   using Read = Scanner::Read;
   auto section = [&](char kind) {

@@ -5,10 +5,9 @@
 #pragma once
 
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace zarn {
 
@@ -22,8 +21,9 @@ std::string StoreTextAsUtf8(std::string_view text);
 
 /// Calls `entry` for each entry found in a section ('i', 'f' or 's'), in file order, with its key
 /// and its value as parsed alone; `dropped` for each one whose value cannot be read, with why.
-void SalvageStoreEntries(std::string_view text,
-                         const std::function<void(char section, const std::string& key, const StoreJson& value)>& entry,
-                         const std::function<void(char section, const std::string& key, std::string why)>& dropped);
+void SalvageStoreEntries(
+    std::string_view text,
+    const std::function<void(char section, const std::string& key, const StoreJson& value)>& entry,
+    const std::function<void(char section, const std::string& key, std::string why)>& dropped);
 
 }  // namespace zarn

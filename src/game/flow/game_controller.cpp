@@ -314,8 +314,8 @@ float GameController::GetCurrentAdaptiveSpeed() const {
   const float stored = Prefs::GetFloat(AdaptiveSpeedKey, DefaultAdaptiveSpeed);
   // The store and the console take any float: a negative, zero or huge speed would leave the ball
   // rolling backwards, standing or off to infinity, with no way out of the level.
-  const float speed = std::isfinite(stored) ? std::clamp(stored, MinAdaptiveSpeed, MaxAdaptiveSpeed)
-                                            : DefaultAdaptiveSpeed;
+  const float speed =
+      std::isfinite(stored) ? std::clamp(stored, MinAdaptiveSpeed, MaxAdaptiveSpeed) : DefaultAdaptiveSpeed;
   if (speed != stored && !(stored == _reportedSpeed)) {
     _reportedSpeed = stored;
     char line[160];

@@ -5,9 +5,8 @@
 // that the next frame consumes, at most one per frame, the interstitial first.
 #pragma once
 
-#include <limits>
-
 #include <climits>
+#include <limits>
 #include <string>
 
 #include "engine/core/component.h"

@@ -65,12 +65,14 @@ void LevelCreator::Init() {
   GameLevelMeta catalogue;
   FromJson(*text, catalogue, kCataloguePath);  // wrong members are logged; what was read is used
   if (catalogue.Levels.size() > MaxCatalogueLevels) {
-    Log::Error(kLog, "The catalogue holds " + std::to_string(catalogue.Levels.size()) + " levels, more than " +
-                         std::to_string(MaxCatalogueLevels) + "; the rest are generated");
+    Log::Error(kLog, "The catalogue holds " + std::to_string(catalogue.Levels.size()) +
+                         " levels, more than " + std::to_string(MaxCatalogueLevels) +
+                         "; the rest are generated");
     catalogue.Levels.resize(MaxCatalogueLevels);
   }
   for (const LevelMetaFile& entry : catalogue.Levels) {
-    if (entry.Level > MaxLevelNumber || entry.Level < -MaxLevelNumber || entry.Pieces.size() > MaxPiecesPerLevel) {
+    if (entry.Level > MaxLevelNumber || entry.Level < -MaxLevelNumber ||
+        entry.Pieces.size() > MaxPiecesPerLevel) {
       Log::Error(kLog, "Catalogue level " + std::to_string(entry.Level) + " with " +
                            std::to_string(entry.Pieces.size()) + " pieces is out of bounds (levels to " +
                            std::to_string(MaxLevelNumber) + ", " + std::to_string(MaxPiecesPerLevel) +
@@ -311,13 +313,14 @@ void LevelCreator::WriteLevelFile(const std::string& path, const LevelMeta& leve
   std::string error;
   if (Files::WriteAtomic(path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, &error)) return;
   // A folder that cannot be written fails every level: said once, then at most once a minute.
-  const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  const double now =
+      std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
   if (now - _writeFailureReported < 60) {
     ++_writeFailuresUnreported;
     return;
   }
-  std::string line =
-      "Cannot write level file " + path + " (" + error + "); level " + std::to_string(level.Level) + " is played without it";
+  std::string line = "Cannot write level file " + path + " (" + error + "); level " +
+                     std::to_string(level.Level) + " is played without it";
   line += _writeFailuresUnreported
               ? " (" + std::to_string(_writeFailuresUnreported) + " more failed since the last message)"
               : std::string("; further failures are reported at most once a minute");

@@ -154,13 +154,13 @@ std::optional<Recording> ParseRecording(std::string_view text, std::string* erro
   auto runTooLong = [&](const RecordedRun& run) {
     double seconds = 0;
     for (const auto& [count, dt] : run.frames) seconds += count * dt;
-    const double played = static_cast<double>(run.startStep + static_cast<int64_t>(run.hashes.size())) *
-                          run.fixedStep;
+    const double played =
+        static_cast<double>(run.startStep + static_cast<int64_t>(run.hashes.size())) * run.fixedStep;
     return seconds > played + Recording::MaxSecondsAfterSamples;
   };
   if (text.size() > Recording::MaxFileBytes)
-    return fail(std::to_string(text.size()) + " bytes, more than the " + std::to_string(Recording::MaxFileBytes) +
-                " a recording may hold");
+    return fail(std::to_string(text.size()) + " bytes, more than the " +
+                std::to_string(Recording::MaxFileBytes) + " a recording may hold");
   std::string_view line;
   if (!nextLine(line)) return fail("empty file");
   {

@@ -2,8 +2,8 @@
 
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <nlohmann/json.hpp>
+#include <system_error>
 #include <thread>
 
 #include "engine/assets/json.h"

@@ -89,14 +89,14 @@ TEST_F(PrefsTest, ADamagedStoreKeepsTheBackupAndWhatCanStillBeRead) {
   struct Case {
     const char* fault;
     std::string text;
-    int level, gems;          // with the backup
+    int level, gems;            // with the backup
     int levelAlone, gemsAlone;  // with no backup (-1: the default)
   };
   const Case cases[] = {
-      {"a 1e999 token", R"({"int": {"LevelKey": 42, "SavedGemKey": 1300}, "float": {"speed": 1e999}})", 42, 1300,
-       42, 1300},
-      {"a NaN token", R"({"int": {"LevelKey": 42, "SavedGemKey": NaN}, "float": {"speed": 0.8}})", 42, 1234, 42,
-       -1},
+      {"a 1e999 token", R"({"int": {"LevelKey": 42, "SavedGemKey": 1300}, "float": {"speed": 1e999}})", 42,
+       1300, 42, 1300},
+      {"a NaN token", R"({"int": {"LevelKey": 42, "SavedGemKey": NaN}, "float": {"speed": 0.8}})", 42, 1234,
+       42, -1},
       {"cut after the level", newer.substr(0, 30), 42, 1234, 42, -1},
       {"cut inside the level's number", R"({"int": {"LevelKey": 4)", 41, 1234, -1, -1},
       {"garbage", std::string("\x13\x88zq\x01{{:\"\xc3") + std::string(200, '\x7f'), 41, 1234, -1, -1},

@@ -84,7 +84,8 @@ TEST(RecordingFile, RefusesWhatItCannotReplayFaithfully) {
       {replace(" deadbeef", " deadbee"), "bad check line"},
       // Counts past what any play records: a small file must not ask for hours of replay or
       // gigabytes of memory.
-      {replace("frames 5 ", "frames 2147483647 "), "the run's frames go on more than 600 s past its last sample"},
+      {replace("frames 5 ", "frames 2147483647 "),
+       "the run's frames go on more than 600 s past its last sample"},
       {replace("samples 3", "samples 2000001"), "2000001 samples, more than the 2000000 a run may hold"},
       {replace("start-step 15", "start-step 9000000000"), "unexpected line 'start-step 9000000000'"},
       {good + std::string(Recording::MaxFileBytes, '\n'), "more than the 67108864 a recording may hold"},
