@@ -158,10 +158,9 @@ bool Files::Remove(const std::string& path) {
   return fs::remove(path, ec);
 }
 
-bool Files::RemoveAll(const std::string& path, std::string* error) {
+bool Files::RemoveAll(const std::string& path) {
   std::error_code ec;
   fs::remove_all(path, ec);
-  if (ec && error) *error = "cannot remove " + path + ": " + ec.message();
   return !ec;
 }
 

@@ -211,7 +211,7 @@ void Recover(const std::string& path, const std::string& problem, const std::str
   std::map<std::string, Value, std::less<>> backup;
   std::string backupText;
   const std::string backupPath = BackupPath(path);
-  const bool haveBackup = Files::Exists(backupPath) && ReadWhole(backupPath, backupText).empty() &&
+  const bool haveBackup = ReadWhole(backupPath, backupText).empty() &&
                           backupText.size() <= Prefs::kMaxFileBytes &&
                           Parse(backupText, backupPath, backup).empty();
   const size_t fromBackup = backup.size();
