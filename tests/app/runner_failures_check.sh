@@ -70,36 +70,14 @@ expect "quit during a stalled fetch" 0 "headless, 30 frames" \
   "$zarnball" --headless --frames 30 --data-dir "$work/stalled"
 kill "$silent"
 
-# A stop signal ends a long run within STOP_MS (a second for the game), after saving its progress.
-for sig in TERM INT; do
-  data="$work/stop_$sig"
-  "$zarnball" --headless --level 3 --frames 10000000 --data-dir "$data" >"$work/stop_$sig.log" 2>&1 &
-  pid=$!
-  for _ in $(seq 1 100); do [ -e "$data/prefs.json" ] && break; sleep 0.1; done
-  sleep 0.5
-  start=$(date +%s%N)
-  kill -s "$sig" "$pid"
-  wait "$pid"
-  rc=$?
-  ms=$((($(date +%s%N) - start) / 1000000))
-  want=$((128 + $(kill -l "$sig")))
-  if [ "$rc" == "$want" ] && [ "$ms" -lt "$stop_ms" ] && grep -q '"LevelKey": 3' "$data/prefs.json" &&
-    grep -q "stopped by signal" "$work/stop_$sig.log"; then
-    echo "ok   SIG$sig ends the run in $ms ms, progress saved"
-  else
-    echo "FAIL SIG$sig: status $rc (want $want) after $ms ms"
-    tail -5 "$work/stop_$sig.log" | sed 's/^/     /'
-    failures=$((failures + 1))
-  fi
-done
-
-# The other long runs stop on a signal too: a replay (exit 128 + signal, nothing compared), the
-# autopilot's level sweep (its report so far), and the level tool (killed, never half a file).
-recording=$(dirname "$0")/../data/recordings/autopilot_levels.zrec
-stops() {  # name out-fragment file-that-must-not-exist command...
-  local name=$1 fragment=$2 absent=$3
+# A stop signal ends each long run within STOP_MS (a second for the game): play saves its progress
+# first; a replay stops comparing, the autopilot's level sweep reports what it played, and the level
+# tool ends at once, never with half a file. CHECK (a command) must hold after each stop.
+stops() {  # name out-fragment check command...
+  local name=$1 fragment=$2 check=$3
   shift 3
   for sig in TERM INT; do
+    rm -rf "$work/stop" "$work/catalogue.json"
     "$@" >"$work/$name.$sig.log" 2>&1 &
     local pid=$! rc ms start
     sleep 1.5
@@ -108,7 +86,7 @@ stops() {  # name out-fragment file-that-must-not-exist command...
     wait "$pid"
     rc=$?
     ms=$((($(date +%s%N) - start) / 1000000))
-    if [ "$rc" == $((128 + $(kill -l "$sig"))) ] && [ "$ms" -lt "$stop_ms" ] && [ ! -e "$absent" ] &&
+    if [ "$rc" == $((128 + $(kill -l "$sig"))) ] && [ "$ms" -lt "$stop_ms" ] && $check &&
       grep -q -- "$fragment" "$work/$name.$sig.log"; then
       echo "ok   SIG$sig ends the $name in $ms ms"
     else
@@ -118,9 +96,14 @@ stops() {  # name out-fragment file-that-must-not-exist command...
     fi
   done
 }
-stops replay "replay: stopped by signal" "$work/none" "$zarnball" --replay "$recording" --replay-repeat 1000
-stops sweep "stopped by signal" "$work/none" "$zarnball" --headless --autopilot --levels 0-99 --data-dir "$work/sweep"
-stops "level tool" "zarn levels: stopped by signal" "$work/catalogue.json" "$levels" catalogue --count 100000 --out "$work/catalogue.json"
+saved() { grep -q '"LevelKey": 3' "$work/stop/prefs.json"; }
+no_catalogue() { [ ! -e "$work/catalogue.json" ]; }
+recording=$(dirname "$0")/../data/recordings/autopilot_levels.zrec
+stops run "progress saved" saved "$zarnball" --headless --level 3 --frames 10000000 --data-dir "$work/stop"
+stops replay "replay: stopped by signal" true "$zarnball" --replay "$recording" --replay-repeat 1000
+stops sweep "stopped by signal" true "$zarnball" --headless --autopilot --levels 0-99 --data-dir "$work/stop"
+stops "level tool" "zarn levels: stopped by signal" no_catalogue "$levels" catalogue --count 100000 \
+  --out "$work/catalogue.json"
 
 echo "$failures failure(s)"
 [ "$failures" -eq 0 ]
