@@ -250,7 +250,11 @@ std::optional<Recording> ParseRecording(std::string_view text, std::string* erro
     }
     if (key == "setting" && t.size() >= 4 && (t[2] == "i" || t[2] == "f" || t[2] == "s")) {
       const size_t valueAt = t[0].size() + t[1].size() + t[2].size() + 3;
-      run->settings.push_back({std::string(t[1]), t[2][0], std::string(line.substr(valueAt))});
+      const std::string_view value = line.substr(valueAt);
+      // A carriage return at the end would read back as a CR LF line end: no value holds one.
+      if (value.find('\r') != std::string_view::npos)
+        return fail("a setting's value holds a carriage return");
+      run->settings.push_back({std::string(t[1]), t[2][0], std::string(value)});
       continue;
     }
     int count = 0;
@@ -301,7 +305,7 @@ std::vector<RecordedSetting> CaptureRunSettings() {
       continue;
     }
     const std::string s = Prefs::GetString(key);
-    if (s.find('\n') == std::string::npos) out.push_back({key, 's', s});
+    if (s.find_first_of("\r\n") == std::string::npos) out.push_back({key, 's', s});
   }
   return out;
 }

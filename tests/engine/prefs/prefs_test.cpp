@@ -111,7 +111,7 @@ TEST_F(PrefsTest, ADamagedStoreKeepsTheBackupAndWhatCanStillBeRead) {
       fs::remove(file + ".bak");
       WriteFile(good);
       Prefs::Open(file);
-      ASSERT_EQ(fs::exists(file + ".bak"), true);
+      ASSERT_TRUE(fs::exists(file + ".bak")) << "a store that loads is backed up";
       if (!backup) fs::remove(file + ".bak");
       WriteFile(c.text);
       LogCapture log;

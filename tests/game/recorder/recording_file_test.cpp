@@ -89,6 +89,8 @@ TEST(RecordingFile, RefusesWhatItCannotReplayFaithfully) {
       {replace("samples 3", "samples 2000001"), "2000001 samples, more than the 2000000 a run may hold"},
       {replace("start-step 15", "start-step 9000000000"), "unexpected line 'start-step 9000000000'"},
       {good + std::string(Recording::MaxFileBytes, '\n'), "more than the 67108864 a recording may hold"},
+      {replace("two words\n", "two words\r\r\n"),
+       "a setting's value holds a carriage return"},  // the fuzzer's
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.error);
