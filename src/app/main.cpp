@@ -3,10 +3,8 @@
 // A harness run without --data-dir gets a fresh scratch data folder, so it never touches the
 // player's saves. With no display and no --headless, a short autopilot demo runs and writes a
 // screenshot and a report into the data folder (or to --screenshot / --report).
-#include <stdlib.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
