@@ -264,7 +264,7 @@ std::string AutopilotReportJson(const std::vector<LevelRun>& runs) {
   report["lost"] = lost;
   report["timeout"] = timedOut;
   report["levels"] = std::move(levels);
-  return report.dump(2) + "\n";
+  return report.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 int RunAutopilotLevels(const AutopilotRunOptions& o) {

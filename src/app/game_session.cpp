@@ -67,7 +67,12 @@ void ChooseRemoteConfigSource() {
     sdk::RemoteConfig::SetSource(env);
   } else if (sdk::RemoteConfig::Source().empty()) {
     const std::string file = Paths::Data("remote_config.json");
-    if (std::filesystem::exists(file)) sdk::RemoteConfig::SetSource(file);
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec)) {
+      sdk::RemoteConfig::SetSource(file);
+    } else if (ec) {
+      Log::Error("Session", "cannot examine " + file + " (" + ec.message() + "); it is not used");
+    }
   }
   Log::Info("Session", "remote configuration from " + (sdk::RemoteConfig::Source().empty()
                                                            ? std::string("nowhere (defaults)")
@@ -193,7 +198,8 @@ std::string HeadlessReportJson(const SessionOptions& options, double seconds, co
   report["liveBodies"] = Physics::LiveBodyCount();
   report["dataFolder"] = Paths::DataFolder();
   report["saved"] = saved;
-  return report.dump(2) + "\n";
+  // The scene and the folder come from the command line, which need not be UTF-8.
+  return report.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace zarn

@@ -4,6 +4,9 @@
 //   show N [--data-dir DIR]           the pieces level N gets, and where they come from
 //   catalogue --count N [--bonus K] [--seed S] [--out FILE]
 //                                     a catalogue made by CreateLevels (plus K bonus levels)
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/runner_options.h"
 #include "engine/assets/json.h"
 #include "engine/assets/paths.h"
 #include "engine/core/engine.h"
@@ -35,6 +39,34 @@ int Usage() {
 // memory at most (a million took 2.1 GB); a shipped catalogue holds a few dozen.
 constexpr int kMaxCatalogueCount = 100'000;
 constexpr int kMaxCatalogueBonus = 10'000;
+
+// SIGTERM and SIGINT end the tool at once, with a line and the shell's status for the signal: it
+// holds nothing worth saving, and its files are written whole or not at all (WriteWhole).
+void StopNow(int sig) {
+  const char line[] = "zarn levels: stopped by signal\n";
+  [[maybe_unused]] const ssize_t n = ::write(2, line, sizeof line - 1);
+  ::_exit(128 + sig);
+}
+
+void InstallStop() {
+  struct sigaction action {};
+  action.sa_handler = StopNow;
+  sigemptyset(&action.sa_mask);
+  // Also where the shell started the tool with the signals ignored (a background job).
+  for (int sig : {SIGTERM, SIGINT}) ::sigaction(sig, &action, nullptr);
+}
+
+// A stop that arrives while the file is written waits for the write (temporary file and rename).
+bool WriteWhole(const std::string& path, std::string_view bytes, std::string& error) {
+  sigset_t stops, before;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGTERM);
+  sigaddset(&stops, SIGINT);
+  ::sigprocmask(SIG_BLOCK, &stops, &before);
+  const bool written = Files::WriteAtomic(path, bytes, &error);
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  return written;
+}
 
 bool IsFolder(const std::string& path) {
   std::error_code ec;
@@ -96,11 +128,9 @@ int Encode(const std::string& json, const std::string& path) {
     std::cerr << "zarn levels: cannot write " << path << ": it is a folder\n";
     return 1;
   }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    std::cerr << "zarn levels: cannot write " << path << "\n";
+  std::string error;
+  if (!WriteWhole(path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, error)) {
+    std::cerr << "zarn levels: " << error << "\n";
     return 1;
   }
   return 0;
@@ -110,6 +140,15 @@ int Show(int number) {
   Engine engine;
   auto* creator = engine.CreateNode("LevelCreator")->AddComponent<LevelCreator>();
   creator->Init();
+  // The levels the game itself accepts (zarnball --level).
+  const int lastLevel = LevelRange{}.lastLevel, bonusLevels = creator->PremadeBonusLevelCount();
+  if (number > lastLevel || number < -bonusLevels) {
+    std::cerr << "zarn levels: level " << number << " is out of range: levels are 0 to " << lastLevel
+              << (bonusLevels > 0 ? ", bonus levels -1 to -" + std::to_string(bonusLevels)
+                                  : std::string(", no bonus levels in the catalogue"))
+              << "\n";
+    return 2;
+  }
   LevelMeta level = creator->GetLevelMeta(number);
   std::string where;
   switch (creator->LastOrigin()) {
@@ -151,11 +190,10 @@ int Catalogue(int count, int bonus, const std::string& outPath) {
     std::cout << text;
     return 0;
   }
-  std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) {
-    std::cerr << "zarn levels: cannot write " << outPath << "\n";
+  // Whole or not at all: a stop or a full disk never leaves half a catalogue.
+  std::string error;
+  if (!WriteWhole(outPath, text, error)) {
+    std::cerr << "zarn levels: " << error << "\n";
     return 1;
   }
   return 0;
@@ -189,6 +227,17 @@ int Run(std::vector<std::string> args) {
       plain.push_back(a);
     }
   }
+  if (dataDir.empty() && cmd == "show") {
+    // As for a harness run of the game: level files go to a fresh scratch folder, never into the
+    // player's data folder.
+    std::string why;
+    dataDir = Files::MakeScratchFolder("zarn-levels-", &why);
+    if (dataDir.empty()) {
+      std::cerr << "zarn levels: cannot make a scratch data folder: " << why << "\n";
+      return 1;
+    }
+    std::cerr << "zarn levels: a scratch data folder: " << dataDir << " (--data-dir to choose one)\n";
+  }
   if (!dataDir.empty()) Paths::SetDataFolder(dataDir);
   if (seed >= 0) Random::InitState(static_cast<uint32_t>(seed));
 
@@ -215,6 +264,7 @@ int Run(std::vector<std::string> args) {
 }  // namespace zarn
 
 int main(int argc, char** argv) {
+  zarn::InstallStop();
   std::vector<std::string> args(argv + 1, argv + argc);
   return zarn::Run(std::move(args));
 }

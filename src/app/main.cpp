@@ -3,10 +3,8 @@
 // A harness run without --data-dir gets a fresh scratch data folder, so it never touches the
 // player's saves. With no display and no --headless, a short autopilot demo runs and writes a
 // screenshot and a report into the data folder (or to --screenshot / --report).
-#include <stdlib.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
@@ -78,15 +76,6 @@ int CatalogueBonusLevels() {
         level["Level"].get<int64_t>() < 0)
       ++count;
   return count;
-}
-
-// A fresh folder under $TMPDIR (else /tmp) for a harness run's prefs and level files; empty on failure.
-std::string MakeScratchDataFolder() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = (tmp && *tmp) ? std::string(tmp) : std::string("/tmp");
-  pattern.append("/zarnball-run-XXXXXX");
-  if (!::mkdtemp(pattern.data())) return {};
-  return pattern;
 }
 
 // Synthetic touches of --tap-at: finger 0 goes down at its time and lifts 0.1 s later.
@@ -316,9 +305,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (a.harness && a.session.dataDir.empty()) {
-    a.session.dataDir = MakeScratchDataFolder();
+    std::string why;
+    a.session.dataDir = zarn::Files::MakeScratchFolder("zarnball-run-", &why);
     if (a.session.dataDir.empty()) {
-      std::fprintf(stderr, "zarnball: cannot make a scratch data folder: %s\n", std::strerror(errno));
+      std::fprintf(stderr, "zarnball: cannot make a scratch data folder: %s\n", why.c_str());
       return 1;
     }
     std::printf("zarnball: a harness run, so a scratch data folder: %s (--data-dir to choose one)\n",

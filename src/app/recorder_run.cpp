@@ -1,7 +1,5 @@
 #include "app/recorder_run.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +8,7 @@
 #include <thread>
 
 #include "app/game_session.h"
+#include "app/stop_signal.h"
 #include "engine/assets/paths.h"
 #include "engine/core/engine.h"
 #include "engine/core/routine_scheduler.h"
@@ -165,10 +164,13 @@ ReplayResult ReplayOnce(const RecordedRun& run, const RecorderArgs& args, SdlPla
   Screen::SetSize(run.width, run.height);
   ReplayHook hook(run);
   SessionHook::Current = &hook;
-  const std::string dir =
-      (std::filesystem::temp_directory_path() / ("zarn_replay_" + std::to_string(::getpid()))).string();
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  std::string why;
+  const std::string dir = Files::MakeScratchFolder("zarn_replay_", &why);
+  if (dir.empty()) {
+    std::printf("replay: %s\n", why.c_str());
+    out.refused = true;
+    return out;
+  }
   {
     GameSession session(engine);
     SessionOptions o;
@@ -193,7 +195,7 @@ ReplayResult ReplayOnce(const RecordedRun& run, const RecorderArgs& args, SdlPla
       recorder->ReplayFromStep(run.input, run.startStep);
       bool open = true;
       for (const auto& [count, dt] : run.frames) {
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < count && !StopSignal(); ++i) {
           if (!window) {
             HeadlessPlatform::Step(engine, dt);
             continue;
@@ -210,8 +212,14 @@ ReplayResult ReplayOnce(const RecordedRun& run, const RecorderArgs& args, SdlPla
       recorder->StopReplay();
     }
   }
-  std::filesystem::remove_all(dir);
+  Files::RemoveAll(dir);
   return out;
+}
+
+// A replay cut short compares nothing: it says so and ends with the shell's status for the signal.
+int StoppedBy(int sig) {
+  std::printf("replay: stopped by signal %d\n", sig);
+  return 128 + sig;
 }
 
 }  // namespace
@@ -224,6 +232,14 @@ void StartRecording(const RecorderArgs& args) {
 
 int RunReplay(const RecorderArgs& args) {
   std::string text, error;
+  std::error_code ec;
+  if (const uintmax_t size = std::filesystem::file_size(args.replay, ec);
+      !ec && size > Recording::MaxFileBytes) {
+    std::fprintf(stderr,
+                 "zarnball: refused to replay %s: %ju bytes, more than the %zu a recording may hold\n",
+                 args.replay.c_str(), size, Recording::MaxFileBytes);
+    return 2;
+  }
   if (!Files::ReadAll(args.replay, text)) {
     std::fprintf(stderr, "zarnball: cannot read the recording %s\n", args.replay.c_str());
     return 2;
@@ -253,6 +269,7 @@ int RunReplay(const RecorderArgs& args) {
   int differing = 0;
   for (const RecordedRun& run : rec->runs) {
     ReplayResult first = ReplayOnce(run, args, window.get(), args.repeat > 1);
+    if (int sig = StopSignal()) return StoppedBy(sig);
     if (first.refused) return 2;
     std::string d = RunTrace::FirstDifference(run.hashes, first.trace.Hashes());
     if (!d.empty()) {
@@ -273,6 +290,7 @@ int RunReplay(const RecorderArgs& args) {
     differing += !d.empty();
     for (int k = 1; k < args.repeat; ++k) {
       ReplayResult again = ReplayOnce(run, args, nullptr, true);
+      if (int sig = StopSignal()) return StoppedBy(sig);
       std::string dd = RunTrace::FirstDifference(first.trace, again.trace);
       std::printf("replay: level %d, replay %d against replay 1: %s\n", run.level, k + 1,
                   dd.empty() ? "the same at every step" : dd.c_str());

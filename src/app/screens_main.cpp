@@ -14,6 +14,7 @@
 
 #include "ads/video_ads_max.h"
 #include "app/game_session.h"
+#include "engine/assets/paths.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
 #include "engine/log/log.h"
@@ -84,11 +85,11 @@ struct Driver {
   GameController& Game() { return *GameController::Instance; }
   UiController& Ui() { return *UiController::Instance; }
   void Win() {
-    Prefs::SetFloat(GameController::AdaptiveSpeedKey, 2.5f);
+    Prefs::SetFloat(GameController::AdaptiveSpeedKey, GameController::MaxAdaptiveSpeed);
     for (Collider* c : Game().LevelRef->ProtectBallRef->GetNode().GetComponentsInChildren<Collider>(true))
       c->SetEnabled(false);
     Start();
-    Until([&] { return Game().GameState() == State::Won; }, 40);
+    Until([&] { return Game().GameState() == State::Won; }, 120);
   }
   void Die() {
     Start();
@@ -121,9 +122,12 @@ bool TakeShot(HeadlessPlatform& platform, const Shot& shot, const std::string& p
   RenderSystem render(engine);
   render.SetDevice(platform.Device());
   render.SetScreenPass(zarn::UiScreenPass());
-  const std::string data =
-      std::filesystem::temp_directory_path() / ("zarn_screens_" + std::string(shot.name));
-  std::filesystem::remove_all(data);
+  std::string why;
+  const std::string data = Files::MakeScratchFolder("zarn_screens_" + std::string(shot.name) + "_", &why);
+  if (data.empty()) {
+    std::fprintf(stderr, "zarn_screens: %s\n", why.c_str());
+    return false;
+  }
   SessionOptions session;
   session.dataDir = data;
   session.level = shot.level;
@@ -143,7 +147,7 @@ bool TakeShot(HeadlessPlatform& platform, const Shot& shot, const std::string& p
   shot.drive(d);
   render.RequestScreenshot(path);
   d.Frames(1);
-  std::filesystem::remove_all(data);
+  Files::RemoveAll(data);
   return true;
 }
 
@@ -158,7 +162,11 @@ int main(int argc, char** argv) {
   }
   const std::string out = argv[1];
   const std::string only = argc >= 4 && std::string(argv[2]) == "--only" ? argv[3] : "";
-  std::filesystem::create_directories(out);
+  std::error_code ec;
+  if (std::filesystem::create_directories(out, ec); ec) {
+    std::fprintf(stderr, "zarn_screens: cannot make %s: %s\n", out.c_str(), ec.message().c_str());
+    return 1;
+  }
   Log::SetMinimumLevel(LogLevel::Warning);
 
   const std::vector<Shot> shots = {

@@ -36,6 +36,14 @@ int Rank(const nlohmann::json& obj) {
 
 }  // namespace
 
+bool KovelCrossPromo::IsSafeVideoName(std::string_view name) {
+  if (name.empty() || name.size() > 64) return false;
+  return std::all_of(name.begin(), name.end(), [](char ch) {
+    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_' ||
+           ch == '-';
+  });
+}
+
 void KovelCrossPromo::Init() {
   Ref<KovelCrossPromo> self(this);
   sdk::AdvertisingId::RequestAsync([self](const std::string& id, bool, const std::string& error) {
@@ -68,9 +76,20 @@ void KovelCrossPromo::InitWithJson(std::string_view jsonString) {
     const std::string adId = _adId.value_or("");
     for (const nlohmann::json& e : doc) {
       if (!e.is_object()) throw std::runtime_error("an entry is not an object");
+      if (_contents.size() == MaxEntries) {
+        Log::Error("KovelCrossPromo", std::to_string(doc.size()) + " entries, more than " +
+                                          std::to_string(MaxEntries) + "; the rest are refused");
+        break;
+      }
       CrossPromoContentData c;
       c.GameName = Text(e, "name");
       c.VideoName = Text(e, "video");
+      if (!c.VideoName.empty() && !IsSafeVideoName(c.VideoName)) {
+        // The name becomes a path under the clip folder: nothing may lead out of it.
+        Log::Error("KovelCrossPromo", "refused the entry of " + c.GameName.substr(0, 64) + ": video name '" +
+                                          c.VideoName.substr(0, 64) + "' is not a plain clip name");
+        continue;
+      }
       c.Rank = Rank(e);
       c.Link = Text(e, "link");
       c.Url = TrackedUrl(c.Link, adId, c.VideoName);

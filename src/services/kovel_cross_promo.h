@@ -26,6 +26,11 @@ class KovelCrossPromo : public Component {
   ZARN_COMPONENT(KovelCrossPromo)
  public:
   static constexpr const char* SiteId = "zarn_cross";
+  /// More entries than the view could ever rotate through are refused, the rest kept.
+  static constexpr size_t MaxEntries = 64;
+
+  /// A clip name that can become a path: 1 to 64 of A-Z, a-z, 0-9, '_' and '-' (no folder, no dot).
+  static bool IsSafeVideoName(std::string_view name);
 
   /// Asks the platform for the advertising identifier.
   void Init();

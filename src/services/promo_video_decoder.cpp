@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -34,6 +35,9 @@ struct PromoVideoDecoder::Impl {
 };
 
 namespace {
+constexpr const char* kFormats = "mov,mp4";
+constexpr const char* kCodecs = "h264";
+
 std::string AvError(int code) {
   char buf[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(code, buf, sizeof buf);
@@ -52,8 +56,15 @@ bool PromoVideoDecoder::Open(const std::string& path, std::string* error) {
   };
   _impl = std::make_unique<Impl>();
   Impl& d = *_impl;
-  if (int rc = avformat_open_input(&d.format, path.c_str(), nullptr, nullptr); rc < 0)
-    return fail("cannot open: " + AvError(rc));
+  // Only what the clips are made of (tools/promo_video): an MP4 file of H.264. Any other demuxer,
+  // protocol or decoder FFmpeg has is refused, whatever the file claims to be.
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "format_whitelist", kFormats, 0);
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  av_dict_set(&options, "codec_whitelist", kCodecs, 0);
+  const int opened = avformat_open_input(&d.format, path.c_str(), av_find_input_format("mp4"), &options);
+  av_dict_free(&options);
+  if (opened < 0) return fail("cannot open: " + AvError(opened));
   if (int rc = avformat_find_stream_info(d.format, nullptr); rc < 0)
     return fail("no stream info: " + AvError(rc));
   const AVCodec* codec = nullptr;
@@ -64,8 +75,10 @@ bool PromoVideoDecoder::Open(const std::string& path, std::string* error) {
   if (!d.codec || avcodec_parameters_to_context(d.codec, st->codecpar) < 0)
     return fail("bad codec parameters");
   d.codec->thread_count = 1;
-  if (int rc = avcodec_open2(d.codec, codec, nullptr); rc < 0)
-    return fail("cannot open the codec: " + AvError(rc));
+  av_dict_set(&options, "codec_whitelist", kCodecs, 0);
+  const int codecOpened = avcodec_open2(d.codec, codec, &options);
+  av_dict_free(&options);
+  if (codecOpened < 0) return fail("cannot open the codec: " + AvError(codecOpened));
   if (d.codec->width <= 0 || d.codec->height <= 0 || d.codec->width > 8192 || d.codec->height > 8192)
     return fail("bad frame size");
   d.timeBase = av_q2d(st->time_base);
@@ -146,7 +159,13 @@ void PromoVideoDecoder::Start() {
     _queue.push_back(std::move(_first));
     _haveFirst = false;
   }
-  _worker = std::thread([this] { Run(); });
+  try {
+    _worker = std::thread([this] { Run(); });
+  } catch (const std::system_error& e) {  // no thread to be had: the clip shows no frames
+    std::lock_guard lock(_mutex);
+    _error = std::string("no decoding thread: ") + e.what();
+    _failed = true;
+  }
 }
 
 void PromoVideoDecoder::Run() {

@@ -23,7 +23,8 @@ void PromoVideoPlayer::VisitFields(FieldVisitor& v) { Visit(v, "Target", Target)
 bool PromoVideoPlayer::Play(const std::string& clip, std::string* error) {
   Stop();
   const std::string path = Paths::Resource(clip + Extension);
-  if (!std::filesystem::exists(path)) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
     if (error) *error = "no clip " + clip + Extension;
     return false;
   }

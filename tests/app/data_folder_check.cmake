@@ -27,6 +27,15 @@ if(NOT saved)
   message(FATAL_ERROR "a writable scratch folder, yet the report says nothing was saved")
 endif()
 
+# With no display, a harness option's run is the autopilot demo: it too keeps to a scratch folder.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env HOME=${OUT}/home XDG_DATA_HOME=${OUT}/home/data
+                        ZARN_DATA= TMPDIR=${OUT}/tmp DISPLAY= ${ZARNBALL} --level 2 --seconds 1
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+file(GLOB_RECURSE touched ${OUT}/home/*)
+if(NOT rc EQUAL 0 OR touched OR NOT out MATCHES "autopilot demo of level 2, screenshot ${OUT}/tmp/")
+  message(FATAL_ERROR "the demo of a harness run (${rc}) wrote into the player's folder: ${touched}\n${out}\n${err}")
+endif()
+
 # A folder under a regular file cannot be made, even by root.
 file(WRITE ${OUT}/blocker "")
 execute_process(COMMAND ${ZARNBALL} --headless --level 2 --frames 200 --tap-at 0.2 --data-dir ${OUT}/blocker/sub

@@ -1,6 +1,6 @@
-// Fuzz target for the prefs store file: any bytes load (whole, entry by entry, or as a corrupt file
-// moved aside) without crashing; what loaded saves, and the saved file loads back to the same store
-// and saves byte for byte the same again.
+// Fuzz target for the prefs store file: any bytes load (whole, entry by entry, or recovered from a
+// damaged file moved aside, over the backup of the previous input) without crashing; what loaded
+// saves, and the saved file loads back to the same store and saves byte for byte the same again.
 #include <unistd.h>
 
 #include <cstdint>
@@ -47,6 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zarn::Prefs::SetInt("fuzz marker", marker + 1);
   zarn::Prefs::SetInt("fuzz marker", marker);
   if (!zarn::Prefs::Save() || Read(file) != saved) std::abort();
-  std::filesystem::remove(file + ".corrupt");
+  // Each damaged input is kept aside under a fresh name; the backup stays, for the next input.
+  for (const std::string& name : zarn::Files::List(Folder()))
+    if (name.rfind("prefs.json.corrupt", 0) == 0) std::filesystem::remove(Folder() + "/" + name);
   return 0;
 }

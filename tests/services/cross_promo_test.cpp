@@ -2,6 +2,8 @@
 // twice, when the advertising id comes late), and the start screen's view with its gates.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/engine.h"
 #include "engine/prefs/prefs.h"
 #include "engine/ui/button.h"
@@ -86,6 +88,33 @@ TEST_F(CrossPromoTest, BadTextLeavesTheListEmptyOrPartlyFilled) {
     EXPECT_EQ(p->Contents().size(), c.entries) << c.json;
   }
   EXPECT_EQ(promo->GetNextContent(), nullptr);
+}
+
+// A video name becomes a path under the clip folder: one that could lead elsewhere costs its entry.
+TEST_F(CrossPromoTest, EntriesWhoseVideoNameIsNoPlainClipNameAreRefused) {
+  for (const char* video :
+       {"../../../../etc/passwd", "..", "sub/clip", "/abs", "clip.mp4", "a\\b", "%2e%2e", "Zarn Red"}) {
+    KovelCrossPromo* p = engine.CreateNode("P")->AddComponent<KovelCrossPromo>();
+    LogCapture log;
+    p->InitWithJson(nlohmann::json::array(
+                        {{{"name", "Bad"}, {"video", video}}, {{"name", "Good"}, {"video", "Zarn_Red-2"}}})
+                        .dump());
+    ASSERT_EQ(p->Contents().size(), 1u) << video;
+    EXPECT_EQ(p->Contents()[0].GameName, "Good") << video;
+    EXPECT_TRUE(log.Contains("is not a plain clip name")) << video;
+  }
+  KovelCrossPromo* p = engine.CreateNode("P")->AddComponent<KovelCrossPromo>();
+  p->InitWithJson(nlohmann::json::array({{{"video", std::string(65, 'a')}}}).dump());
+  EXPECT_TRUE(p->Contents().empty());
+}
+
+TEST_F(CrossPromoTest, AListLongerThanTheViewCanShowKeepsItsFirstEntries) {
+  nlohmann::json list = nlohmann::json::array();
+  for (int i = 0; i < 1000; ++i) list.push_back({{"name", std::to_string(i)}, {"rank", -i}});
+  LogCapture log;
+  promo->InitWithJson(list.dump());
+  EXPECT_EQ(promo->Contents().size(), KovelCrossPromo::MaxEntries);
+  EXPECT_TRUE(log.Contains("1000 entries, more than 64"));
 }
 
 TEST_F(CrossPromoTest, TheTrackingQueryIsRebuiltFromTheRawLinkWhenTheIdArrivesLate) {

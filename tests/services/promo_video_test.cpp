@@ -1,5 +1,6 @@
 // Promotion clips: the committed clips decode with the expected frame count, playback loops
-// without a gap in time, and a corrupt or truncated file is refused when opened.
+// without a gap in time, and a corrupt or truncated file, or one of a format the clips are not made
+// of, is refused when opened.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -73,10 +74,16 @@ TEST(PromoVideo, CorruptFilesAreRefusedWhenOpened) {
     const char* name;
     std::string content;
   };
-  const Case cases[] = {{"empty", ""},
-                        {"noise", noise},
-                        {"cut after the header", bytes.substr(0, 700)},
-                        {"text", "not a video at all"}};
+  const Case cases[] = {
+      {"empty", ""},
+      {"noise", noise},
+      {"cut after the header", bytes.substr(0, 700)},
+      {"text", "not a video at all"},
+      // Streams FFmpeg reads well but the clips are never made of: only the
+      // formats we ship are opened, whatever the file's name.
+      {"a Y4M stream", std::string("YUV4MPEG2 W2 H2 F12:1 C420jpeg\nFRAME\n") + std::string(6, '\x80')},
+      {"a playlist",
+       "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n" + Clip("Zarn_Red") + "\n#EXT-X-ENDLIST\n"}};
   for (const Case& c : cases) {
     const std::string path = (folder.path / "bad.mp4").string();
     std::ofstream(path, std::ios::binary) << c.content;

@@ -158,14 +158,28 @@ bool Files::Remove(const std::string& path) {
   return fs::remove(path, ec);
 }
 
+bool Files::RemoveAll(const std::string& path) {
+  std::error_code ec;
+  fs::remove_all(path, ec);
+  return !ec;
+}
+
+std::string Files::MakeScratchFolder(std::string_view prefix, std::string* error) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = (tmp && *tmp) ? std::string(tmp) : std::string("/tmp");
+  pattern.append("/").append(prefix).append("XXXXXX");
+  if (::mkdtemp(pattern.data())) return pattern;
+  if (error) *error = "cannot make a folder " + pattern + ": " + std::strerror(errno);
+  return {};
+}
+
 std::vector<std::string> Files::List(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  if (ec) return names;
-  for (const auto& entry : it) {
+  // increment(ec), not ++: a folder that fails while being read ends the list instead of throwing.
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code fe;
-    if (entry.is_regular_file(fe)) names.push_back(entry.path().filename().string());
+    if (it->is_regular_file(fe)) names.push_back(it->path().filename().string());
   }
   std::sort(names.begin(), names.end());
   return names;

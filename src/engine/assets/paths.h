@@ -42,6 +42,10 @@ class Files {
   static bool WriteAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr);
   static bool Exists(const std::string& path);
   static bool Remove(const std::string& path);
+  /// `path` and everything under it; false when something could not be removed.
+  static bool RemoveAll(const std::string& path);
+  /// A fresh, empty folder "<prefix>XXXXXX" under $TMPDIR (else /tmp); empty (with `error`) on failure.
+  static std::string MakeScratchFolder(std::string_view prefix, std::string* error = nullptr);
   /// Regular files directly in `folder` (names only, sorted by byte value); empty if none.
   static std::vector<std::string> List(const std::string& folder);
 };

@@ -15,6 +15,7 @@
 #include "engine/assets/json.h"
 #include "engine/assets/paths.h"
 #include "engine/log/log.h"
+#include "engine/prefs/prefs_salvage.h"
 
 namespace zarn {
 namespace {
@@ -24,6 +25,8 @@ using Value = std::variant<int, float, std::string>;
 // A folder that cannot be written is reported once with the reason, then at most once a minute;
 // the auto-save retries no more often, so a read-only disk costs no work and no log every frame.
 constexpr double kRetrySeconds = 60;
+// A store is two levels deep; a deeper file is damage, and its parse would only cost stack.
+constexpr int kMaxDepth = 64;
 
 struct Store {
   std::map<std::string, Value, std::less<>> values;
@@ -75,19 +78,21 @@ void Set(std::string_view key, Value v) {
   S().dirty = true;
 }
 
-std::string Serialize() {
-  Json ints = Json::object(), floats = Json::object(), strings = Json::object();
+std::string Serialize(int indent) {
+  StoreJson ints = StoreJson::object(), floats = StoreJson::object(), strings = StoreJson::object();
   for (const auto& [k, v] : S().values) {
     if (const int* i = std::get_if<int>(&v)) ints[k] = *i;
     if (const float* f = std::get_if<float>(&v)) floats[k] = *f;
     if (const std::string* s = std::get_if<std::string>(&v)) strings[k] = *s;
   }
-  Json doc = {{"version", 1}, {"int", ints}, {"float", floats}, {"string", strings}};
-  return DumpJson(doc, 1);
+  StoreJson doc = {{"version", 1}, {"int", ints}, {"float", floats}, {"string", strings}};
+  return doc.dump(indent, ' ', false, StoreJson::error_handler_t::replace);
 }
 
+const char* SectionName(char section) { return section == 'i' ? "int" : section == 'f' ? "float" : "string"; }
+
 // One stored entry, or why it cannot be kept.
-std::string ReadEntry(char section, const std::string& key, const Json& v, Value& out) {
+std::string ReadEntry(char section, const std::string& key, const StoreJson& v, Value& out) {
   if (section == 'i') {
     if (!v.is_number_integer()) return "is not a whole number";
     const bool fits = v.is_number_unsigned()
@@ -129,9 +134,13 @@ std::string ReadWhole(const std::string& path, std::string& out) {
 // are dropped one by one (logged): one bad value must not cost the player the rest.
 std::string Parse(const std::string& text, const std::string& source,
                   std::map<std::string, Value, std::less<>>& out) {
-  Json doc;
-  std::string error;
-  if (!ParseJson(text, source, doc, &error)) return error;
+  if (JsonNestingDepth(text, kMaxDepth) > kMaxDepth) return "nested deeper than " + std::to_string(kMaxDepth);
+  StoreJson doc;
+  try {
+    doc = StoreJson::parse(text, nullptr, true, true);
+  } catch (const StoreJson::exception& e) {
+    return e.what();
+  }
   if (!doc.is_object()) return "not a JSON object";
   for (const char* section : {"int", "float", "string"}) {
     auto obj = doc.find(section);
@@ -151,6 +160,81 @@ std::string Parse(const std::string& text, const std::string& source,
     }
   }
   return {};
+}
+
+std::string BackupPath(const std::string& path) { return path + ".bak"; }
+
+// A free name for a damaged store beside it: ".corrupt", then ".corrupt.2", ... never one in use.
+std::string FreeAsideName(const std::string& path) {
+  for (int n = 1; n <= 1000; ++n) {
+    std::string name = path + ".corrupt" + (n == 1 ? std::string() : "." + std::to_string(n));
+    std::error_code ec;
+    const auto st = std::filesystem::symlink_status(name, ec);
+    if (st.type() == std::filesystem::file_type::not_found) return name;
+  }
+  return {};
+}
+
+// Whatever a damaged store still holds, entry by entry (see prefs_salvage.h).
+size_t SalvageInto(const std::string& text, const std::string& source,
+                   std::map<std::string, Value, std::less<>>& out) {
+  constexpr int kDropsLogged = 10;  // a page of garbage is not a page of log
+  size_t kept = 0;
+  int drops = 0;
+  auto drop = [&](char section, const std::string& key, const std::string& why) {
+    if (++drops <= kDropsLogged)
+      Log::Error("Prefs",
+                 source + ": '" + SectionName(section) + "/" + key + "' " + why + "; that entry is lost");
+  };
+  SalvageStoreEntries(
+      StoreTextAsUtf8(text),
+      [&](char section, const std::string& key, const StoreJson& v) {
+        Value value;
+        if (std::string why = ReadEntry(section, key, v, value); !why.empty()) return drop(section, key, why);
+        out.insert_or_assign(key, std::move(value));
+        ++kept;
+      },
+      drop);
+  if (drops > kDropsLogged)
+    Log::Error("Prefs", source + ": " + std::to_string(drops - kDropsLogged) + " more entries are lost");
+  return kept;
+}
+
+// The store at `path` is damaged (`problem`; `text` is what could be read of it). It is moved aside
+// under a name never used before, and play goes on from the last good store (the backup) with every
+// entry of the damaged one that can still be read laid over it: the newest values that survive.
+void Recover(const std::string& path, const std::string& problem, const std::string& text) {
+  Store& s = S();
+  const std::string aside = FreeAsideName(path);
+  std::error_code renameError;
+  if (!aside.empty()) std::filesystem::rename(path, aside, renameError);
+  std::map<std::string, Value, std::less<>> backup;
+  std::string backupText;
+  const std::string backupPath = BackupPath(path);
+  const bool haveBackup = ReadWhole(backupPath, backupText).empty() &&
+                          backupText.size() <= Prefs::kMaxFileBytes &&
+                          Parse(backupText, backupPath, backup).empty();
+  const size_t fromBackup = backup.size();
+  s.values = std::move(backup);
+  const size_t salvaged = SalvageInto(text, path, s.values);
+  s.dirty = fromBackup + salvaged > 0;
+  std::string line = path + " is unreadable (" + problem + "); ";
+  if (aside.empty() || renameError) {
+    // The damaged file stays where it is and is not written over: it may be all the player has.
+    s.unreadable = true;
+    line += "it cannot be moved aside (" +
+            (aside.empty() ? std::string("no free name") : renameError.message()) +
+            "), so nothing is saved this session; ";
+  } else {
+    line += "moved aside to " + aside + "; ";
+  }
+  if (fromBackup + salvaged == 0) {
+    line += std::string(haveBackup ? "the backup is empty" : "no backup") + ", starting from defaults";
+  } else {
+    line += "playing on " + std::to_string(fromBackup) + " entries of the backup and " +
+            std::to_string(salvaged) + " read from the damaged file";
+  }
+  Log::Error("Prefs", line);
 }
 
 }  // namespace
@@ -214,7 +298,14 @@ bool Prefs::Save() {
   std::string error;
   const double now = Now();
   s.lastAttempt = now;
-  if (!Files::WriteAtomic(s.path, Serialize(), &error)) {
+  std::string text = Serialize(1);
+  if (text.size() > kMaxFileBytes) text = Serialize(-1);  // without the layout, it may still fit
+  // A file the next start would refuse is no save: the old file stays, with what it held.
+  const bool fits = text.size() <= kMaxFileBytes;
+  if (!fits)
+    error = "the store would be " + std::to_string(text.size()) + " bytes, more than the " +
+            std::to_string(kMaxFileBytes) + " a store file may hold";
+  if (!fits || !Files::WriteAtomic(s.path, text, &error)) {
     std::string message;
     if (!s.failing) {
       message.append("not saved: ").append(error).append("; playing on unsaved, retrying once a minute");
@@ -260,17 +351,10 @@ void Prefs::Open(const std::string& path) {
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
   if (status.type() == std::filesystem::file_type::not_found) return;  // first run
-  auto moveAside = [&](const std::string& problem) {
-    std::string aside = path + ".corrupt";
-    std::error_code renameError;
-    std::filesystem::rename(path, aside, renameError);
-    Log::Error("Prefs", path + " is unreadable (" + problem + "); moved aside to " + aside +
-                            ", starting from defaults");
-  };
   const bool regular = !ec && status.type() == std::filesystem::file_type::regular;
   const uintmax_t size = regular ? std::filesystem::file_size(path, ec) : 0;
   if (regular && !ec && size > kMaxFileBytes) {
-    moveAside(std::to_string(size) + " bytes, more than a store file can hold");
+    Recover(path, std::to_string(size) + " bytes, more than a store file can hold", {});
     return;
   }
   std::string text;
@@ -286,16 +370,21 @@ void Prefs::Open(const std::string& path) {
     return;
   }
   if (text.size() > kMaxFileBytes) {
-    moveAside("more than " + std::to_string(kMaxFileBytes) + " bytes, more than a store file can hold");
+    Recover(path, "more than " + std::to_string(kMaxFileBytes) + " bytes, more than a store file can hold",
+            {});
     return;
   }
   std::map<std::string, Value, std::less<>> loaded;
   std::string problem = Parse(text, path, loaded);
-  if (problem.empty()) {
-    s.values = std::move(loaded);
+  if (!problem.empty()) {
+    Recover(path, problem, text);
     return;
   }
-  moveAside(problem);
+  s.values = std::move(loaded);
+  // The last store that read well, for the day this one does not.
+  std::string error;
+  if (!Files::WriteAtomic(BackupPath(path), text, &error))
+    Log::Warning("Prefs", "no backup of the store: " + error);
 }
 
 void Prefs::ResetForTests() {

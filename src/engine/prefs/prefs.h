@@ -1,9 +1,12 @@
 // The persistent key/value store: typed int, float and string values by key. Values live in memory
 // and are written to one file in the data folder by atomic replace (temporary file, flush, rename)
-// at the end of a frame in which something changed, on focus loss and at exit. A corrupt file is
-// logged, moved aside ("<file>.corrupt") and the store starts from defaults; one bad entry is dropped
-// alone. A file that exists but cannot be read is never written over: the game plays on defaults
-// without saving. A file that cannot be written is logged once, then at most once a minute.
+// at the end of a frame in which something changed, on focus loss and at exit. Each file that
+// loads is copied to "<file>.bak". One bad entry is dropped alone; a file that does not parse is
+// logged and moved aside ("<file>.corrupt", else ".corrupt.2", ...: none is ever overwritten), and
+// the store starts from the backup with every entry the damaged file still holds laid over it. A
+// file that exists but cannot be read is never written over: the game plays on defaults without
+// saving. A store too large to load again is not saved. A file that cannot be written is logged
+// once, then at most once a minute.
 #pragma once
 
 #include <functional>
@@ -16,7 +19,8 @@ namespace zarn {
 
 class Prefs {
  public:
-  /// A larger store file is treated as corrupt; real ones are a few kilobytes.
+  /// A larger store file is treated as corrupt, and a larger store is not saved; real ones are a few
+  /// kilobytes.
   static constexpr size_t kMaxFileBytes = size_t{1} << 20;
 
   static int GetInt(std::string_view key, int defaultValue = 0);

@@ -1,6 +1,7 @@
 #include "game/flow/game_controller.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "ab/kovel_ab.h"
@@ -347,14 +348,26 @@ void GameController::OnInterstitialFinished() { GameEvents::Raise({GameEventKind
 void GameController::OnRewardedFinished() { GameEvents::Raise({GameEventKind::RewardedFinished}); }
 
 float GameController::GetCurrentAdaptiveSpeed() const {
-  return Prefs::GetFloat(AdaptiveSpeedKey, DefaultAdaptiveSpeed);
+  const float stored = Prefs::GetFloat(AdaptiveSpeedKey, DefaultAdaptiveSpeed);
+  // The store and the console take any float: a negative, zero or huge speed would leave the ball
+  // rolling backwards, standing or off to infinity, with no way out of the level.
+  const float speed =
+      std::isfinite(stored) ? std::clamp(stored, MinAdaptiveSpeed, MaxAdaptiveSpeed) : DefaultAdaptiveSpeed;
+  if (speed != stored && !(stored == _reportedSpeed)) {
+    _reportedSpeed = stored;
+    char line[160];
+    std::snprintf(line, sizeof line, "stored %s %g is outside %g to %g; playing at %g", AdaptiveSpeedKey,
+                  double(stored), double(MinAdaptiveSpeed), double(MaxAdaptiveSpeed), double(speed));
+    Log::Warning("GameController", line);
+  }
+  return speed;
 }
 
 void GameController::CalculateAdaptiveSpeeds(bool isWin) {
   if (_currentLevel < 5) return;
   float old = GetCurrentAdaptiveSpeed();
   float change = _currentLevel < 40 ? (isWin ? 0.01f : -0.02f) : (isWin ? 0.02f : -0.01f);
-  float speed = std::clamp(old + change, 0.6f, 0.9f);
+  float speed = std::clamp(old + change, MinAdaptiveSpeed, MaxAdaptiveSpeed);
   Prefs::SetFloat(AdaptiveSpeedKey, speed);
   char line[128];
   std::snprintf(line, sizeof line, "Changing speed from %g to %g, because user %s.", old, speed,

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <climits>
+#include <limits>
 #include <string>
 
 #include "engine/core/component.h"
@@ -38,6 +39,8 @@ class GameController : public Component, public IPlayHost {
   static constexpr const char* AdaptiveSpeedKey = "adaptive_speed";
   static constexpr const char* RatedOnceKey = "RatedOnce";
   static constexpr float DefaultAdaptiveSpeed = 0.6f;
+  /// The adaptive speed moves within these; a stored value outside is clamped when a level uses it.
+  static constexpr float MinAdaptiveSpeed = 0.6f, MaxAdaptiveSpeed = 0.9f;
 
   static GameController* Instance;  // raw: OnDestroy clears it
 
@@ -109,6 +112,7 @@ class GameController : public Component, public IPlayHost {
 
   State _gameState = State::WaitingToStart;
   int _currentLevel = INT_MIN;
+  mutable float _reportedSpeed = std::numeric_limits<float>::quiet_NaN();  // the bad stored speed last logged
   Ref<CameraShake> _cameraShake;
   Ref<FpsCounter> _fpsCounter;
   Ref<Node> _secondLight;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 
@@ -63,7 +64,21 @@ void LevelCreator::Init() {
   }
   GameLevelMeta catalogue;
   FromJson(*text, catalogue, kCataloguePath);  // wrong members are logged; what was read is used
+  if (catalogue.Levels.size() > MaxCatalogueLevels) {
+    Log::Error(kLog, "The catalogue holds " + std::to_string(catalogue.Levels.size()) +
+                         " levels, more than " + std::to_string(MaxCatalogueLevels) +
+                         "; the rest are generated");
+    catalogue.Levels.resize(MaxCatalogueLevels);
+  }
   for (const LevelMetaFile& entry : catalogue.Levels) {
+    if (entry.Level > MaxLevelNumber || entry.Level < -MaxLevelNumber ||
+        entry.Pieces.size() > MaxPiecesPerLevel) {
+      Log::Error(kLog, "Catalogue level " + std::to_string(entry.Level) + " with " +
+                           std::to_string(entry.Pieces.size()) + " pieces is out of bounds (levels to " +
+                           std::to_string(MaxLevelNumber) + ", " + std::to_string(MaxPiecesPerLevel) +
+                           " pieces); it is not used");
+      continue;
+    }
     LevelMeta level;
     level.Level = entry.Level;
     for (const std::string& name : entry.Pieces) {
@@ -187,6 +202,11 @@ bool LevelCreator::IsPieceUsedInLevel(const LevelMeta* level, std::string_view p
 }
 
 bool LevelCreator::ValidateLevel(const LevelMeta& level) const {
+  if (level.Pieces.size() > MaxPiecesPerLevel) {
+    Log::Error(kLog, "Level " + std::to_string(level.Level) + " has " + std::to_string(level.Pieces.size()) +
+                         " pieces, more than " + std::to_string(MaxPiecesPerLevel));
+    return false;
+  }
   for (const LevelPieceMeta& p : level.Pieces) {
     auto it = PieceNameToDiffIndex.find(p.Name);
     if (it == PieceNameToDiffIndex.end()) {
@@ -288,17 +308,25 @@ std::optional<LevelMeta> LevelCreator::ReadLevelFile(const std::string& path) co
 }
 
 void LevelCreator::WriteLevelFile(const std::string& path, const LevelMeta& level) {
+  // By atomic replace, as the store is: a full disk leaves the old file or none, never a cut one.
   std::vector<uint8_t> bytes = EncodeLevelFile(level);
-  // Overwrite from the start without truncating, as the original build does; a longer old file
-  // leaves its tail behind the end record, where readers ignore it.
-  std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
-  if (!out.is_open()) out.open(path, std::ios::binary | std::ios::out);
-  if (out.is_open())
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (out.is_open()) out.flush();
-  if (!out.is_open() || !out.good())
-    Log::Error(kLog, "Cannot write level file " + path + "; level " + std::to_string(level.Level) +
-                         " is played without it");
+  std::string error;
+  if (Files::WriteAtomic(path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, &error)) return;
+  // A folder that cannot be written fails every level: said once, then at most once a minute.
+  const double now =
+      std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  if (now - _writeFailureReported < 60) {
+    ++_writeFailuresUnreported;
+    return;
+  }
+  std::string line = "Cannot write level file " + path + " (" + error + "); level " +
+                     std::to_string(level.Level) + " is played without it";
+  line += _writeFailuresUnreported
+              ? " (" + std::to_string(_writeFailuresUnreported) + " more failed since the last message)"
+              : std::string("; further failures are reported at most once a minute");
+  Log::Error(kLog, line);
+  _writeFailureReported = now;
+  _writeFailuresUnreported = 0;
 }
 
 }  // namespace zarn

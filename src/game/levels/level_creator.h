@@ -55,6 +55,10 @@ class LevelCreator : public Component {
   /// The highest level number (and lowest bonus level, negated) stored or played: far past any
   /// player, far from overflow in level + 1 or -level * interval.
   static constexpr int MaxLevelNumber = 9'999'999;
+  /// Bounds on what a catalogue or a level file may ask the game to build, far past real content
+  /// (a level has at most 10 pieces, a shipped catalogue a few dozen levels); more is refused.
+  static constexpr size_t MaxPiecesPerLevel = 64;
+  static constexpr size_t MaxCatalogueLevels = 100'000;
 
   /// Levels that the authoring operation CreateLevels makes (scene value).
   int Count = 0;
@@ -110,13 +114,15 @@ class LevelCreator : public Component {
 
  private:
   std::optional<LevelMeta> ReadLevelFile(const std::string& path) const;
-  static void WriteLevelFile(const std::string& path, const LevelMeta& level);
+  void WriteLevelFile(const std::string& path, const LevelMeta& level);
   /// A name from `pool` not yet in `built` nor `prevLevel`, within 21 draws; nullopt for an empty pool.
   static std::optional<std::string> DrawName(const std::vector<LevelPieceTemplate>& pool,
                                              const LevelMeta& built, const LevelMeta* prevLevel);
 
   bool _assetsLoaded = false;
   LevelOrigin _lastOrigin = LevelOrigin::Generated;
+  double _writeFailureReported = -1e9;  // steady-clock seconds of the last message
+  int _writeFailuresUnreported = 0;
 };
 
 }  // namespace zarn

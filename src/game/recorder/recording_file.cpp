@@ -1,5 +1,6 @@
 #include "game/recorder/recording_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cmath>
@@ -144,10 +145,22 @@ std::optional<Recording> ParseRecording(std::string_view text, std::string* erro
     if (pos >= text.size()) return false;
     size_t nl = text.find('\n', pos);
     line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     pos = nl == std::string_view::npos ? text.size() : nl + 1;
     ++lineNo;
     return true;
   };
+  // What a run asks of the replay: its frames' time, against the time its samples cover.
+  auto runTooLong = [&](const RecordedRun& run) {
+    double seconds = 0;
+    for (const auto& [count, dt] : run.frames) seconds += count * dt;
+    const double played =
+        static_cast<double>(run.startStep + static_cast<int64_t>(run.hashes.size())) * run.fixedStep;
+    return seconds > played + Recording::MaxSecondsAfterSamples;
+  };
+  if (text.size() > Recording::MaxFileBytes)
+    return fail(std::to_string(text.size()) + " bytes, more than the " +
+                std::to_string(Recording::MaxFileBytes) + " a recording may hold");
   std::string_view line;
   if (!nextLine(line)) return fail("empty file");
   {
@@ -199,6 +212,10 @@ std::optional<Recording> ParseRecording(std::string_view text, std::string* erro
     if (!run) return fail("expected run");
     if (key == "end" && t.size() == 1) {
       if (!haveSamples) return fail("run without samples");
+      if (runTooLong(*run))
+        return fail("the run's frames go on more than " +
+                    std::to_string(static_cast<int>(Recording::MaxSecondsAfterSamples)) +
+                    " s past its last sample");
       run = nullptr;
       continue;
     }
@@ -233,7 +250,11 @@ std::optional<Recording> ParseRecording(std::string_view text, std::string* erro
     }
     if (key == "setting" && t.size() >= 4 && (t[2] == "i" || t[2] == "f" || t[2] == "s")) {
       const size_t valueAt = t[0].size() + t[1].size() + t[2].size() + 3;
-      run->settings.push_back({std::string(t[1]), t[2][0], std::string(line.substr(valueAt))});
+      const std::string_view value = line.substr(valueAt);
+      // A carriage return at the end would read back as a CR LF line end: no value holds one.
+      if (value.find('\r') != std::string_view::npos)
+        return fail("a setting's value holds a carriage return");
+      run->settings.push_back({std::string(t[1]), t[2][0], std::string(value)});
       continue;
     }
     int count = 0;
@@ -242,11 +263,17 @@ std::optional<Recording> ParseRecording(std::string_view text, std::string* erro
       run->frames.emplace_back(count, d);
       continue;
     }
-    if (key == "start-step" && t.size() == 2 && ToI64(t[1], run->startStep) && run->startStep >= 0) continue;
-    if (key == "samples" && t.size() == 2 && ToI64(t[1], i64) && i64 >= 0 && i64 <= 10'000'000) {
+    if (key == "start-step" && t.size() == 2 && ToI64(t[1], run->startStep) && run->startStep >= 0 &&
+        run->startStep <= Recording::MaxSamples)
+      continue;
+    if (key == "samples" && t.size() == 2 && ToI64(t[1], i64) && i64 > Recording::MaxSamples)
+      return fail(std::to_string(i64) + " samples, more than the " + std::to_string(Recording::MaxSamples) +
+                  " a run may hold");
+    if (key == "samples" && t.size() == 2 && ToI64(t[1], i64) && i64 >= 0) {
       samplesLeft = static_cast<size_t>(i64);
       haveSamples = true;
-      run->input.Inputs.reserve(samplesLeft);
+      // A sample line takes at least 8 bytes: the count cannot reserve more than the file holds.
+      run->input.Inputs.reserve(std::min(samplesLeft, (text.size() - pos) / 8));
       continue;
     }
     return fail("unexpected line '" + std::string(line.substr(0, 40)) + "'");
@@ -278,7 +305,7 @@ std::vector<RecordedSetting> CaptureRunSettings() {
       continue;
     }
     const std::string s = Prefs::GetString(key);
-    if (s.find('\n') == std::string::npos) out.push_back({key, 's', s});
+    if (s.find_first_of("\r\n") == std::string::npos) out.push_back({key, 's', s});
   }
   return out;
 }

@@ -23,7 +23,8 @@
 //   end
 //
 // Floats are written with enough digits to read back bit for bit. Unknown lines are errors: a
-// file that does not read completely is refused whole, with the line number.
+// file that does not read completely is refused whole, with the line number. Lines may end in
+// CR LF (a file that went through an editor or a mail client).
 #pragma once
 
 #include <cstdint>
@@ -71,6 +72,12 @@ struct RecordedRun {
 
 struct Recording {
   static constexpr int FormatVersion = 1;
+  /// Bounds on what a file may ask for, far past any recorded play: a larger file is refused, a
+  /// run may hold this many samples (physics steps: eleven hours at 50 a second), and its frames
+  /// may run on past the last sample (the result screen) for this long at most.
+  static constexpr size_t MaxFileBytes = size_t{64} << 20;
+  static constexpr int64_t MaxSamples = 2'000'000;
+  static constexpr double MaxSecondsAfterSamples = 600;
   std::string gameVersion;
   std::vector<RecordedRun> runs;
 };

@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <system_error>
 #include <thread>
 
 #include "engine/assets/json.h"
@@ -20,7 +21,21 @@ using Values = std::map<std::string, std::string, std::less<>>;
 // The whole fetch, connect to last byte.
 constexpr double kFetchSeconds = 5;
 
+// Stops the fetch worker when the engine it posts into shuts down, so no worker outlives main().
+struct WorkerStop : EngineSystem {
+  Engine* engine = nullptr;
+  void AttachTo(Engine* e) {
+    if (!e || e == engine) return;
+    engine = e;
+    e->AddSystem(this, -200);  // before the answer queue shuts down
+  }
+  void OnShutdown() override;
+};
+
 struct State {
+  // The answer queue the worker posts into is made first, so it is destroyed after this state, whose
+  // destructor stops the worker: a fetch that outlives every engine still finds it.
+  State() { MainThread::PendingCount(); }
   std::string source{build::kRemoteConfigSource};
   Values defaults;
   Values active;
@@ -30,6 +45,7 @@ struct State {
   uint64_t epoch = 0;
   std::thread worker;
   std::shared_ptr<std::atomic<bool>> cancel;  // the worker's: set to stop it within 50 ms
+  WorkerStop stopAtShutdown;
   // A fetch still in flight is abandoned, never waited out: a second fetch, a reset and the
   // process exit take at most a poll slice.
   void StopWorker() {
@@ -44,6 +60,11 @@ State& S() {
   return s;
 }
 
+void WorkerStop::OnShutdown() {
+  S().StopWorker();
+  engine = nullptr;
+}
+
 double Now() {
   Engine* e = Engine::Current();
   return e ? e->TimeData().unscaledTime : 0;
@@ -53,14 +74,33 @@ double Now() {
 
 bool ParseRemoteConfigValues(const std::string& text, std::map<std::string, std::string, std::less<>>& out,
                              std::string& error) {
-  Json doc;
-  if (!ParseJson(text, "remote configuration", doc, &error)) return false;
+  // Into sorted maps: an insertion-ordered object looks each new key up in a list, so a payload of
+  // many keys would hold the worker (and the exit that waits for it) for minutes.
+  constexpr int kMaxDepth = 64;
+  if (JsonNestingDepth(text, kMaxDepth) > kMaxDepth) {
+    error = "nested deeper than " + std::to_string(kMaxDepth) + " levels";
+    return false;
+  }
+  nlohmann::json doc;
+  try {
+    doc = nlohmann::json::parse(text, nullptr, true, true);
+  } catch (const nlohmann::json::exception& e) {
+    error = e.what();
+    return false;
+  }
   if (!doc.is_object()) {
     error = "not a JSON object";
     return false;
   }
+  if (doc.size() > kMaxRemoteConfigValues) {
+    error = std::to_string(doc.size()) + " values, more than the " + std::to_string(kMaxRemoteConfigValues) +
+            " a payload may hold";
+    return false;
+  }
   for (auto it = doc.begin(); it != doc.end(); ++it)
-    out[it.key()] = it.value().is_string() ? it.value().get<std::string>() : DumpJson(it.value());
+    out[it.key()] = it.value().is_string()
+                        ? it.value().get<std::string>()
+                        : it.value().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   return true;
 }
 
@@ -101,9 +141,10 @@ void RemoteConfig::FetchAsync(double cacheExpirationSeconds, std::function<void(
   JoinWorker();
   // Attach the answer queue to this engine now: the worker may only post into it.
   MainThread::Post([] {});
+  s.stopAtShutdown.AttachTo(Engine::Current());
   std::string source = s.source;
   s.cancel = std::make_shared<std::atomic<bool>>(false);
-  s.worker = std::thread([source, epoch, cancel = s.cancel, done = std::move(done)] {
+  auto fetch = [source, epoch, cancel = s.cancel, done] {
     auto values = std::make_shared<Values>();
     std::string text, error;
     bool ok = !source.empty() && FetchText(source, text, error, kFetchSeconds, cancel.get()) &&
@@ -123,7 +164,15 @@ void RemoteConfig::FetchAsync(double cacheExpirationSeconds, std::function<void(
                          ok ? nlohmann::json{{"keys", st.fetched.size()}} : nlohmann::json{{"error", error}});
       if (done) done(ok);
     });
-  });
+  };
+  try {
+    s.worker = std::thread(std::move(fetch));
+  } catch (const std::system_error& e) {  // no thread to be had: the fetch fails, the defaults stay
+    Log::Warning("RemoteConfig", std::string("Fetch failed: no worker thread: ") + e.what());
+    MainThread::Post([epoch, done] {
+      if (epoch == S().epoch && done) done(false);
+    });
+  }
 }
 
 void RemoteConfig::ActivateAsync(std::function<void(bool)> done) {

@@ -43,6 +43,8 @@ bool FetchText(const std::string& source, std::string& out, std::string& error, 
                const std::atomic<bool>* cancel = nullptr);
 /// The values of a fetched JSON object: strings as they are, any other value as its JSON text.
 /// False with the reason (nothing stored) for anything else.
+/// A payload with more values is refused whole: the game reads a handful.
+inline constexpr size_t kMaxRemoteConfigValues = 1024;
 bool ParseRemoteConfigValues(const std::string& text, std::map<std::string, std::string, std::less<>>& out,
                              std::string& error);
 

@@ -71,6 +71,117 @@ TEST_F(PrefsTest, CorruptFilesGiveDefaultsAndAreMovedAside) {
   }
 }
 
+std::string Utf16Le(const std::string& ascii) {
+  std::string out = "\xff\xfe";
+  for (char ch : ascii) out += std::string{ch, '\0'};
+  return out;
+}
+
+// Every way a store was seen damaged: what was last read well (the backup) comes back, with every
+// entry of the damaged file that can still be read laid over it, the newest values.
+TEST_F(PrefsTest, ADamagedStoreKeepsTheBackupAndWhatCanStillBeRead) {
+  // The last good store, read once so that it is backed up.
+  const std::string good =
+      R"({"version": 1, "int": {"LevelKey": 41, "SavedGemKey": 1234}, "float": {"speed": 0.7}, )"
+      R"("string": {"skin": "gold"}})";
+  // The damaged file's own values are newer: level 42.
+  const std::string newer = R"({"int": {"LevelKey": 42, "SavedGemKey": 1300}, "float": {"speed": 0.8}})";
+  struct Case {
+    const char* fault;
+    std::string text;
+    int level, gems;            // with the backup
+    int levelAlone, gemsAlone;  // with no backup (-1: the default)
+  };
+  const Case cases[] = {
+      {"a 1e999 token", R"({"int": {"LevelKey": 42, "SavedGemKey": 1300}, "float": {"speed": 1e999}})", 42,
+       1300, 42, 1300},
+      {"a NaN token", R"({"int": {"LevelKey": 42, "SavedGemKey": NaN}, "float": {"speed": 0.8}})", 42, 1234,
+       42, -1},
+      {"cut after the level", newer.substr(0, 30), 42, 1234, 42, -1},
+      {"cut inside the level's number", R"({"int": {"LevelKey": 4)", 41, 1234, -1, -1},
+      {"garbage", std::string("\x13\x88zq\x01{{:\"\xc3") + std::string(200, '\x7f'), 41, 1234, -1, -1},
+      {"empty", "", 41, 1234, -1, -1},
+      {"UTF-16", Utf16Le(newer), 42, 1300, 42, 1300},
+      {"a top-level array", "[" + newer + "]", 42, 1300, 42, 1300},
+      {"more than a store can hold", newer + std::string(Prefs::kMaxFileBytes, ' '), 41, 1234, -1, -1},
+  };
+  for (bool backup : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.fault) + (backup ? ", with a backup" : ", without one"));
+      fs::remove(file + ".bak");
+      WriteFile(good);
+      Prefs::Open(file);
+      ASSERT_TRUE(fs::exists(file + ".bak")) << "a store that loads is backed up";
+      if (!backup) fs::remove(file + ".bak");
+      WriteFile(c.text);
+      LogCapture log;
+      Prefs::Open(file);
+      EXPECT_TRUE(log.Contains("[Prefs] " + file + " is unreadable")) << log.Text();
+      EXPECT_EQ(Prefs::GetInt("LevelKey", -1), backup ? c.level : c.levelAlone);
+      EXPECT_EQ(Prefs::GetInt("SavedGemKey", -1), backup ? c.gems : c.gemsAlone);
+      EXPECT_EQ(Prefs::GetString("skin"), backup ? "gold" : "");
+      // What play goes on from is saved, and loads whole the next time.
+      ASSERT_TRUE(Prefs::Save());
+      const int level = Prefs::GetInt("LevelKey", -1);
+      LogCapture again;
+      Prefs::Open(file);
+      EXPECT_FALSE(again.Contains("unreadable")) << again.Text();
+      EXPECT_EQ(Prefs::GetInt("LevelKey", -1), level);
+    }
+  }
+}
+
+// A file of many keys (here 60,000 within the size limit) loads at once: an insertion-ordered
+// parse looks each key up in a list, which took minutes and held up the start.
+TEST_F(PrefsTest, AStoreOfManyKeysLoads) {
+  std::string text = R"({"int":{)";
+  for (int i = 0; i < 60000; ++i) text += "\"k" + std::to_string(i) + "\":1,";
+  WriteFile(text + R"("LevelKey":14}})");
+  Prefs::Open(file);
+  EXPECT_EQ(Prefs::GetInt("LevelKey"), 14);
+  EXPECT_EQ(Prefs::GetInt("k59999"), 1);
+}
+
+// Each damaged store is kept aside under its own name: a second damage never destroys the first.
+TEST_F(PrefsTest, AMovedAsideFileIsNeverOverwritten) {
+  for (const char* text : {"first damage", "second damage", "third damage"}) {
+    WriteFile(text);
+    Prefs::Open(file);
+  }
+  for (auto [name, text] : {std::pair{".corrupt", "first damage"}, std::pair{".corrupt.2", "second damage"},
+                            std::pair{".corrupt.3", "third damage"}}) {
+    std::ifstream in(file + name);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text) << name;
+  }
+}
+
+// The game never writes a store it would refuse to read: the old file and its progress stay.
+TEST_F(PrefsTest, AStoreTooLargeToLoadIsNotSaved) {
+  Prefs::SetInt("LevelKey", 12);
+  ASSERT_TRUE(Prefs::Save());
+  Prefs::SetInt("LevelKey", 13);
+  Prefs::SetString("blob", std::string(Prefs::kMaxFileBytes, 'x'));
+  LogCapture log;
+  EXPECT_FALSE(Prefs::Save());
+  EXPECT_TRUE(log.Contains("[Prefs] not saved: the store would be")) << log.Text();
+  Prefs::DeleteKey("blob");
+  Prefs::Open(file);
+  EXPECT_EQ(Prefs::GetInt("LevelKey"), 12);
+  EXPECT_FALSE(log.Contains("unreadable"));
+
+  // A compact file that loads saves again, though its laid-out form would not fit.
+  std::string compact = R"({"int":{)";
+  for (int i = 0; i < 100; ++i) compact += "\"k" + std::to_string(i) + std::string(10000, 'x') + "\":1,";
+  const std::string last = R"("LevelKey":14}})";
+  compact += "\"pad" + std::string(Prefs::kMaxFileBytes - 50 - compact.size() - last.size(), 'x') + "\":1,";
+  WriteFile(compact + last);
+  Prefs::Open(file);
+  Prefs::SetInt("LevelKey", 15);
+  EXPECT_TRUE(Prefs::Save()) << log.Text();
+  Prefs::Open(file);
+  EXPECT_EQ(Prefs::GetInt("LevelKey"), 15);
+}
+
 // One entry that cannot be kept is dropped alone, logged; the level and gems beside it survive.
 TEST_F(PrefsTest, ABadEntryIsDroppedAloneAndTheRestLoads) {
   struct Case {

@@ -273,6 +273,32 @@ TEST_F(GameScene, AdaptiveSpeedFollowsWinsAndLosses) {
   }
 }
 
+// A stored speed outside the game's range (a hand-edited store, the console's preff) is clamped
+// when the level starts, with one line naming it: the ball always moves forward at a playable pace.
+TEST_F(GameScene, AStoredSpeedOutsideItsRangeIsClampedWhenTheLevelStarts) {
+  struct Case {
+    float stored, played;
+    const char* named;
+  };
+  for (Case c : {Case{-1, 0.6f, "adaptive_speed -1 "}, Case{0, 0.6f, "adaptive_speed 0 "},
+                 Case{1e-30f, 0.6f, "adaptive_speed 1e-30 "}, Case{-3e38f, 0.6f, "adaptive_speed -3e+38 "},
+                 Case{2.5f, 0.9f, "adaptive_speed 2.5 "}, Case{0.75f, 0.75f, nullptr}}) {
+    SCOPED_TRACE(c.stored);
+    Boot(5);
+    Prefs::SetFloat(GameController::AdaptiveSpeedKey, c.stored);
+    LogCapture log;
+    const float z0 = TheLevel().BallZ;
+    Tap();
+    Seconds(1);
+    EXPECT_NEAR(TheLevel().BallZ - z0, c.played, 0.05f);
+    const std::string& text = log.Text();
+    const size_t first = text.find("is outside 0.6 to 0.9");
+    EXPECT_EQ(first != std::string::npos, c.named != nullptr) << text;
+    EXPECT_EQ(text.find("is outside", first + 1), std::string::npos) << "one line: " << text;
+    EXPECT_TRUE(!c.named || log.Contains(c.named)) << text;
+  }
+}
+
 TEST_F(GameScene, ContinueMovesTheBallBeforeTheNextPieceAndWaitsForATouch) {
   Boot(0);
   Tap();

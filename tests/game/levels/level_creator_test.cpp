@@ -1,6 +1,10 @@
 #include "game/levels/level_creator.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -382,19 +386,62 @@ TEST_F(LevelCreatorTest, UnreadableFileIsLoggedWithItsPathAndReplaced) {
       log.Contains("[LevelCreator] Level file " + path + " is not a level: offset 0: no header record"))
       << log.Text();
   EXPECT_EQ(m.Pieces.size(), 9u);
-  // Written from the start without shortening: the junk tail stays and is ignored on the next read.
-  EXPECT_EQ(fs::file_size(path), 2000u);
+  // Replaced whole: nothing of the junk is left behind the level.
+  EXPECT_LT(fs::file_size(path), 2000u);
   EXPECT_EQ(Fresh()->GetLevelMeta(40), m);
 }
 
+// A folder that cannot be written costs no level and one message, not one per level.
 TEST_F(LevelCreatorTest, LevelIsPlayedWhenItsFileCannotBeWritten) {
   assets.dataFolder += "/missing/folder";
   LogCapture log;
   LevelCreator* c = Fresh();
   LevelMeta m = c->GetLevelMeta(33);
   EXPECT_EQ(m.Pieces.size(), 8u);
-  EXPECT_TRUE(
-      log.Contains("[LevelCreator] Cannot write level file " + assets.dataFolder + "/LastLevelMeta_33"));
+  for (int level = 34; level < 60; ++level) c->GetLevelMeta(level);
+  const std::string line = "[LevelCreator] Cannot write level file ";
+  EXPECT_TRUE(log.Contains(line + assets.dataFolder + "/LastLevelMeta_33")) << log.Text();
+  EXPECT_EQ(log.Text().find(line), log.Text().rfind(line)) << log.Text();
+}
+
+// A disk that fills while a level file is written (here a file size limit) leaves no cut or empty
+// file behind, and the level is played all the same.
+TEST_F(LevelCreatorTest, AFailedLevelFileWriteLeavesNoCutFile) {
+  Fresh()->GetLevelMeta(33);
+  const uintmax_t size = fs::file_size(assets.dataFolder + "/LastLevelMeta_33");
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of ending the process
+    rlimit limit{size / 2, size / 2};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::_Exit(Fresh()->GetLevelMeta(34).Pieces.size() == 8 ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(fs::exists(assets.dataFolder + "/LastLevelMeta_34"));
+  EXPECT_FALSE(fs::exists(assets.dataFolder + "/LastLevelMeta_34.tmp"));
+}
+
+// A catalogue or a level file asking for more than the game builds is refused, not built.
+TEST_F(LevelCreatorTest, CataloguesAndLevelFilesBeyondTheirBoundsAreRefused) {
+  std::string pieces = R"(["E0")";
+  for (size_t i = 0; i < LevelCreator::MaxPiecesPerLevel; ++i) pieces += R"(,"E1")";
+  assets.catalogue = R"({"Levels":[{"Level":0,"Pieces":)" + pieces + R"(]},{"Level":1,"Pieces":["E0"]},)" +
+                     R"({"Level":2147483647,"Pieces":["E0"]}]})";
+  LogCapture log;
+  LevelCreator* c = Fresh();
+  EXPECT_TRUE(log.Contains("Catalogue level 0 with 65 pieces is out of bounds")) << log.Text();
+  EXPECT_TRUE(log.Contains("Catalogue level 2147483647 with 1 pieces is out of bounds")) << log.Text();
+  EXPECT_EQ(c->PremadeNormalLevelCount(), 1);
+  EXPECT_LE(c->GetLevelMeta(0).Pieces.size(), 4u);
+
+  LevelMeta huge = c->CreateNormalLevel(33, nullptr);
+  while (huge.Pieces.size() <= LevelCreator::MaxPiecesPerLevel) huge.Pieces.push_back(huge.Pieces.front());
+  EXPECT_FALSE(c->ValidateLevel(huge));
+  EXPECT_TRUE(log.Contains("Level 33 has 65 pieces, more than 64")) << log.Text();
 }
 
 TEST_F(LevelCreatorTest, EmptyPoolLeavesItsPositionsOut) {

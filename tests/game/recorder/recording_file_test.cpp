@@ -44,6 +44,13 @@ TEST(RecordingFile, ReadsBackBitForBit) {
   EXPECT_EQ(back->runs[0].FrameCount(), 6u);
   EXPECT_EQ(back->runs[0].frames[0].second, 1.0 / 60);
   EXPECT_EQ(WriteRecording(*back), text);
+
+  // The same file with CR LF line ends reads the same.
+  std::string crlf;
+  for (char ch : text) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  std::optional<Recording> fromCrlf = ParseRecording(crlf, &error);
+  ASSERT_TRUE(fromCrlf) << error;
+  EXPECT_EQ(WriteRecording(*fromCrlf), text);
 }
 
 TEST(RecordingFile, RefusesWhatItCannotReplayFaithfully) {
@@ -75,6 +82,15 @@ TEST(RecordingFile, RefusesWhatItCannotReplayFaithfully) {
       {replace("check 2 ", "check 3 "), "bad check line"},  // past the last sample
       {replace("check 2 ", "check 0 "), "bad check line"},  // out of order
       {replace(" deadbeef", " deadbee"), "bad check line"},
+      // Counts past what any play records: a small file must not ask for hours of replay or
+      // gigabytes of memory.
+      {replace("frames 5 ", "frames 2147483647 "),
+       "the run's frames go on more than 600 s past its last sample"},
+      {replace("samples 3", "samples 2000001"), "2000001 samples, more than the 2000000 a run may hold"},
+      {replace("start-step 15", "start-step 9000000000"), "unexpected line 'start-step 9000000000'"},
+      {good + std::string(Recording::MaxFileBytes, '\n'), "more than the 67108864 a recording may hold"},
+      {replace("two words\n", "two words\r\r\n"),
+       "a setting's value holds a carriage return"},  // the fuzzer's
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.error);

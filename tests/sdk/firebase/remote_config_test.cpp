@@ -51,8 +51,11 @@ TEST_F(RemoteConfigTest, DefaultsUntilAFetchIsActivated) {
 
 TEST_F(RemoteConfigTest, AFailedFetchKeepsTheValuesAndSaysWhy) {
   RemoteConfig::SetDefaults({{"ab", "[]"}});
-  for (std::string source :
-       {(folder.path / "absent.json").string(), Write("bad.json", "[1,2]"), std::string()}) {
+  std::string many = "{";
+  for (size_t i = 0; i <= sdk::kMaxRemoteConfigValues; ++i) many += "\"k" + std::to_string(i) + "\": 1,";
+  many.back() = '}';
+  for (std::string source : {(folder.path / "absent.json").string(), Write("bad.json", "[1,2]"),
+                             Write("many.json", many), std::string()}) {
     RemoteConfig::SetSource(source);
     LogCapture log;
     EXPECT_FALSE(FetchAndActivate()) << source;
