@@ -34,6 +34,8 @@ void DebugLogs::SetEnabled(bool enabled) {
 void DebugLogs::Add(LogType type, std::string_view message, std::string_view stackTrace) {
   LogRecord r{type, std::string(message), std::string(stackTrace)};
   if (!r.stackTrace.empty()) r.stackTrace.pop_back();
+  // A fifth at a time, so the erase's shift is paid once per MaxRecords / 5 messages.
+  if (_logs.size() >= MaxRecords) _logs.erase(_logs.begin(), _logs.begin() + MaxRecords / 5);
   _logs.push_back(std::move(r));
   // A copy: a listener that logs grows _logs under a reference. Index loop: listeners may subscribe.
   const LogRecord copy = _logs.back();

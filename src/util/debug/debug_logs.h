@@ -1,5 +1,7 @@
 // DebugLogs: every message the engine logs while it is enabled, kept in order for the developer
-// console and the mailed log report. One shared store, created (and enabled) on first use.
+// console and the mailed log report. One shared store, created (and enabled) on first use. It keeps
+// the newest MaxRecords: the game logs a few lines a level in every build, so an unbounded store
+// grew for as long as the game ran.
 #pragma once
 
 #include <functional>
@@ -27,10 +29,13 @@ class DebugLogs {
   using AddedListener = std::function<void(const LogRecord&)>;
   using ClearedListener = std::function<void()>;
 
+  static constexpr size_t MaxRecords = 5000;
+
   static DebugLogs& Instance();
 
   const std::vector<LogRecord>& Logs() const { return _logs; }
-  /// Appends a record (a non-empty stack trace loses its closing line break) and tells the listeners.
+  /// Appends a record (a non-empty stack trace loses its closing line break) and tells the listeners;
+  /// past MaxRecords the oldest fifth goes.
   void Add(LogType type, std::string_view message, std::string_view stackTrace = {});
   void ClearLogs();
 

@@ -211,6 +211,17 @@ TEST_F(ConsoleTest, TheWindowKeepsAtMostFifteenThousandCharacters) {
   EXPECT_GE(DebugLogs::Instance().Logs().size(), 400u);  // the store keeps them all
 }
 
+TEST_F(ConsoleTest, TheStoreKeepsTheNewestRecordsUpToItsBound) {
+  const size_t n = DebugLogs::MaxRecords * 2 + 7;
+  for (size_t i = 0; i < n; ++i) Log::Info("m" + std::to_string(i));
+  const auto& logs = DebugLogs::Instance().Logs();
+  EXPECT_LE(logs.size(), DebugLogs::MaxRecords);
+  EXPECT_GE(logs.size(), DebugLogs::MaxRecords * 4 / 5);
+  EXPECT_EQ(logs.back().message, "m" + std::to_string(n - 1));
+  // Oldest first and none skipped: the kept records are the last ones logged, in order.
+  EXPECT_EQ(logs.front().message, "m" + std::to_string(n - logs.size()));
+}
+
 TEST_F(ConsoleTest, BackQuoteAndAThirdFingerToggle) {
   Open();
   auto frame = [&] { engine.Tick(1.0 / 60); };
