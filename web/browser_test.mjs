@@ -1,15 +1,17 @@
 // The browser test: Debian's Chromium, headless with software WebGL (SwiftShader), driven through
-// the DevTools protocol by puppeteer-core. It loads the served page with the autopilot, taps to start
-// level 0, lets the bot win it, reloads and expects the level reached to have been kept, steers by
-// finger and by mouse, hides and shows the page, reads a notch's insets, loses and restores the
-// WebGL context, writes screenshots of the canvas, and measures the budgets (download size, first frame, frame cost on a
-// heavy level). Any console error or page error fails the run.
-//   node web/browser_test.mjs --url http://127.0.0.1:PORT/ --out DIR [--chromium PATH] [--heavy N]
+// the DevTools protocol by puppeteer-core. It plays level 0 on the native harness's clock and compares
+// the start screen, a frame of play and the won screen with the native build's frames of the same
+// moments (and checks that a frame without the world fails that comparison), reloads and expects the
+// level reached to have been kept, steers by finger and by mouse, hides and shows the page, reads a
+// notch's insets, loses and restores the WebGL context, and measures the budgets (download size,
+// first frame, frame cost on a heavy level). Any console error or page error fails the run.
+//   node web/browser_test.mjs --url http://127.0.0.1:PORT/ --out DIR --native DIR [--chromium PATH] [--heavy N]
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import puppeteer from 'puppeteer-core';
+import { compareFrames, readPng } from './picture.mjs';
 
 const args = Object.fromEntries(
   process.argv.slice(2).reduce((pairs, a, i, all) => (a.startsWith('--') ? [...pairs, [a.slice(2), all[i + 1]]] : pairs), []),
@@ -20,6 +22,13 @@ const chromium = args.chromium || '/usr/bin/chromium';
 const heavyLevel = Number(args.heavy ?? 30);
 const webDir = args.dir;
 const width = 540, height = 960;
+const nativeDir = args.native;  // the native harness's frames: start.png, play.png, won.png
+// Those frames' moments (tests/web/browser_test.sh makes them with these numbers).
+const kSeed = 7, kHolds = [1, 3, 17.5];
+// The world between the HUD and the banner; a cell of it differs when a channel is 20 off (a frame
+// without the world: about 70 % of them; SwiftShader against llvmpipe: none seen).
+const kWorld = { top: 0.1, bottom: 0.92 };
+const kPictureShare = 0.05;
 fs.mkdirSync(out, { recursive: true });
 
 const failures = [];
@@ -86,9 +95,26 @@ try {
     await page.touchscreen.tap(box.x + box.width * xFraction, box.y + box.height * yFraction);
   }
 
-  // 1. The page loads and draws; a fresh profile starts at level 0, waiting for a tap.
-  await page.goto(`${base}index.html?autopilot=1`, { waitUntil: 'load' });
-  // The boot scene comes first; the game's state exists once it has handed over.
+  // What the browser shows against what the native harness drew for the same level, seed, size and
+  // game time (tests/web/browser_test.sh renders those frames): the world between the HUD and the
+  // banner for the start screen and a frame of play, the whole frame for the won screen.
+  async function matchesNative(name, region, what) {
+    const file = path.join(out, `web-${name}.png`);
+    await (await page.$('#canvas')).screenshot({ path: file });
+    const ref = path.join(nativeDir, `${name}.png`);
+    if (!check(fs.existsSync(ref), `the native frame ${ref} exists`)) return;
+    const r = compareFrames(readPng(file), readPng(ref), region);
+    results[`picture:${name}`] = r.differing;
+    check(r.differing <= kPictureShare,
+          `${what} looks as the native build draws it (${(100 * r.differing).toFixed(1)} % of cells differ${r.why ? ', ' + r.why : ''})`);
+  }
+  const holdAt = async (seconds, within) => waitFor(`the run holds at ${seconds} s of game time`,
+                                                    (s) => s.held && s.gameFrames === Math.round(seconds * 60), within);
+  const resume = () => page.evaluate(() => Module._zarn_resume());
+
+  // 1. The page loads and draws; a fresh profile starts at level 0, waiting for a tap. The run keeps
+  // the native harness's clock (1/60 s a frame), so its frames can be held and compared.
+  await page.goto(`${base}index.html?fixed=1&seed=${kSeed}&holdAt=${kHolds.join(',')}`, { waitUntil: 'load' });
   let s = await waitFor('the game starts', (s) => s.started && s.frames > 0 && s.state !== undefined, 30);
   if (s) {
     results.firstFrameMs = s.firstFrameMs;
@@ -97,10 +123,10 @@ try {
     const within = s.firstFrameMs <= 2000 ? 'within' : 'OVER';
     check(s.firstFrameMs > 0 && s.firstFrameMs <= 10000,
           `first frame ${s.firstFrameMs.toFixed(0)} ms after navigation (${within} the 2000 ms budget)`);
-    check(s.state === 'WaitingToStart' && s.level === 0, `level 0 waits for a tap (state ${s.state}, level ${s.level})`);
-    await sleep(1500);
-    s = await status();
-    check(s.state === 'WaitingToStart', `nothing starts without a tap (state ${s.state})`);
+    s = await holdAt(kHolds[0], 20);
+    check(s && s.state === 'WaitingToStart' && s.level === 0,
+          `level 0 waits for a tap (state ${s?.state}, level ${s?.level} after ${kHolds[0]} s)`);
+    await matchesNative('start', kWorld, 'the start screen');
     // Headless Chromium lets audio run without a gesture; a phone's browser would not, so the
     // context is put where such a browser leaves it, and the first tap must bring it back.
     await page.evaluate(() => Module.zarnAudioSuspend());
@@ -108,13 +134,16 @@ try {
     check((await audio()) === 'suspended', `sound waits for a gesture (audio ${await audio()})`);
   }
 
-  // 2. A tap starts level 0; the bot then steers it to a win.
+  // 2. A tap starts level 0, which that one tap wins.
   await tap(0.5, 0.7);
+  await resume();
   s = await waitFor('a tap starts level 0', (s) => s.state === 'Playing', 5);
   // Resuming the audio context after the gesture is asynchronous.
   for (let i = 0; i < 40 && (await audio()) !== 'running'; ++i) await sleep(50);
   check((await audio()) === 'running', `sound runs after the first tap (audio ${await audio()})`);
-  if (s) {
+  if (s && (await holdAt(kHolds[1], 20))) {
+    await matchesNative('play', kWorld, 'a frame of play');
+    await resume();
     // A clip plays through OpenAL and Web Audio and ends when it should (0.4 s of a tone).
     const rate = 22050, frames = Math.round(rate * 0.4);
     const wav = Buffer.alloc(44 + frames * 2);
@@ -132,17 +161,12 @@ try {
     const ended = voice && !(await page.evaluate((v) => Module._zarn_voice_playing(v), voice));
     check(voice && playing && ended, `a 0.4 s clip plays and ends (voice ${voice}, playing ${playing}, ended ${ended})`);
 
-    await page.evaluate(() => Module._zarn_reset_frame_stats());
-    await sleep(3000);
-    const canvas = await page.$('#canvas');
-    await canvas.screenshot({ path: path.join(out, 'web-level0.png') });
-    results.screenshot = path.join(out, 'web-level0.png');
-    // The won screen moves on by itself after a few seconds, so a slow poll may first see level 1.
-    const levelEnded = (s) => s.state === 'Won' || s.state === 'Dead' || s.level === 1;
-    s = await waitFor('the autopilot wins level 0', levelEnded, 150);
+    s = await holdAt(kHolds[2], 90);
     if (s) {
-      check(s.state === 'Won' || s.level === 1, `the autopilot wins level 0 (state ${s.state}, level ${s.level})`);
+      check(s.state === 'Won', `one tap wins level 0 (state ${s.state}, level ${s.level})`);
       results.level0 = { frames: s.frames, tickMsMean: s.frameMsMean, tickMsWorst: s.frameMsWorst, intervalMsMean: s.frameIntervalMsMean };
+      await matchesNative('won', {}, 'the won screen');
+      await resume();
     }
   }
 
@@ -286,6 +310,42 @@ try {
     check(s.frames > 0, `level ${heavyLevel}: ${s.frames} frames in 8 s, engine tick ${s.frameMsMean?.toFixed(2)} ms mean, ` +
                         `${s.frameMsWorst?.toFixed(1)} ms worst, ${s.frameIntervalMsMean?.toFixed(1)} ms between frames`);
     await (await page.$('#canvas')).screenshot({ path: path.join(out, `web-level${heavyLevel}.png`) });
+  }
+
+  // 9. The picture comparison tells a missing world: the same frame of play with the canvas made
+  // without depth and stencil buffers (the sky then paints over the scene), and with the opaque
+  // scene's draws dropped, must both fail it.
+  const controls = {
+    'no depth buffer': () => {
+      const get = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (kind, attrs) {
+        return get.call(this, kind, { ...attrs, depth: false, stencil: false });
+      };
+    },
+    'no 3D pass': () => {
+      const P = WebGL2RenderingContext.prototype;
+      for (const name of ['drawElements', 'drawElementsInstanced', 'drawArrays', 'drawArraysInstanced']) {
+        const draw = P[name];
+        P[name] = function (...a) {
+          if (this.isEnabled(this.DEPTH_TEST) && this.getParameter(this.DEPTH_WRITEMASK)) return;
+          return draw.apply(this, a);
+        };
+      }
+    },
+  };
+  for (const [what, patch] of Object.entries(controls)) {
+    const control = await browser.newPage();
+    await control.evaluateOnNewDocument(patch);
+    await control.goto(`${base}index.html?fixed=1&level=0&seed=${kSeed}&tapAt=0.995&holdAt=${kHolds[1]}`, { waitUntil: 'load' });
+    let held = false;
+    for (const end = Date.now() + 30000; !held && Date.now() < end; await sleep(100))
+      held = await control.evaluate(() => !!(window.Module && Module.calledRun && JSON.parse(UTF8ToString(Module._zarn_status())).held));
+    const file = path.join(out, `web-control-${what.replaceAll(' ', '-')}.png`);
+    await (await control.$('#canvas')).screenshot({ path: file });
+    await control.close();
+    const r = compareFrames(readPng(file), readPng(path.join(nativeDir, 'play.png')), kWorld);
+    results[`control:${what}`] = r.differing;
+    check(held && r.differing > 0.3, `a frame with ${what} fails the comparison (${(100 * r.differing).toFixed(1)} % of cells differ)`);
   }
 } finally {
   await browser.close();

@@ -6,6 +6,11 @@
 //                 person's or a test's tap is what starts play)
 //   ?seed=N       seed the shared random generator
 //   ?stats=1      start with the stats overlay shown
+//   ?fixed=1      the native harness's clock: the boot runs before the first frame and every frame
+//                 steps 1/60 s, so frame N shows what `zarnball --headless` draws at frame N
+//   ?tapAt=S,..   synthetic taps at these game times (as --tap-at)
+//   ?holdAt=S,..  with fixed: stop after the frame at each of these game times until zarn_resume()
+//                 (the test's screenshot of that moment)
 // The page reads the run's state through zarn_status() (JSON: the headless report's fields plus the
 // hole's place across the track, the first frame's time, frame costs and storage state).
 #include <emscripten/emscripten.h>
@@ -21,6 +26,7 @@
 
 #include "app/autopilot.h"
 #include "app/game_session.h"
+#include "app/tap_script.h"
 #include "engine/assets/paths.h"
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
@@ -45,7 +51,23 @@ struct UrlOptions {
   zarn::SessionOptions session;
   bool autopilot = false;
   bool stats = false;
+  bool fixedStep = false;
+  std::vector<double> tapAt, holdAt;
 };
+
+// "0.5,3" into seconds; what does not read as a number is left out.
+std::vector<double> ParseTimes(const std::string& value) {
+  std::vector<double> times;
+  for (size_t at = 0; at <= value.size();) {
+    size_t end = std::min(value.find(',', at), value.size());
+    const std::string item = value.substr(at, end - at);
+    char* rest = nullptr;
+    double t = std::strtod(item.c_str(), &rest);
+    if (!item.empty() && rest && *rest == 0 && t >= 0) times.push_back(t);
+    at = end + 1;
+  }
+  return times;
+}
 
 // "?a=1&b=2" into the options; unknown names are ignored, as a page ignores what it does not use.
 UrlOptions ParseQuery(const std::string& query) {
@@ -66,6 +88,12 @@ UrlOptions ParseQuery(const std::string& query) {
       o.autopilot = on;
     else if (name == "stats")
       o.stats = on;
+    else if (name == "fixed")
+      o.fixedStep = on;
+    else if (name == "tapAt")
+      o.tapAt = ParseTimes(value);
+    else if (name == "holdAt")
+      o.holdAt = ParseTimes(value);
     at = end + 1;
   }
   return o;
@@ -79,6 +107,9 @@ struct WebApp {
   zarn::WebPlatform platform;
   std::unique_ptr<zarn::GameSession> session;
   std::unique_ptr<zarn::Autopilot> bot;
+  std::unique_ptr<zarn::TapScript> taps;
+  int frame = 0;      // engine ticks since the game started
+  bool held = false;  // by ?holdAt, until zarn_resume()
   bool failed = false;
   double last = 0;
   double firstFrameMs = -1;  // since navigation (performance.now()'s origin)
@@ -102,10 +133,14 @@ void Frame() {
       return;
     }
     if (app.options.autopilot) app.bot = std::make_unique<zarn::Autopilot>(app.input);
+    if (!app.options.tapAt.empty())
+      app.taps = std::make_unique<zarn::TapScript>(
+          app.options.tapAt, zarn::Vec2{zarn::Screen::Width() * 0.5f, zarn::Screen::Height() * 0.3f});
     app.last = zarn::WebPlatform::Seconds();
   }
+  if (app.held) return;
   const double now = zarn::WebPlatform::Seconds();
-  const double dt = std::min(now - app.last, 0.1);
+  const double dt = app.options.fixedStep ? zarn::TapScript::kFrame : std::min(now - app.last, 0.1);
   if (app.ticks.frames > 0) {
     app.intervalTotal += (now - app.last) * 1000;
     ++app.intervals;
@@ -116,10 +151,15 @@ void Frame() {
     if (game && game->GameState() != zarn::State::WaitingToStart)
       app.bot->BeforeFrame(static_cast<float>(dt));
   }
+  if (app.taps) app.taps->Feed(app.input, app.frame * zarn::TapScript::kFrame);
   app.engine.Tick(dt);
+  ++app.frame;
   const double after = zarn::WebPlatform::Seconds();
   app.ticks.Add((after - now) * 1000);
   if (app.firstFrameMs < 0) app.firstFrameMs = after * 1000;
+  if (app.options.fixedStep)
+    for (double t : app.options.holdAt)
+      if (app.frame == std::max(1, static_cast<int>(t / zarn::TapScript::kFrame + 0.5))) app.held = true;
 }
 
 }  // namespace
@@ -148,6 +188,8 @@ EMSCRIPTEN_KEEPALIVE const char* zarn_status() {
   status["frameIntervalMsMean"] = app.intervals ? app.intervalTotal / app.intervals : 0.0;
   status["savedLevel"] = app.session ? zarn::Prefs::GetInt(zarn::GameController::LevelPrefKey, 0) : 0;
   status["storageFlushes"] = zarn::WebStorage::Flushes();
+  status["gameFrames"] = app.frame;
+  status["held"] = app.held;
   text = status.dump();
   return text.c_str();
 }
@@ -169,6 +211,11 @@ EMSCRIPTEN_KEEPALIVE int zarn_voice_playing(uint32_t voice) {
   return zarn::Audio::Device() && zarn::Audio::Device()->IsPlaying(voice) ? 1 : 0;
 }
 
+// Lets a run held by ?holdAt go on.
+EMSCRIPTEN_KEEPALIVE void zarn_resume() {
+  if (g_app) g_app->held = false;
+}
+
 // Restarts the frame statistics (a test measures a stretch of play on its own).
 EMSCRIPTEN_KEEPALIVE void zarn_reset_frame_stats() {
   if (!g_app) return;
@@ -182,6 +229,8 @@ int main() {
   g_app = new WebApp();  // lives as long as the page
   char* query = emscripten_run_script_string("location.search");
   g_app->options = ParseQuery(query ? query : "");
+  // The native harness boots before its first frame; a run on its clock does the same.
+  g_app->options.session.bootBeforeFirstFrame = g_app->options.fixedStep;
   zarn::Paths::SetAssetsRoot("/assets");
   zarn::WebStorage::Mount("/data");
   zarn::Paths::SetDataFolder("/data");

@@ -193,11 +193,12 @@ bool WebPlatform::Open(const WebPlatformOptions& o) {
   emscripten_webgl_init_context_attributes(&attrs);
   attrs.majorVersion = 2;
   attrs.minorVersion = 0;
-  // Frames are drawn into the renderer's own framebuffer and copied out, so the page's needs no
-  // depth, stencil or multisampling (a multisampled target refuses the copy).
+  // The device draws straight into the canvas's buffer, so that buffer carries the depth (the sky
+  // goes behind the opaque scene by depth) and stencil (the hole's opening) the scene needs. Its own
+  // framebuffer would cost one more full-screen copy a frame, which a DPR-3 phone cannot spare.
   attrs.alpha = EM_FALSE;
-  attrs.depth = EM_FALSE;
-  attrs.stencil = EM_FALSE;
+  attrs.depth = EM_TRUE;
+  attrs.stencil = EM_TRUE;
   attrs.antialias = EM_FALSE;
   attrs.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
   _context = emscripten_webgl_create_context(_canvas.c_str(), &attrs);
