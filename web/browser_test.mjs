@@ -221,14 +221,26 @@ try {
   check(toggled === !overlay && back === overlay, `F3 toggles the stats overlay (${overlay} -> ${toggled} -> ${back})`);
 
   // 5. A hidden page (tab switched, phone app left) pauses its sound and writes its save back; shown
-  // again, the sound comes back.
+  // again, the level stands still with a "tap to continue" notice, and a tap on it goes on.
   const setHidden = (hidden) =>
     page.evaluate((hidden) => {
       Object.defineProperty(document, 'hidden', { value: hidden, configurable: true });
       Object.defineProperty(document, 'visibilityState', { value: hidden ? 'hidden' : 'visible', configurable: true });
       document.dispatchEvent(new Event('visibilitychange'));
     }, hidden);
-  const flushes = (await status()).storageFlushes;
+  const notice = () => page.evaluate(() => {
+    const n = document.getElementById('notice');
+    return n && !n.hidden ? n.textContent : '';
+  });
+  // Stands still: no engine tick between two looks.
+  async function standsStill() {
+    const a = await status();
+    await sleep(400);
+    const b = await status();
+    return { still: a.gameFrames === b.gameFrames, s: b };
+  }
+  const before = await status();
+  const flushes = before.storageFlushes;
   await setHidden(true);
   // The write-back is an IndexedDB sync that may queue behind one in flight: wait for it, within a bound.
   for (const until = Date.now() + 5000; ; ) {
@@ -241,7 +253,16 @@ try {
         `hiding the page pauses sound (${hiddenAudio}) and saves (${s.storageFlushes - flushes} write-back)`);
   await setHidden(false);
   await sleep(300);
-  check((await audio()) === 'running', `showing it again resumes sound (${await audio()})`);
+  let still = await standsStill();
+  const shownText = await notice();
+  check(before.state === 'Playing' && still.still && still.s.paused === 'tap' && /tap to continue/i.test(shownText) &&
+        (await audio()) === 'suspended',
+        `shown again, the level (${before.state}) waits: still ${still.still}, paused "${still.s.paused}", notice "${shownText}", audio ${await audio()}`);
+  await tap(0.5, 0.5);
+  await sleep(400);
+  s = await status();
+  check(s.paused === '' && s.gameFrames > still.s.gameFrames && (await audio()) === 'running' && !(await notice()),
+        `a tap on the notice goes on (paused "${s.paused}", ${s.gameFrames - still.s.gameFrames} frames, audio ${await audio()})`);
 
   // 6. A phone's notch and home bar (the page's CSS safe-area insets) become the screen's safe area.
   const cdp = await page.createCDPSession();
@@ -255,13 +276,17 @@ try {
         `the safe area leaves out the insets (${JSON.stringify(s.safeArea)}, expected ${JSON.stringify(expected)})`);
   await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: {} });
 
-  // 7. A WebGL context the browser takes away (phones do, under memory pressure) comes back, and the
-  // game draws again. Distinct colours in a small copy of the canvas tell a drawn frame (hundreds)
+  // 7. A WebGL context the browser takes away (phones do, under memory pressure) pauses the game with
+  // a notice; when it comes back the game is drawn again and waits for a tap. Distinct colours in a small copy of the canvas tell a drawn frame (hundreds)
   // from a blank one (a few, from the page's background and the screenshot's encoding).
   // What the page shows (the compositor's copy: the WebGL buffer itself is cleared once shown),
   // counted in the page through an image.
   const colours = async () => {
+    // The canvas alone, without the notice over it.
+    const cover = (on) => page.evaluate((on) => (document.getElementById('notice').style.visibility = on ? '' : 'hidden'), on);
+    await cover(false);
     const shot = await (await page.$('#canvas')).screenshot({ encoding: 'base64' });
+    await cover(true);
     return page.evaluate(async (shot) => {
       const image = new Image();
       image.src = 'data:image/png;base64,' + shot;
@@ -285,16 +310,23 @@ try {
     }, lose);
   const drawnBefore = await colours();
   await loseContext(true);
-  await sleep(500);
+  await sleep(300);
+  still = await standsStill();
+  const lostText = await notice();
   const drawnLost = await colours();
+  check(still.still && still.s.paused === 'contextLost' && /graphics/.test(lostText),
+        `a lost WebGL context pauses the game and says so (still ${still.still}, paused "${still.s.paused}", notice "${lostText}")`);
   await loseContext(false);
   await sleep(1000);
-  const framesRestored = (await status()).frames;
-  await sleep(500);
   s = await status();
   const drawnAfter = await colours();
-  check(drawnBefore > 100 && drawnLost < 20 && drawnAfter > 100 && s.frames > framesRestored,
-        `a lost WebGL context comes back and the game draws again (${drawnBefore} colours, lost ${drawnLost}, back ${drawnAfter})`);
+  await page.screenshot({ path: path.join(out, 'web-paused.png') });
+  check(drawnBefore > 100 && drawnLost < 20 && drawnAfter > 100 && s.paused === 'tap',
+        `the context comes back: the game is drawn again and waits for a tap (${drawnBefore} colours, lost ${drawnLost}, back ${drawnAfter}, paused "${s.paused}")`);
+  await tap(0.5, 0.5);
+  await sleep(400);
+  const afterTap = await status();
+  check(afterTap.paused === '' && afterTap.gameFrames > s.gameFrames, `a tap goes on (${afterTap.gameFrames - s.gameFrames} frames)`);
 
   // 8. Frame cost on a heavy level, played by the bot for a while.
   await page.goto(`${base}index.html?autopilot=1&level=${heavyLevel}`, { waitUntil: 'load' });

@@ -80,3 +80,19 @@ Module.zarnSafeArea = function (canvas, out) {
   HEAPF32[f + 2] = Math.max(0, right - left);
   HEAPF32[f + 3] = Math.max(0, bottom - top);
 };
+
+// A phone held sideways: a small touch screen wider than tall (a tablet's landscape plays).
+Module.zarnTurned = function () {
+  const touch = navigator.maxTouchPoints > 0 || matchMedia('(pointer: coarse)').matches;
+  return touch && Math.min(screen.width, screen.height) < 600 && innerWidth > innerHeight;
+};
+
+// The notice over the game while it is paused (#notice in the page); a tappable one lets the game
+// go on when tapped. Empty text hides it.
+Module.zarnNotice = function (text, tappable) {
+  const notice = document.getElementById('notice');
+  if (!notice) return;
+  notice.textContent = text;
+  notice.hidden = !text;
+  notice.onclick = tappable ? () => Module._zarn_continue() : null;
+};

@@ -110,6 +110,11 @@ struct WebApp {
   std::unique_ptr<zarn::TapScript> taps;
   int frame = 0;      // engine ticks since the game started
   bool held = false;  // by ?holdAt, until zarn_resume()
+  // Stopped by the page being hidden, the WebGL context lost or the phone turned. A level that was
+  // being played waits for a tap once the cause is gone, so nobody loses it unseen or unready.
+  bool paused = false;
+  bool tapToContinue = false;
+  int notice = -1;  // the page's notice last shown (Notice)
   bool failed = false;
   double last = 0;
   double firstFrameMs = -1;  // since navigation (performance.now()'s origin)
@@ -119,6 +124,56 @@ struct WebApp {
 };
 
 WebApp* g_app = nullptr;
+
+enum Notice { kNoNotice, kContextLost, kTurned, kTapToContinue };
+
+void ShowNotice(WebApp& app, Notice notice) {
+  if (notice == app.notice) return;
+  app.notice = notice;
+  static const char* const kTexts[] = {
+      "",
+      "The browser has taken the game's graphics away for a moment. The game is paused until they are back.",
+      "Turn your phone upright to play.",
+      "Paused. Tap to continue.",
+  };
+  EM_ASM({ Module.zarnNotice(UTF8ToString($0), $1); }, kTexts[notice], notice == kTapToContinue);
+}
+
+void Continue(WebApp& app) {
+  app.paused = app.tapToContinue = false;
+  app.platform.SetAudioPaused(false);
+  app.last = zarn::WebPlatform::Seconds();
+  ShowNotice(app, kNoNotice);
+}
+
+// Whether this frame stands still. The game stops where an interruption found it; while stopped the
+// picture is drawn again only when it was lost or resized.
+bool Paused(WebApp& app) {
+  if (app.platform.TakeInterrupted() && !app.paused) {
+    app.paused = true;
+    auto* game = zarn::GameController::Instance;
+    app.tapToContinue = game && game->GameState() == zarn::State::Playing;
+    app.platform.SetAudioPaused(true);
+  }
+  if (!app.paused) return false;
+  switch (app.platform.Interruption()) {
+    case zarn::WebInterruption::ContextLost:
+      ShowNotice(app, kContextLost);
+      return true;
+    case zarn::WebInterruption::Turned:
+      ShowNotice(app, kTurned);
+      return true;
+    case zarn::WebInterruption::None:
+      break;
+  }
+  if (!app.tapToContinue) {
+    Continue(app);
+    return false;
+  }
+  ShowNotice(app, kTapToContinue);
+  if (app.platform.TakeRedraw()) app.render.RenderFrame();
+  return true;
+}
 
 void Frame() {
   WebApp& app = *g_app;
@@ -138,7 +193,7 @@ void Frame() {
           app.options.tapAt, zarn::Vec2{zarn::Screen::Width() * 0.5f, zarn::Screen::Height() * 0.3f});
     app.last = zarn::WebPlatform::Seconds();
   }
-  if (app.held) return;
+  if (app.held || Paused(app)) return;
   const double now = zarn::WebPlatform::Seconds();
   const double dt = app.options.fixedStep ? zarn::TapScript::kFrame : std::min(now - app.last, 0.1);
   if (app.ticks.frames > 0) {
@@ -190,6 +245,10 @@ EMSCRIPTEN_KEEPALIVE const char* zarn_status() {
   status["storageFlushes"] = zarn::WebStorage::Flushes();
   status["gameFrames"] = app.frame;
   status["held"] = app.held;
+  status["paused"] = !app.paused                                                         ? ""
+                     : app.platform.Interruption() == zarn::WebInterruption::ContextLost ? "contextLost"
+                     : app.platform.Interruption() == zarn::WebInterruption::Turned      ? "turned"
+                                                                                         : "tap";
   text = status.dump();
   return text.c_str();
 }
@@ -209,6 +268,12 @@ EMSCRIPTEN_KEEPALIVE uint32_t zarn_play_file(const char* path) {
 
 EMSCRIPTEN_KEEPALIVE int zarn_voice_playing(uint32_t voice) {
   return zarn::Audio::Device() && zarn::Audio::Device()->IsPlaying(voice) ? 1 : 0;
+}
+
+// The page's "tap to continue" notice was tapped (inside the gesture's handler, so sound may start).
+EMSCRIPTEN_KEEPALIVE void zarn_continue() {
+  if (g_app && g_app->paused && g_app->platform.Interruption() == zarn::WebInterruption::None)
+    Continue(*g_app);
 }
 
 // Lets a run held by ?holdAt go on.

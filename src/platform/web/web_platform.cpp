@@ -128,10 +128,16 @@ struct WebEvents {
     bool hidden = e->hidden != 0;
     if (hidden == p._hidden) return EM_FALSE;
     p._hidden = hidden;
-    if (p._audio) p._audio->SetPaused(hidden);
     if (p._engine) p._engine->SendApplicationPause(hidden);
-    // A page being hidden may never come back (tab closed, phone app switched away).
-    if (hidden) WebStorage::Flush();
+    // No frames run while hidden; the game stays stopped when the page comes back, and so does the
+    // sound until the game goes on.
+    if (hidden) {
+      p._interrupted = true;
+      p.CancelTouches();
+      p.SetAudioPaused(true);
+      // A page being hidden may never come back (tab closed, phone app switched away).
+      WebStorage::Flush();
+    }
     return EM_FALSE;
   }
 
@@ -146,9 +152,10 @@ struct WebEvents {
   // Returning true asks the browser to restore it.
   static EM_BOOL ContextLost(int, const void*, void* user) {
     auto& p = *static_cast<WebPlatform*>(user);
-    Log::Warning("Render", "the browser took the WebGL context away; drawing stops until it is back");
+    Log::Warning("Render", "the browser took the WebGL context away; the game waits until it is back");
     if (p._render) p._render->SetDevice(&p._null);
     p._device.reset();
+    p._contextLost = p._interrupted = true;
     return EM_TRUE;
   }
 
@@ -157,6 +164,8 @@ struct WebEvents {
     if (!p.CreateDevice()) return EM_TRUE;
     Log::Info("Render", "the WebGL context is back");
     if (p._render) p._render->SetDevice(p._device.get());
+    p._contextLost = false;
+    p._redraw = true;
     return EM_TRUE;
   }
 
@@ -254,6 +263,27 @@ void WebPlatform::Attach(Engine* engine, InputSystem* input, RenderSystem* rende
   if (_render) _render->SetDevice(Device());
 }
 
+WebInterruption WebPlatform::Interruption() const {
+  if (_contextLost) return WebInterruption::ContextLost;
+  if (_turned) return WebInterruption::Turned;
+  return WebInterruption::None;
+}
+
+void WebPlatform::CancelTouches() {
+  if (!_input) return;
+  if (_mouseDown) _input->FingerCancel(0);
+  _mouseDown = false;
+  for (int i = 1; i < kFingers; ++i)
+    if (_fingerUsed[i]) {
+      _input->FingerCancel(i);
+      _fingerUsed[i] = false;
+    }
+}
+
+void WebPlatform::SetAudioPaused(bool paused) {
+  if (_audio) _audio->SetPaused(paused);
+}
+
 RenderDevice* WebPlatform::Device() const {
   return _device ? static_cast<RenderDevice*>(_device.get()) : &_null;
 }
@@ -267,6 +297,14 @@ void WebPlatform::UpdateCanvasSize() {
   int w = static_cast<int>(cssW * ratio + 0.5), h = static_cast<int>(cssH * ratio + 0.5);
   if (w <= 0 || h <= 0) return;
   emscripten_set_canvas_element_size(_canvas.c_str(), w, h);
+  _redraw = true;
+  // A phone held sideways (web/runtime.js): the portrait game does not fit it.
+  const bool turned = EM_ASM_INT({ return Module.zarnTurned() ? 1 : 0; }) != 0;
+  if (turned && !_turned) {
+    _interrupted = true;
+    CancelTouches();
+  }
+  _turned = turned;
   Screen::SetSize(w, h);
   Screen::SetDpi(static_cast<float>(96 * ratio));
   // The safe area in CSS pixels from the canvas's top-left corner (web/runtime.js), into pixels from

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/core/math.h"
 #include "engine/render/gl/gl_api.h"
@@ -19,6 +20,9 @@ class InputSystem;
 class RenderSystem;
 class GlRenderDevice;
 class WebAudioDevice;
+
+/// What keeps the game from being played right now.
+enum class WebInterruption { None, ContextLost, Turned };
 
 struct WebPlatformOptions {
   const char* canvas = "#canvas";  ///< CSS selector of the canvas element
@@ -41,6 +45,17 @@ class WebPlatform {
   void Attach(Engine* engine, InputSystem* input, RenderSystem* render);
   RenderDevice* Device() const;
   bool HasAudio() const { return _audio != nullptr; }
+  /// While the WebGL context is lost, or a phone is held sideways, there is nothing to play on.
+  WebInterruption Interruption() const;
+  /// True once after the page was hidden, lost its context or was turned sideways: the game should
+  /// stop there, whatever it was doing.
+  bool TakeInterrupted() { return std::exchange(_interrupted, false); }
+  /// True once after the picture needs drawing again although the game stands still (context back,
+  /// canvas resized).
+  bool TakeRedraw() { return std::exchange(_redraw, false); }
+  /// Lifts every finger and the mouse without a tap (the game stops under them).
+  void CancelTouches();
+  void SetAudioPaused(bool paused);
   /// Seconds since an arbitrary start (performance.now()).
   static double Seconds();
 
@@ -62,6 +77,10 @@ class WebPlatform {
   RenderSystem* _render = nullptr;
   mutable NullRenderDevice _null;  // drawn with while the context is lost
   bool _hidden = false;
+  bool _contextLost = false;
+  bool _turned = false;
+  bool _interrupted = false;
+  bool _redraw = false;
   bool _mouseDown = false;
   static constexpr int kFingers = 10;
   long _fingerIds[kFingers] = {};
