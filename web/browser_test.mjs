@@ -328,7 +328,71 @@ try {
   const afterTap = await status();
   check(afterTap.paused === '' && afterTap.gameFrames > s.gameFrames, `a tap goes on (${afterTap.gameFrames - s.gameFrames} frames)`);
 
-  // 8. Frame cost on a heavy level, played by the bot for a while.
+  // 8. A phone (390x844 CSS pixels at DPR 3, a notch and a home bar): the game fills the whole
+  // screen, the insets become its safe area, a drag anywhere steers (by the top edge too, where the
+  // old 9:16 box left a dead band); held sideways it pauses and asks to be turned back, and a tablet
+  // held sideways plays.
+  {
+    const phone = await browser.newPage();
+    phone.on('pageerror', (e) => errors.push(`phone page error: ${e.message}`));
+    const pstatus = () => phone.evaluate(() => (window.Module && Module.calledRun ? JSON.parse(UTF8ToString(Module._zarn_status())) : {}));
+    const pnotice = () => phone.evaluate(() => {
+      const n = document.getElementById('notice');
+      return n && !n.hidden ? n.textContent : '';
+    });
+    const portrait = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+    await phone.setViewport(portrait);
+    const pcdp = await phone.createCDPSession();
+    await pcdp.send('Emulation.setSafeAreaInsetsOverride', { insets: { top: 47, bottom: 34 } });
+    await phone.goto(`${base}index.html?level=0`, { waitUntil: 'load' });
+    let p = {};
+    for (const end = Date.now() + 30000; Date.now() < end && p.state !== 'WaitingToStart'; await sleep(100)) p = await pstatus();
+    const box = await (await phone.$('#canvas')).boundingBox();
+    const [pw, ph] = p.screen || [0, 0], scale = pw / 390;
+    check(box && box.x === 0 && box.y === 0 && box.width === 390 && box.height === 844 && Math.abs(ph - 844 * scale) <= 1,
+          `the game fills a phone's screen (canvas ${box?.width}x${box?.height} CSS px at ${box?.x},${box?.y}, drawn ${pw}x${ph})`);
+    const safe = p.safeArea || [];
+    const want = [0, 34 * scale, pw, (844 - 47 - 34) * scale];
+    check(safe.length === 4 && safe.every((v, i) => Math.abs(v - want[i]) <= 1),
+          `the phone's insets become the safe area (${JSON.stringify(safe)}, expected ${JSON.stringify(want)})`);
+    // A drag along the top edge of the screen.
+    await phone.touchscreen.touchStart(195, 20);
+    for (const end = Date.now() + 5000; Date.now() < end && p.state !== 'Playing'; await sleep(50)) p = await pstatus();
+    const from = p.holeX;
+    for (let i = 1; i <= 10; ++i) {
+      await phone.touchscreen.touchMove(195 + 12 * i, 20);
+      await sleep(30);
+    }
+    await sleep(200);
+    p = await pstatus();
+    await phone.touchscreen.touchEnd();
+    check(p.state === 'Playing' && Math.abs(p.holeX - from) > 0.1, `a drag by the top edge starts and steers (hole ${(p.holeX - from).toFixed(2)})`);
+    await phone.setViewport({ ...portrait, width: 844, height: 390 });
+    await sleep(500);
+    p = await pstatus();
+    const turnedText = await pnotice();
+    await phone.screenshot({ path: path.join(out, 'web-phone-turned.png') });
+    check(p.paused === 'turned' && /turn your phone/i.test(turnedText),
+          `a phone held sideways pauses and says so (paused "${p.paused}", notice "${turnedText}")`);
+    await phone.setViewport(portrait);
+    await sleep(500);
+    p = await pstatus();
+    check(p.paused === 'tap', `upright again, the level waits for a tap (paused "${p.paused}")`);
+    await phone.touchscreen.tap(195, 422);
+    await sleep(300);
+    await phone.screenshot({ path: path.join(out, 'web-phone.png') });
+    await phone.setViewport({ width: 1024, height: 768, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+    await sleep(500);
+    const t1 = await pstatus();
+    await sleep(400);
+    const t2 = await pstatus();
+    await phone.screenshot({ path: path.join(out, 'web-tablet-landscape.png') });
+    check(t2.paused === '' && t2.gameFrames > t1.gameFrames && !(await pnotice()),
+          `a tablet held sideways plays (paused "${t2.paused}", ${t2.gameFrames - t1.gameFrames} frames in 0.4 s)`);
+    await phone.close();
+  }
+
+  // 9. Frame cost on a heavy level, played by the bot for a while.
   await page.goto(`${base}index.html?autopilot=1&level=${heavyLevel}`, { waitUntil: 'load' });
   s = await waitFor(`level ${heavyLevel} loads`, (s) => s.started && s.frames > 0 && s.state === 'WaitingToStart', 30);
   if (s) {
@@ -344,7 +408,7 @@ try {
     await (await page.$('#canvas')).screenshot({ path: path.join(out, `web-level${heavyLevel}.png`) });
   }
 
-  // 9. The picture comparison tells a missing world: the same frame of play with the canvas made
+  // 10. The picture comparison tells a missing world: the same frame of play with the canvas made
   // without depth and stencil buffers (the sky then paints over the scene), and with the opaque
   // scene's draws dropped, must both fail it.
   const controls = {
