@@ -117,6 +117,10 @@ try {
   await page.goto(`${base}index.html?fixed=1&seed=${kSeed}&holdAt=${kHolds.join(',')}`, { waitUntil: 'load' });
   let s = await waitFor('the game starts', (s) => s.started && s.frames > 0 && s.state !== undefined, 30);
   if (s) {
+    const shown = await page.evaluate(() => ({ steps: window.zarnProgress, hidden: document.getElementById('status').hidden }));
+    check(shown.steps.length > 2 && shown.steps.every((p, i) => i === 0 || p > shown.steps[i - 1]) &&
+          shown.steps.at(-1) === 100 && shown.hidden,
+          `the download shows its progress (${shown.steps.length} steps to ${shown.steps.at(-1)} %), then gives way to the game`);
     results.firstFrameMs = s.firstFrameMs;
     // The budget is 2 s on an idle machine; the test fails only far beyond it, since it runs beside
     // the rest of the suite.
@@ -408,7 +412,30 @@ try {
     await (await page.$('#canvas')).screenshot({ path: path.join(out, `web-level${heavyLevel}.png`) });
   }
 
-  // 10. The picture comparison tells a missing world: the same frame of play with the canvas made
+  // 10. A browser without WebGL 2 and a build whose code does not compile: a message in plain words
+  // that stays.
+  const failures = {
+    'no WebGL 2': [/no WebGL 2/, (p) => p.evaluateOnNewDocument(() => {
+      const get = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (kind, ...rest) { return kind === 'webgl2' ? null : get.call(this, kind, ...rest); };
+    })],
+    'a broken wasm': [/could not start/, async (p) => {
+      await p.setRequestInterception(true);
+      p.on('request', (r) => (r.url().includes('.wasm') ? r.respond({ status: 200, contentType: 'application/wasm', body: 'not wasm' }) : r.continue()));
+    }],
+  };
+  for (const [what, [expected, set]] of Object.entries(failures)) {
+    const p = await browser.newPage();
+    await set(p);
+    await p.goto(`${base}index.html`, { waitUntil: 'load' });
+    await sleep(2500);
+    const shown = await p.evaluate(() => (document.getElementById('status').hidden ? '' : document.getElementById('status').textContent));
+    if (what === 'no WebGL 2') await p.screenshot({ path: path.join(out, 'web-no-webgl.png') });
+    await p.close();
+    check(expected.test(shown), `with ${what} the page says so and the message stays ("${shown}")`);
+  }
+
+  // 11. The picture comparison tells a missing world: the same frame of play with the canvas made
   // without depth and stencil buffers (the sky then paints over the scene), and with the opaque
   // scene's draws dropped, must both fail it.
   const controls = {

@@ -184,7 +184,7 @@ void Frame() {
     if (!app.session->Start(app.options.session)) {
       zarn::Log::Error("Web", "the game could not start");
       app.failed = true;
-      EM_ASM({ Module.setStatus('The game could not start.'); });
+      EM_ASM({ Module.zarnFail('The game could not start. Reloading the page may help.'); });
       return;
     }
     if (app.options.autopilot) app.bot = std::make_unique<zarn::Autopilot>(app.input);
@@ -301,7 +301,11 @@ int main() {
   zarn::Paths::SetDataFolder("/data");
   if (!g_app->platform.Open({})) {
     g_app->failed = true;
-    EM_ASM({ Module.setStatus('This browser cannot run the game: it has no WebGL 2.'); });
+    EM_ASM({
+      Module.zarnFail(
+          'This browser cannot show the game: it has no WebGL 2, or its graphics acceleration is ' +
+          'turned off. A recent Chrome, Firefox or Safari runs it.');
+    });
     return 1;
   }
   g_app->platform.Attach(&g_app->engine, &g_app->input, &g_app->render);
