@@ -9,7 +9,6 @@
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import zlib from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 import { compareFrames, readPng } from './picture.mjs';
 
@@ -39,17 +38,34 @@ function check(ok, what) {
   return ok;
 }
 
-// The download: what a browser fetches, compressed as a static server would send it.
+// The download: what the server sends for each file of the deploy folder (web/deploy.py's report:
+// the .br where there is one, else the .gz, else the file).
 if (webDir) {
-  let gz = 0;
-  for (const f of ['zarnball.wasm', 'zarnball.js', 'zarnball.data', 'index.html']) {
-    const bytes = fs.readFileSync(path.join(webDir, f));
-    const z = zlib.gzipSync(bytes, { level: 9 }).length;
-    results[`gzip:${f}`] = z;
-    gz += z;
+  const deployed = JSON.parse(fs.readFileSync(path.join(webDir, 'deploy.json'), 'utf8'));
+  let served = 0;
+  for (const [name, sizes] of Object.entries(deployed.files)) {
+    results[`served:${name}`] = sizes;
+    served += sizes.br ?? sizes.gz ?? sizes.raw;
   }
-  results.downloadGzipBytes = gz;
-  check(gz <= 10 * 1024 * 1024, `download ${(gz / 1048576).toFixed(2)} MB gzip (budget 10 MB)`);
+  results.downloadBytes = served;
+  check(served <= 10 * 1024 * 1024, `download ${(served / 1048576).toFixed(2)} MB as served (budget 10 MB)`);
+}
+
+// What the server answers: the code compressed and kept for a year, the page checked again each time,
+// and nothing of the build tree or any folder listing.
+{
+  const page = await fetch(base, { headers: { 'Accept-Encoding': 'gzip' } });
+  const text = await page.text();
+  const wasmName = /"wasm": \["([^"]+)"/.exec(text)?.[1];
+  const wasm = wasmName && (await fetch(base + wasmName, { method: 'HEAD', headers: { 'Accept-Encoding': 'br, gzip' } }));
+  check(page.ok && page.headers.get('cache-control') === 'no-cache' && wasm?.ok &&
+        ['br', 'gzip'].includes(wasm.headers.get('content-encoding')) && /immutable/.test(wasm.headers.get('cache-control')),
+        `the server sends the page to check again (${page.headers.get('cache-control')}) and ${wasmName} ` +
+        `compressed (${wasm?.headers.get('content-encoding')}) for keeps (${wasm?.headers.get('cache-control')})`);
+  const hidden = [];
+  for (const name of ['CMakeCache.txt', 'compile_commands.json', 'src/', 'web-site/', '../CMakeCache.txt', '%2e%2e/build.ninja'])
+    if ((await fetch(base + name)).status !== 404) hidden.push(name);
+  check(hidden.length === 0, `the server serves no build tree and no listing${hidden.length ? ': ' + hidden.join(', ') : ''}`);
 }
 
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zarn-chromium-'));

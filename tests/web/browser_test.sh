@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The CTest entry of the browser test: builds the web target if needed, installs the driver
-# (puppeteer-core, cached in build/web-tools), serves build/web on a free port of 127.0.0.1 and runs
+# (puppeteer-core, cached in build/web-tools), writes the deploy folder (build/web-site) and serves it
+# on a free port of 127.0.0.1 as production would (web/serve.py), and runs
 # web/browser_test.mjs against Debian's Chromium, comparing its frames with the native harness's
 # (the zarnball executable of a desktop build: the first argument, else build/dev's or build/release's).
 # Exit 77 (CTest skip) only when the toolchain is absent and cannot be installed here.
@@ -49,13 +50,14 @@ if ! cmp -s web/package-lock.json "$tools/package-lock.json" || [ ! -d "$tools/n
     skip "cannot install puppeteer-core from npm"
 fi
 
+python3 web/deploy.py build/web build/web-site
 log=$(mktemp)
-python3 -u -m http.server --bind 127.0.0.1 0 --directory build/web >"$log" 2>&1 &
+python3 -u web/serve.py build/web-site 0 >"$log" 2>&1 &
 server=$!
 trap 'kill "$server" 2>/dev/null || true; rm -f "$log"' EXIT
 port=
 for _ in $(seq 50); do
-  port=$(sed -n 's/.*port \([0-9]*\).*/\1/p' "$log" | head -1)
+  port=$(sed -n 's/.*127\.0\.0\.1:\([0-9]*\).*/\1/p' "$log" | head -1)
   [ -n "$port" ] && break
   sleep 0.1
 done
