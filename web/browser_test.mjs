@@ -190,13 +190,43 @@ try {
     }
   }
 
-  // 3. The next level is saved (atomic save, then IndexedDB) and a reload comes back to it.
+  // 3. The next level is saved (atomic save, then IndexedDB), the browser is asked to keep it, and a
+  // reload with the network cut starts the game from the service worker's copy and comes back to it.
   s = await waitFor('the game moves on to level 1 and saves it', (s) => s.savedLevel === 1 && s.level === 1 && s.storageFlushes > 0, 20);
   if (s) {
+    check(s.persistAsked, `with progress saved the page asks for persistent storage (${s.persistAsked})`);
+    const cached = await page.evaluate(async () => {
+      await navigator.serviceWorker.ready;
+      const keys = await caches.keys();
+      const entries = keys.length === 1 ? (await (await caches.open(keys[0])).keys()).map((r) => new URL(r.url).pathname) : [];
+      return { keys, entries, controlled: !!navigator.serviceWorker.controller };
+    });
+    const version = JSON.parse(fs.readFileSync(path.join(webDir, 'deploy.json'), 'utf8')).version;
+    check(cached.keys.length === 1 && cached.keys[0] === `zarnball-${version}` && cached.entries.some((e) => e.endsWith(`.${version}.wasm`)),
+          `the service worker keeps this build (${cached.keys.join(', ')}: ${cached.entries.length} files)`);
     await sleep(500);  // the write-back after the last save
+    await page.setOfflineMode(true);
     await page.reload({ waitUntil: 'load' });
-    s = await waitFor('the reloaded game starts', (s) => s.started && s.frames > 0 && s.state !== undefined, 30);
-    if (s) check(s.level === 1 && s.state === 'WaitingToStart', `the reload keeps level 1 (level ${s.level}, state ${s.state})`);
+    s = await waitFor('the reloaded game starts offline', (s) => s.started && s.frames > 0 && s.state !== undefined, 30);
+    if (s) check(s.level === 1 && s.state === 'WaitingToStart', `offline, the reload starts and keeps level 1 (level ${s.level}, state ${s.state})`);
+    await page.setOfflineMode(false);
+  }
+
+  // The web app manifest: installable, standalone, portrait, in the game's colours, with its icons.
+  {
+    const manifest = await (await fetch(base + 'manifest.webmanifest')).json();
+    const icons = [];
+    for (const icon of manifest.icons || []) {
+      const file = path.join(out, path.basename(icon.src));
+      fs.writeFileSync(file, Buffer.from(await (await fetch(base + icon.src)).arrayBuffer()));
+      const image = readPng(file);
+      icons.push(`${image.width}x${image.height} ${icon.purpose}`);
+      check(`${image.width}x${image.height}` === icon.sizes, `the icon ${icon.src} is ${icon.sizes} (${image.width}x${image.height})`);
+    }
+    check(manifest.name === 'Zarn Ball' && manifest.display === 'standalone' && manifest.orientation === 'portrait' &&
+          /^#/.test(manifest.theme_color) && /^#/.test(manifest.background_color) &&
+          ['192x192 any', '512x512 any', '512x512 maskable'].every((i) => icons.includes(i)),
+          `the manifest makes an installable app (${manifest.display}, ${manifest.orientation}, icons ${icons.join(', ')})`);
   }
 
   // 4. A person's drags steer the hole through the page's events: a finger one way, the mouse back.
@@ -441,13 +471,15 @@ try {
     }],
   };
   for (const [what, [expected, set]] of Object.entries(failures)) {
-    const p = await browser.newPage();
+    // A context of its own: this profile's service worker would answer the requests the page alters.
+    const context = await browser.createBrowserContext();
+    const p = await context.newPage();
     await set(p);
     await p.goto(`${base}index.html`, { waitUntil: 'load' });
     await sleep(2500);
     const shown = await p.evaluate(() => (document.getElementById('status').hidden ? '' : document.getElementById('status').textContent));
     if (what === 'no WebGL 2') await p.screenshot({ path: path.join(out, 'web-no-webgl.png') });
-    await p.close();
+    await context.close();
     check(expected.test(shown), `with ${what} the page says so and the message stays ("${shown}")`);
   }
 

@@ -4,12 +4,14 @@
     web/deploy.py BUILD_DIR SITE_DIR
 
 The runtime, code and assets get the build's version in their names (so a server may let browsers
-keep them for a year), the page learns those names and sizes (its progress bar), and every file
-that compresses gets a .gz beside it (and a .br where Debian's brotli is installed) for the server
-to send as it is.
+keep them for a year), the page learns those names and sizes (its progress bar), the service
+worker learns the version and the files to keep offline, the icons are drawn (tools/icons), and
+every file that compresses gets a .gz beside it (and a .br where Debian's brotli is installed) for
+the server to send as it is.
 """
 import gzip
 import hashlib
+import importlib.util
 import json
 import pathlib
 import re
@@ -19,6 +21,8 @@ import sys
 
 # What the build makes that a browser loads: (file in the build, kind in the page's build table).
 BUILT = [("zarnball.js", "js"), ("zarnball.wasm", "wasm"), ("zarnball.data", "data")]
+WEB = pathlib.Path(__file__).resolve().parent
+ICONS = WEB.parent / "tools" / "icons" / "make_icons.py"
 
 
 def compress(path: pathlib.Path) -> dict:
@@ -59,11 +63,22 @@ def main() -> int:
         shutil.copyfile(build / name, site / versioned)
         table[kind] = [versioned, (build / name).stat().st_size]
     page = (build / "index.html").read_text()
+    table["sw"] = True
     page, found = re.subn(r"/\*build\*/ \{[^}]*\}", "/*build*/ " + json.dumps(table), page)
     if found != 1:
         print("deploy: index.html has no /*build*/ table", file=sys.stderr)
         return 1
     (site / "index.html").write_text(page)
+    shutil.copyfile(WEB / "manifest.webmanifest", site / "manifest.webmanifest")
+    spec = importlib.util.spec_from_file_location("make_icons", ICONS)
+    icons = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(icons)
+    for name, size, maskable in icons.ICONS:
+        (site / "icons").mkdir(exist_ok=True)
+        (site / "icons" / name).write_bytes(icons.draw(size, maskable))
+    offline = ["./"] + sorted(p.relative_to(site).as_posix() for p in site.rglob("*") if p.is_file() and p.name != "index.html")
+    worker = (WEB / "sw.js").read_text().replace("/*version*/", version).replace("/*files*/ []", json.dumps(offline))
+    (site / "sw.js").write_text(worker)
 
     report = {"version": version, "files": {}}
     for path in sorted(p for p in site.rglob("*") if p.is_file()):

@@ -22,6 +22,17 @@ Module.zarnMountStorage = function (folder) {
       }
     });
   };
+  // Once there is progress to lose (the game says when), the browser is asked, once, not to clear
+  // the folder under storage pressure.
+  st.askToPersist = function () {
+    if (st.persistAsked || !navigator.storage || !navigator.storage.persist) return;
+    st.persistAsked = true;
+    try {
+      if (localStorage.getItem('zarnball.persistAsked')) return;
+      localStorage.setItem('zarnball.persistAsked', '1');
+    } catch (e) {}
+    navigator.storage.persist().then((granted) => (st.persisted = granted), () => {});
+  };
   const rename = FS.rename;
   FS.rename = function (from, to) {
     const r = rename.apply(this, arguments);

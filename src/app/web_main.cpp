@@ -116,6 +116,7 @@ struct WebApp {
   bool tapToContinue = false;
   int notice = -1;  // the page's notice last shown (Notice)
   bool failed = false;
+  bool persistAsked = false;
   double last = 0;
   double firstFrameMs = -1;  // since navigation (performance.now()'s origin)
   zarn::FrameTimes ticks;    // the CPU cost of each engine tick
@@ -212,6 +213,12 @@ void Frame() {
   const double after = zarn::WebPlatform::Seconds();
   app.ticks.Add((after - now) * 1000);
   if (app.firstFrameMs < 0) app.firstFrameMs = after * 1000;
+  // A level reached and saved is progress worth keeping.
+  if (!app.persistAsked && zarn::WebStorage::Flushes() > 0 &&
+      zarn::Prefs::GetInt(zarn::GameController::LevelPrefKey, 0) > 0) {
+    app.persistAsked = true;
+    zarn::WebStorage::AskToPersist();
+  }
   if (app.options.fixedStep)
     for (double t : app.options.holdAt)
       if (app.frame == std::max(1, static_cast<int>(t / zarn::TapScript::kFrame + 0.5))) app.held = true;
@@ -243,6 +250,7 @@ EMSCRIPTEN_KEEPALIVE const char* zarn_status() {
   status["frameIntervalMsMean"] = app.intervals ? app.intervalTotal / app.intervals : 0.0;
   status["savedLevel"] = app.session ? zarn::Prefs::GetInt(zarn::GameController::LevelPrefKey, 0) : 0;
   status["storageFlushes"] = zarn::WebStorage::Flushes();
+  status["persistAsked"] = app.persistAsked;
   status["gameFrames"] = app.frame;
   status["held"] = app.held;
   status["paused"] = !app.paused                                                         ? ""
