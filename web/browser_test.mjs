@@ -401,6 +401,9 @@ try {
     const [pw, ph] = p.screen || [0, 0], scale = pw / 390;
     check(box && box.x === 0 && box.y === 0 && box.width === 390 && box.height === 844 && Math.abs(ph - 844 * scale) <= 1,
           `the game fills a phone's screen (canvas ${box?.width}x${box?.height} CSS px at ${box?.x},${box?.y}, drawn ${pw}x${ph})`);
+    // DPR 3 is drawn at two pixels per CSS pixel at most (less while frames run long).
+    check(Math.abs(scale - p.renderScale) < 0.01 && p.renderScale >= 1 && p.renderScale <= 2,
+          `a DPR-3 phone is drawn within the pixel budget (${p.renderScale} per CSS pixel)`);
     const safe = p.safeArea || [];
     const want = [0, 34 * scale, pw, (844 - 47 - 34) * scale];
     check(safe.length === 4 && safe.every((v, i) => Math.abs(v - want[i]) <= 1),

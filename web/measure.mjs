@@ -1,9 +1,10 @@
 // Measurements of the browser build for docs/web.md (not a test: nothing here passes or fails).
 //   node measure.mjs --url http://127.0.0.1:PORT/ network     first frame and bytes per file over an
 //                                                              emulated Fast 3G and 4G connection
-//   node measure.mjs --url http://127.0.0.1:PORT/ frames [--levels 0,22,N] [--dprs 1,2,3] [--seconds S]
+//   node measure.mjs --url URL[,URL2] frames [--levels 0,22,N] [--dprs 1,2,3] [--seconds S] [--warmup S]
 //                                                              frame interval, engine tick and drawn
-//                                                              size on a 390x844 phone, per level and DPR
+//                                                              size on a 390x844 phone, per level and
+//                                                              DPR (two builds: side by side, in turns)
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -53,23 +54,24 @@ try {
     }
   } else if (mode === 'frames') {
     const levels = opt('levels', '0,22').split(',').map(Number), dprs = opt('dprs', '1,2,3').split(',').map(Number);
-    const seconds = Number(opt('seconds', 8));
+    const seconds = Number(opt('seconds', 8)), warmup = Number(opt('warmup', 5));
     for (const level of levels)
-      for (const dpr of dprs) {
+      for (const dpr of dprs)
+        for (const url of base.split(',')) {
         const page = await browser.newPage();
         await page.setViewport({ width: 390, height: 844, deviceScaleFactor: dpr, isMobile: true, hasTouch: true });
-        await page.goto(`${base}index.html?autopilot=1&level=${level}`, { waitUntil: 'load' });
+        await page.goto(`${url}index.html?autopilot=1&level=${level}`, { waitUntil: 'load' });
         if (!(await until(page, (s) => s.state === 'WaitingToStart', 60))) {
           console.log(JSON.stringify({ level, dpr, error: 'did not load' }));
           continue;
         }
         await page.touchscreen.tap(195, 600);
         await until(page, (s) => s.state === 'Playing', 10);
-        await sleep(1000);  // past the start's first uploads
+        await sleep(warmup * 1000);  // past the start's uploads and the render scale's first steps
         await page.evaluate(() => Module._zarn_reset_frame_stats());
         await sleep(seconds * 1000);
         const s = await status(page);
-        console.log(JSON.stringify({ level, dpr, state: s.state, intervalMs: +s.frameIntervalMsMean.toFixed(1),
+        console.log(JSON.stringify({ url, level, dpr, state: s.state, intervalMs: +s.frameIntervalMsMean.toFixed(1),
                                      tickMs: +s.frameMsMean.toFixed(2), tickWorstMs: +s.frameMsWorst.toFixed(1),
                                      drawn: s.screen, renderScale: s.renderScale, instances: s.instances }));
         await page.close();

@@ -200,6 +200,7 @@ void Frame() {
   if (app.ticks.frames > 0) {
     app.intervalTotal += (now - app.last) * 1000;
     ++app.intervals;
+    app.platform.FrameInterval((now - app.last) * 1000);
   }
   app.last = now;
   if (app.bot) {
@@ -243,6 +244,7 @@ EMSCRIPTEN_KEEPALIVE const char* zarn_status() {
       if (zarn::BlackHole* hole = level->BlackHoleRef.Get()) status["holeX"] = hole->GetNode().Position().x;
   const zarn::ScreenRect safe = zarn::Screen::SafeArea();
   status["screen"] = {zarn::Screen::Width(), zarn::Screen::Height()};
+  status["renderScale"] = app.platform.RenderScaleNow();
   status["safeArea"] = {safe.x, safe.y, safe.width, safe.height};
   status["overlay"] = zarn::StatsOverlay::Of(app.engine).Visible();
   status["failed"] = app.failed;
@@ -262,8 +264,8 @@ EMSCRIPTEN_KEEPALIVE const char* zarn_status() {
 }
 
 // Plays an audio file (a path in the page's file system) through the game's audio device once and
-// returns the voice, 0 when it cannot be decoded or played. The test's check that sound really plays;
-// the game itself has no sound files yet.
+// returns the voice, 0 when it cannot be decoded or played: the test's check, with a clip of its own,
+// that sound really plays and ends.
 EMSCRIPTEN_KEEPALIVE uint32_t zarn_play_file(const char* path) {
   static std::vector<std::shared_ptr<zarn::AudioClip>> played;  // a voice needs its clip alive
   std::string bytes;

@@ -280,6 +280,13 @@ void WebPlatform::CancelTouches() {
     }
 }
 
+void WebPlatform::FrameInterval(double ms) {
+  if (_scale.AddFrame(ms)) {
+    Log::Info("Render", "drawing at " + std::to_string(_scale.Scale()) + " pixels per CSS pixel");
+    UpdateCanvasSize();
+  }
+}
+
 void WebPlatform::SetAudioPaused(bool paused) {
   if (_audio) _audio->SetPaused(paused);
 }
@@ -293,7 +300,8 @@ double WebPlatform::Seconds() { return emscripten_get_now() / 1000.0; }
 void WebPlatform::UpdateCanvasSize() {
   double cssW = 0, cssH = 0;
   emscripten_get_element_css_size(_canvas.c_str(), &cssW, &cssH);
-  double ratio = emscripten_get_device_pixel_ratio();
+  _scale.SetDeviceRatio(static_cast<float>(emscripten_get_device_pixel_ratio()));
+  const double ratio = _scale.Scale();
   int w = static_cast<int>(cssW * ratio + 0.5), h = static_cast<int>(cssH * ratio + 0.5);
   if (w <= 0 || h <= 0) return;
   emscripten_set_canvas_element_size(_canvas.c_str(), w, h);

@@ -1,8 +1,8 @@
 // The browser platform over Emscripten's HTML5 API: a WebGL 2 context on the page's canvas (the
-// renderer's GLES 3.0 subset runs on it unchanged), the canvas sized to its CSS box times the device
-// pixel ratio, mouse (finger 0), touch (fingers 1 and up) and keys turned into engine input, page
-// visibility as pause and focus, and the Web Audio device, which starts after the first gesture
-// because browsers refuse sound before one.
+// renderer's GLES 3.0 subset runs on it unchanged), the canvas sized to its CSS box times a render
+// scale (the device pixel ratio, capped and lowered while frames run long), mouse (finger 0), touch
+// (fingers 1 and up) and keys turned into engine input, page visibility as pause and focus, and the
+// Web Audio device, which starts after the first gesture because browsers refuse sound before one.
 #pragma once
 
 #include <memory>
@@ -12,6 +12,7 @@
 #include "engine/core/math.h"
 #include "engine/render/gl/gl_api.h"
 #include "engine/render/render_device.h"
+#include "platform/web/render_scale.h"
 
 namespace zarn {
 
@@ -56,6 +57,10 @@ class WebPlatform {
   /// Lifts every finger and the mouse without a tap (the game stops under them).
   void CancelTouches();
   void SetAudioPaused(bool paused);
+  /// The time since the last animation frame: long ones lower the drawn pixels per CSS pixel, quick
+  /// ones bring them back (RenderScale).
+  void FrameInterval(double ms);
+  float RenderScaleNow() const { return _scale.Scale(); }
   /// Seconds since an arbitrary start (performance.now()).
   static double Seconds();
 
@@ -76,6 +81,7 @@ class WebPlatform {
   InputSystem* _input = nullptr;
   RenderSystem* _render = nullptr;
   mutable NullRenderDevice _null;  // drawn with while the context is lost
+  RenderScale _scale;
   bool _hidden = false;
   bool _contextLost = false;
   bool _turned = false;
