@@ -91,7 +91,13 @@ try {
   page.on('pageerror', (e) => errors.push(`page error: ${e.message}`));
   page.on('requestfailed', (r) => errors.push(`request failed: ${r.url()} ${r.failure()?.errorText}`));
 
-  const status = () => page.evaluate(() => (window.Module && Module.calledRun ? JSON.parse(UTF8ToString(Module._zarn_status())) : {}));
+  // The game's status and the pause notice's text ('' when none shows), of any page.
+  const statusOf = (p) => p.evaluate(() => (window.Module && Module.calledRun ? JSON.parse(UTF8ToString(Module._zarn_status())) : {}));
+  const noticeOf = (p) => p.evaluate(() => {
+    const n = document.getElementById('notice');
+    return n && !n.hidden ? n.textContent : '';
+  });
+  const status = () => statusOf(page);
   const audio = () => page.evaluate(() => (window.Module && Module.zarnAudioState ? Module.zarnAudioState() : 'none'));
   const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
   async function waitFor(what, test, seconds) {
@@ -278,10 +284,7 @@ try {
       Object.defineProperty(document, 'visibilityState', { value: hidden ? 'hidden' : 'visible', configurable: true });
       document.dispatchEvent(new Event('visibilitychange'));
     }, hidden);
-  const notice = () => page.evaluate(() => {
-    const n = document.getElementById('notice');
-    return n && !n.hidden ? n.textContent : '';
-  });
+  const notice = () => noticeOf(page);
   // Stands still: no engine tick between two looks.
   async function standsStill() {
     const a = await status();
@@ -385,11 +388,7 @@ try {
   {
     const phone = await browser.newPage();
     phone.on('pageerror', (e) => errors.push(`phone page error: ${e.message}`));
-    const pstatus = () => phone.evaluate(() => (window.Module && Module.calledRun ? JSON.parse(UTF8ToString(Module._zarn_status())) : {}));
-    const pnotice = () => phone.evaluate(() => {
-      const n = document.getElementById('notice');
-      return n && !n.hidden ? n.textContent : '';
-    });
+    const pstatus = () => statusOf(phone), pnotice = () => noticeOf(phone);
     const portrait = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
     await phone.setViewport(portrait);
     const pcdp = await phone.createCDPSession();
@@ -513,7 +512,7 @@ try {
     await control.goto(`${base}index.html?fixed=1&level=0&seed=${kSeed}&tapAt=0.995&holdAt=${kHolds[1]}`, { waitUntil: 'load' });
     let held = false;
     for (const end = Date.now() + 30000; !held && Date.now() < end; await sleep(100))
-      held = await control.evaluate(() => !!(window.Module && Module.calledRun && JSON.parse(UTF8ToString(Module._zarn_status())).held));
+      held = (await statusOf(control)).held === true;
     const file = path.join(out, `web-control-${what.replaceAll(' ', '-')}.png`);
     await (await control.$('#canvas')).screenshot({ path: file });
     await control.close();

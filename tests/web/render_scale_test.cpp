@@ -13,15 +13,14 @@ namespace {
 // Feeds `windows` whole windows of frames `ms` apart (a window ends after kWindow frames or kWindowMs);
 // returns the scale after them.
 float Feed(RenderScale& r, double ms, int windows) {
-  const int frames = std::min<int>(RenderScale::kWindow, static_cast<int>(std::ceil(RenderScale::kWindowMs / ms)));
+  const int frames =
+      std::min<int>(RenderScale::kWindow, static_cast<int>(std::ceil(RenderScale::kWindowMs / ms)));
   for (int i = 0; i < windows * frames; ++i) r.AddFrame(ms);
   return r.Scale();
 }
 
 TEST(RenderScaleTest, StartsAtTheDeviceRatioCappedAtTwo) {
-  const struct {
-    float ratio, scale;
-  } cases[] = {{1, 1}, {1.5f, 1.5f}, {2, 2}, {3, 2}, {0.5f, 0.5f}, {0, 1}};
+  const struct { float ratio, scale; } cases[] = {{1, 1}, {1.5f, 1.5f}, {2, 2}, {3, 2}, {0.5f, 0.5f}, {0, 1}};
   for (const auto& c : cases) {
     RenderScale r;
     r.SetDeviceRatio(c.ratio);

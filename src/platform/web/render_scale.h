@@ -10,10 +10,10 @@ class RenderScale {
  public:
   static constexpr float kMaxScale = 2;
   static constexpr float kStep = 0.25f;
-  static constexpr int kWindow = 30;           ///< frames averaged per decision, or fewer making
-  static constexpr double kWindowMs = 500;     ///< this much time (slow frames are judged soon)
-  static constexpr double kSlowMs = 20;        ///< a window slower than this (under 50 FPS) lowers it
-  static constexpr double kQuickMs = 17.5;     ///< windows quicker than this (60 FPS) may raise it
+  static constexpr int kWindow = 30;               ///< frames averaged per decision, or fewer making
+  static constexpr double kWindowMs = 500;         ///< this much time (slow frames are judged soon)
+  static constexpr double kSlowMs = 20;            ///< a window slower than this (under 50 FPS) lowers it
+  static constexpr double kQuickMs = 17.5;         ///< windows quicker than this (60 FPS) may raise it
   static constexpr int kQuickWindowsToRaise = 10;  ///< 5 s at 60 FPS: no see-saw at the threshold
 
   /// The device's pixel ratio: the scale never exceeds it (nor kMaxScale) and never falls below
