@@ -5,7 +5,8 @@
 // level reached to have been kept, steers by finger and by mouse, hides and shows the page, reads a
 // notch's insets, loses and restores the WebGL context, and measures the budgets (download size,
 // first frame, frame cost on a heavy level). Any console error or page error fails the run.
-//   node web/browser_test.mjs --url http://127.0.0.1:PORT/ --out DIR --native DIR [--chromium PATH] [--heavy N]
+//   node web/browser_test.mjs --url http://127.0.0.1:PORT/ --dir BUILD --site SITE --out DIR --native DIR
+//                             [--chromium PATH] [--heavy N]
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -216,6 +217,17 @@ try {
     s = await waitFor('the reloaded game starts offline', (s) => s.started && s.frames > 0 && s.state !== undefined, 30);
     if (s) check(s.level === 1 && s.state === 'WaitingToStart', `offline, the reload starts and keeps level 1 (level ${s.level}, state ${s.state})`);
     await page.setOfflineMode(false);
+    // A new build (here: the same files under a new version): its worker takes over at the next
+    // visit and the old build's cache goes.
+    const worker = path.join(args.site, 'sw.js'), text = fs.readFileSync(worker, 'utf8');
+    fs.writeFileSync(worker, text.replace(`'${version}'`, `'${version}-next'`));
+    for (const packed of ['.gz', '.br']) fs.rmSync(worker + packed, { force: true });  // else these are sent
+    await page.reload({ waitUntil: 'load' });
+    let keys = [];
+    for (const end = Date.now() + 20000; Date.now() < end && !(keys.length === 1 && keys[0].endsWith('-next')); await sleep(200))
+      keys = await page.evaluate(() => caches.keys());
+    fs.writeFileSync(worker, text);
+    check(keys.length === 1 && keys[0] === `zarnball-${version}-next`, `a new build's worker takes over and drops the old cache (${keys.join(', ')})`);
   }
 
   // The web app manifest: installable, standalone, portrait, in the game's colours, with its icons.

@@ -69,7 +69,7 @@ done
 rc=0
 # ES modules find packages beside the script, so it runs from the driver's folder.
 cp web/browser_test.mjs web/picture.mjs "$tools/"
-node "$tools/browser_test.mjs" --url "http://127.0.0.1:$port/" --dir build/web \
+node "$tools/browser_test.mjs" --url "http://127.0.0.1:$port/" --dir build/web --site build/web-site \
   --out "$out" --native "$out/native" --chromium "$chromium" || rc=$?
 echo "web test: build $((built - start))s, browser $(($(date +%s) - built))s; screenshots and results in $out"
 exit $rc
