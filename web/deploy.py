@@ -11,7 +11,6 @@ the server to send as it is.
 """
 import gzip
 import hashlib
-import importlib.util
 import json
 import pathlib
 import re
@@ -22,7 +21,7 @@ import sys
 # What the build makes that a browser loads: (file in the build, kind in the page's build table).
 BUILT = [("zarnball.js", "js"), ("zarnball.wasm", "wasm"), ("zarnball.data", "data")]
 WEB = pathlib.Path(__file__).resolve().parent
-ICONS = WEB.parent / "tools" / "icons" / "make_icons.py"
+ICONS = WEB.parent / "tools" / "icons"
 
 
 def compress(path: pathlib.Path) -> dict:
@@ -70,12 +69,13 @@ def main() -> int:
         return 1
     (site / "index.html").write_text(page)
     shutil.copyfile(WEB / "manifest.webmanifest", site / "manifest.webmanifest")
-    spec = importlib.util.spec_from_file_location("make_icons", ICONS)
-    icons = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(icons)
-    for name, size, maskable in icons.ICONS:
+    sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+    sys.path.insert(0, str(ICONS))
+    import make_icons  # tools/icons: the icons' drawing
+
+    for name, size, maskable in make_icons.ICONS:
         (site / "icons").mkdir(exist_ok=True)
-        (site / "icons" / name).write_bytes(icons.draw(size, maskable))
+        (site / "icons" / name).write_bytes(make_icons.draw(size, maskable))
     offline = ["./"] + sorted(p.relative_to(site).as_posix() for p in site.rglob("*") if p.is_file() and p.name != "index.html")
     worker = (WEB / "sw.js").read_text().replace("/*version*/", version).replace("/*files*/ []", json.dumps(offline))
     (site / "sw.js").write_text(worker)
