@@ -1,15 +1,17 @@
 // The browser test: Debian's Chromium, headless with software WebGL (SwiftShader), driven through
-// the DevTools protocol by puppeteer-core. It loads the served page with the autopilot, taps to start
-// level 0, lets the bot win it, reloads and expects the level reached to have been kept, steers by
-// finger and by mouse, hides and shows the page, reads a notch's insets, loses and restores the
-// WebGL context, writes screenshots of the canvas, and measures the budgets (download size, first frame, frame cost on a
-// heavy level). Any console error or page error fails the run.
-//   node web/browser_test.mjs --url http://127.0.0.1:PORT/ --out DIR [--chromium PATH] [--heavy N]
+// the DevTools protocol by puppeteer-core. It plays level 0 on the native harness's clock and compares
+// the start screen, a frame of play and the won screen with the native build's frames of the same
+// moments (and checks that a frame without the world fails that comparison), reloads and expects the
+// level reached to have been kept, steers by finger and by mouse, hides and shows the page, reads a
+// notch's insets, loses and restores the WebGL context, and measures the budgets (download size,
+// first frame, frame cost on a heavy level). Any console error or page error fails the run.
+//   node web/browser_test.mjs --url http://127.0.0.1:PORT/ --dir BUILD --site SITE --out DIR --native DIR
+//                             [--chromium PATH] [--heavy N]
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import zlib from 'node:zlib';
 import puppeteer from 'puppeteer-core';
+import { compareFrames, readPng } from './picture.mjs';
 
 const args = Object.fromEntries(
   process.argv.slice(2).reduce((pairs, a, i, all) => (a.startsWith('--') ? [...pairs, [a.slice(2), all[i + 1]]] : pairs), []),
@@ -20,6 +22,13 @@ const chromium = args.chromium || '/usr/bin/chromium';
 const heavyLevel = Number(args.heavy ?? 30);
 const webDir = args.dir;
 const width = 540, height = 960;
+const nativeDir = args.native;  // the native harness's frames: start.png, play.png, won.png
+// Those frames' moments (tests/web/browser_test.sh makes them with these numbers).
+const kSeed = 7, kHolds = [1, 3, 17.5];
+// The world between the HUD and the banner; a cell of it differs when a channel is 20 off (a frame
+// without the world: about 70 % of them; SwiftShader against llvmpipe: none seen).
+const kWorld = { top: 0.1, bottom: 0.92 };
+const kPictureShare = 0.05;
 fs.mkdirSync(out, { recursive: true });
 
 const failures = [];
@@ -30,17 +39,34 @@ function check(ok, what) {
   return ok;
 }
 
-// The download: what a browser fetches, compressed as a static server would send it.
+// The download: what the server sends for each file of the deploy folder (web/deploy.py's report:
+// the .br where there is one, else the .gz, else the file).
 if (webDir) {
-  let gz = 0;
-  for (const f of ['zarnball.wasm', 'zarnball.js', 'zarnball.data', 'index.html']) {
-    const bytes = fs.readFileSync(path.join(webDir, f));
-    const z = zlib.gzipSync(bytes, { level: 9 }).length;
-    results[`gzip:${f}`] = z;
-    gz += z;
+  const deployed = JSON.parse(fs.readFileSync(path.join(webDir, 'deploy.json'), 'utf8'));
+  let served = 0;
+  for (const [name, sizes] of Object.entries(deployed.files)) {
+    results[`served:${name}`] = sizes;
+    served += sizes.br ?? sizes.gz ?? sizes.raw;
   }
-  results.downloadGzipBytes = gz;
-  check(gz <= 10 * 1024 * 1024, `download ${(gz / 1048576).toFixed(2)} MB gzip (budget 10 MB)`);
+  results.downloadBytes = served;
+  check(served <= 10 * 1024 * 1024, `download ${(served / 1048576).toFixed(2)} MB as served (budget 10 MB)`);
+}
+
+// What the server answers: the code compressed and kept for a year, the page checked again each time,
+// and nothing of the build tree or any folder listing.
+{
+  const page = await fetch(base, { headers: { 'Accept-Encoding': 'gzip' } });
+  const text = await page.text();
+  const wasmName = /"wasm": \["([^"]+)"/.exec(text)?.[1];
+  const wasm = wasmName && (await fetch(base + wasmName, { method: 'HEAD', headers: { 'Accept-Encoding': 'br, gzip' } }));
+  check(page.ok && page.headers.get('cache-control') === 'no-cache' && wasm?.ok &&
+        ['br', 'gzip'].includes(wasm.headers.get('content-encoding')) && /immutable/.test(wasm.headers.get('cache-control')),
+        `the server sends the page to check again (${page.headers.get('cache-control')}) and ${wasmName} ` +
+        `compressed (${wasm?.headers.get('content-encoding')}) for keeps (${wasm?.headers.get('cache-control')})`);
+  const hidden = [];
+  for (const name of ['CMakeCache.txt', 'compile_commands.json', 'src/', 'web-site/', '../CMakeCache.txt', '%2e%2e/build.ninja'])
+    if ((await fetch(base + name)).status !== 404) hidden.push(name);
+  check(hidden.length === 0, `the server serves no build tree and no listing${hidden.length ? ': ' + hidden.join(', ') : ''}`);
 }
 
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zarn-chromium-'));
@@ -66,7 +92,13 @@ try {
   page.on('pageerror', (e) => errors.push(`page error: ${e.message}`));
   page.on('requestfailed', (r) => errors.push(`request failed: ${r.url()} ${r.failure()?.errorText}`));
 
-  const status = () => page.evaluate(() => (window.Module && Module.calledRun ? JSON.parse(UTF8ToString(Module._zarn_status())) : {}));
+  // The game's status and the pause notice's text ('' when none shows), of any page.
+  const statusOf = (p) => p.evaluate(() => (window.Module && Module.calledRun ? JSON.parse(UTF8ToString(Module._zarn_status())) : {}));
+  const noticeOf = (p) => p.evaluate(() => {
+    const n = document.getElementById('notice');
+    return n && !n.hidden ? n.textContent : '';
+  });
+  const status = () => statusOf(page);
   const audio = () => page.evaluate(() => (window.Module && Module.zarnAudioState ? Module.zarnAudioState() : 'none'));
   const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
   async function waitFor(what, test, seconds) {
@@ -86,23 +118,44 @@ try {
     await page.touchscreen.tap(box.x + box.width * xFraction, box.y + box.height * yFraction);
   }
 
-  // 1. The page loads and draws; a fresh profile starts at level 0, waiting for a tap.
-  await page.goto(`${base}index.html?autopilot=1`, { waitUntil: 'load' });
-  // The boot scene comes first; the game's state exists once it has handed over.
+  // What the browser shows against what the native harness drew for the same level, seed, size and
+  // game time (tests/web/browser_test.sh renders those frames): the world between the HUD and the
+  // banner for the start screen and a frame of play, the whole frame for the won screen.
+  async function matchesNative(name, region, what) {
+    const file = path.join(out, `web-${name}.png`);
+    await (await page.$('#canvas')).screenshot({ path: file });
+    const ref = path.join(nativeDir, `${name}.png`);
+    if (!check(fs.existsSync(ref), `the native frame ${ref} exists`)) return;
+    const r = compareFrames(readPng(file), readPng(ref), region);
+    results[`picture:${name}`] = r.differing;
+    check(r.differing <= kPictureShare,
+          `${what} looks as the native build draws it (${(100 * r.differing).toFixed(1)} % of cells differ${r.why ? ', ' + r.why : ''})`);
+  }
+  const holdAt = async (seconds, within) => waitFor(`the run holds at ${seconds} s of game time`,
+                                                    (s) => s.held && s.gameFrames === Math.round(seconds * 60), within);
+  const resume = () => page.evaluate(() => Module._zarn_resume());
+
+  // 1. The page loads and draws; a fresh profile starts at level 0, waiting for a tap. The run keeps
+  // the native harness's clock (1/60 s a frame), so its frames can be held and compared.
+  await page.goto(`${base}index.html?fixed=1&seed=${kSeed}&holdAt=${kHolds.join(',')}`, { waitUntil: 'load' });
   let s = await waitFor('the game starts', (s) => s.started && s.frames > 0 && s.state !== undefined, 30);
   if (s) {
+    const shown = await page.evaluate(() => ({ steps: window.zarnProgress, hidden: document.getElementById('status').hidden }));
+    check(shown.steps.length > 2 && shown.steps.every((p, i) => i === 0 || p > shown.steps[i - 1]) &&
+          shown.steps.at(-1) === 100 && shown.hidden,
+          `the download shows its progress (${shown.steps.length} steps to ${shown.steps.at(-1)} %), then gives way to the game`);
     results.firstFrameMs = s.firstFrameMs;
     // The budget is 2 s on an idle machine; the test fails only far beyond it, since it runs beside
     // the rest of the suite.
     const within = s.firstFrameMs <= 2000 ? 'within' : 'OVER';
     check(s.firstFrameMs > 0 && s.firstFrameMs <= 10000,
           `first frame ${s.firstFrameMs.toFixed(0)} ms after navigation (${within} the 2000 ms budget)`);
-    check(s.state === 'WaitingToStart' && s.level === 0, `level 0 waits for a tap (state ${s.state}, level ${s.level})`);
+    s = await holdAt(kHolds[0], 20);
+    check(s && s.state === 'WaitingToStart' && s.level === 0,
+          `level 0 waits for a tap (state ${s?.state}, level ${s?.level} after ${kHolds[0]} s)`);
     const agent = await page.evaluate(() => navigator.userAgent);
     check(s.deviceModel === agent, `support mails name the browser's user agent (${s.deviceModel})`);
-    await sleep(1500);
-    s = await status();
-    check(s.state === 'WaitingToStart', `nothing starts without a tap (state ${s.state})`);
+    await matchesNative('start', kWorld, 'the start screen');
     // Headless Chromium lets audio run without a gesture; a phone's browser would not, so the
     // context is put where such a browser leaves it, and the first tap must bring it back.
     await page.evaluate(() => Module.zarnAudioSuspend());
@@ -110,13 +163,16 @@ try {
     check((await audio()) === 'suspended', `sound waits for a gesture (audio ${await audio()})`);
   }
 
-  // 2. A tap starts level 0; the bot then steers it to a win.
+  // 2. A tap starts level 0, which that one tap wins.
   await tap(0.5, 0.7);
+  await resume();
   s = await waitFor('a tap starts level 0', (s) => s.state === 'Playing', 5);
   // Resuming the audio context after the gesture is asynchronous.
   for (let i = 0; i < 40 && (await audio()) !== 'running'; ++i) await sleep(50);
   check((await audio()) === 'running', `sound runs after the first tap (audio ${await audio()})`);
-  if (s) {
+  if (s && (await holdAt(kHolds[1], 20))) {
+    await matchesNative('play', kWorld, 'a frame of play');
+    await resume();
     // A clip plays through OpenAL and Web Audio and ends when it should (0.4 s of a tone).
     const rate = 22050, frames = Math.round(rate * 0.4);
     const wav = Buffer.alloc(44 + frames * 2);
@@ -134,27 +190,63 @@ try {
     const ended = voice && !(await page.evaluate((v) => Module._zarn_voice_playing(v), voice));
     check(voice && playing && ended, `a 0.4 s clip plays and ends (voice ${voice}, playing ${playing}, ended ${ended})`);
 
-    await page.evaluate(() => Module._zarn_reset_frame_stats());
-    await sleep(3000);
-    const canvas = await page.$('#canvas');
-    await canvas.screenshot({ path: path.join(out, 'web-level0.png') });
-    results.screenshot = path.join(out, 'web-level0.png');
-    // The won screen moves on by itself after a few seconds, so a slow poll may first see level 1.
-    const levelEnded = (s) => s.state === 'Won' || s.state === 'Dead' || s.level === 1;
-    s = await waitFor('the autopilot wins level 0', levelEnded, 150);
+    s = await holdAt(kHolds[2], 90);
     if (s) {
-      check(s.state === 'Won' || s.level === 1, `the autopilot wins level 0 (state ${s.state}, level ${s.level})`);
+      check(s.state === 'Won', `one tap wins level 0 (state ${s.state}, level ${s.level})`);
       results.level0 = { frames: s.frames, tickMsMean: s.frameMsMean, tickMsWorst: s.frameMsWorst, intervalMsMean: s.frameIntervalMsMean };
+      await matchesNative('won', {}, 'the won screen');
+      await resume();
     }
   }
 
-  // 3. The next level is saved (atomic save, then IndexedDB) and a reload comes back to it.
+  // 3. The next level is saved (atomic save, then IndexedDB), the browser is asked to keep it, and a
+  // reload with the network cut starts the game from the service worker's copy and comes back to it.
   s = await waitFor('the game moves on to level 1 and saves it', (s) => s.savedLevel === 1 && s.level === 1 && s.storageFlushes > 0, 20);
   if (s) {
+    check(s.persistAsked, `with progress saved the page asks for persistent storage (${s.persistAsked})`);
+    const cached = await page.evaluate(async () => {
+      await navigator.serviceWorker.ready;
+      const keys = await caches.keys();
+      const entries = keys.length === 1 ? (await (await caches.open(keys[0])).keys()).map((r) => new URL(r.url).pathname) : [];
+      return { keys, entries, controlled: !!navigator.serviceWorker.controller };
+    });
+    const version = JSON.parse(fs.readFileSync(path.join(webDir, 'deploy.json'), 'utf8')).version;
+    check(cached.keys.length === 1 && cached.keys[0] === `zarnball-${version}` && cached.entries.some((e) => e.endsWith(`.${version}.wasm`)),
+          `the service worker keeps this build (${cached.keys.join(', ')}: ${cached.entries.length} files)`);
     await sleep(500);  // the write-back after the last save
+    await page.setOfflineMode(true);
     await page.reload({ waitUntil: 'load' });
-    s = await waitFor('the reloaded game starts', (s) => s.started && s.frames > 0 && s.state !== undefined, 30);
-    if (s) check(s.level === 1 && s.state === 'WaitingToStart', `the reload keeps level 1 (level ${s.level}, state ${s.state})`);
+    s = await waitFor('the reloaded game starts offline', (s) => s.started && s.frames > 0 && s.state !== undefined, 30);
+    if (s) check(s.level === 1 && s.state === 'WaitingToStart', `offline, the reload starts and keeps level 1 (level ${s.level}, state ${s.state})`);
+    await page.setOfflineMode(false);
+    // A new build (here: the same files under a new version): its worker takes over at the next
+    // visit and the old build's cache goes.
+    const worker = path.join(args.site, 'sw.js'), text = fs.readFileSync(worker, 'utf8');
+    fs.writeFileSync(worker, text.replace(`'${version}'`, `'${version}-next'`));
+    for (const packed of ['.gz', '.br']) fs.rmSync(worker + packed, { force: true });  // else these are sent
+    await page.reload({ waitUntil: 'load' });
+    let keys = [];
+    for (const end = Date.now() + 20000; Date.now() < end && !(keys.length === 1 && keys[0].endsWith('-next')); await sleep(200))
+      keys = await page.evaluate(() => caches.keys());
+    fs.writeFileSync(worker, text);
+    check(keys.length === 1 && keys[0] === `zarnball-${version}-next`, `a new build's worker takes over and drops the old cache (${keys.join(', ')})`);
+  }
+
+  // The web app manifest: installable, standalone, portrait, in the game's colours, with its icons.
+  {
+    const manifest = await (await fetch(base + 'manifest.webmanifest')).json();
+    const icons = [];
+    for (const icon of manifest.icons || []) {
+      const file = path.join(out, path.basename(icon.src));
+      fs.writeFileSync(file, Buffer.from(await (await fetch(base + icon.src)).arrayBuffer()));
+      const image = readPng(file);
+      icons.push(`${image.width}x${image.height} ${icon.purpose}`);
+      check(`${image.width}x${image.height}` === icon.sizes, `the icon ${icon.src} is ${icon.sizes} (${image.width}x${image.height})`);
+    }
+    check(manifest.name === 'Zarn Ball' && manifest.display === 'standalone' && manifest.orientation === 'portrait' &&
+          /^#/.test(manifest.theme_color) && /^#/.test(manifest.background_color) &&
+          ['192x192 any', '512x512 any', '512x512 maskable'].every((i) => icons.includes(i)),
+          `the manifest makes an installable app (${manifest.display}, ${manifest.orientation}, icons ${icons.join(', ')})`);
   }
 
   // 4. A person's drags steer the hole through the page's events: a finger one way, the mouse back.
@@ -199,14 +291,23 @@ try {
   check(toggled === !overlay && back === overlay, `F3 toggles the stats overlay (${overlay} -> ${toggled} -> ${back})`);
 
   // 5. A hidden page (tab switched, phone app left) pauses its sound and writes its save back; shown
-  // again, the sound comes back.
+  // again, the level stands still with a "tap to continue" notice, and a tap on it goes on.
   const setHidden = (hidden) =>
     page.evaluate((hidden) => {
       Object.defineProperty(document, 'hidden', { value: hidden, configurable: true });
       Object.defineProperty(document, 'visibilityState', { value: hidden ? 'hidden' : 'visible', configurable: true });
       document.dispatchEvent(new Event('visibilitychange'));
     }, hidden);
-  const flushes = (await status()).storageFlushes;
+  const notice = () => noticeOf(page);
+  // Stands still: no engine tick between two looks.
+  async function standsStill() {
+    const a = await status();
+    await sleep(400);
+    const b = await status();
+    return { still: a.gameFrames === b.gameFrames, s: b };
+  }
+  const before = await status();
+  const flushes = before.storageFlushes;
   await setHidden(true);
   // The write-back is an IndexedDB sync that may queue behind one in flight: wait for it, within a bound.
   for (const until = Date.now() + 5000; ; ) {
@@ -219,7 +320,16 @@ try {
         `hiding the page pauses sound (${hiddenAudio}) and saves (${s.storageFlushes - flushes} write-back)`);
   await setHidden(false);
   await sleep(300);
-  check((await audio()) === 'running', `showing it again resumes sound (${await audio()})`);
+  let still = await standsStill();
+  const shownText = await notice();
+  check(before.state === 'Playing' && still.still && still.s.paused === 'tap' && /tap to continue/i.test(shownText) &&
+        (await audio()) === 'suspended',
+        `shown again, the level (${before.state}) waits: still ${still.still}, paused "${still.s.paused}", notice "${shownText}", audio ${await audio()}`);
+  await tap(0.5, 0.5);
+  await sleep(400);
+  s = await status();
+  check(s.paused === '' && s.gameFrames > still.s.gameFrames && (await audio()) === 'running' && !(await notice()),
+        `a tap on the notice goes on (paused "${s.paused}", ${s.gameFrames - still.s.gameFrames} frames, audio ${await audio()})`);
 
   // 6. A phone's notch and home bar (the page's CSS safe-area insets) become the screen's safe area.
   const cdp = await page.createCDPSession();
@@ -233,13 +343,17 @@ try {
         `the safe area leaves out the insets (${JSON.stringify(s.safeArea)}, expected ${JSON.stringify(expected)})`);
   await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: {} });
 
-  // 7. A WebGL context the browser takes away (phones do, under memory pressure) comes back, and the
-  // game draws again. Distinct colours in a small copy of the canvas tell a drawn frame (hundreds)
+  // 7. A WebGL context the browser takes away (phones do, under memory pressure) pauses the game with
+  // a notice; when it comes back the game is drawn again and waits for a tap. Distinct colours in a small copy of the canvas tell a drawn frame (hundreds)
   // from a blank one (a few, from the page's background and the screenshot's encoding).
   // What the page shows (the compositor's copy: the WebGL buffer itself is cleared once shown),
   // counted in the page through an image.
   const colours = async () => {
+    // The canvas alone, without the notice over it.
+    const cover = (on) => page.evaluate((on) => (document.getElementById('notice').style.visibility = on ? '' : 'hidden'), on);
+    await cover(false);
     const shot = await (await page.$('#canvas')).screenshot({ encoding: 'base64' });
+    await cover(true);
     return page.evaluate(async (shot) => {
       const image = new Image();
       image.src = 'data:image/png;base64,' + shot;
@@ -263,18 +377,88 @@ try {
     }, lose);
   const drawnBefore = await colours();
   await loseContext(true);
-  await sleep(500);
+  await sleep(300);
+  still = await standsStill();
+  const lostText = await notice();
   const drawnLost = await colours();
+  check(still.still && still.s.paused === 'contextLost' && /graphics/.test(lostText),
+        `a lost WebGL context pauses the game and says so (still ${still.still}, paused "${still.s.paused}", notice "${lostText}")`);
   await loseContext(false);
   await sleep(1000);
-  const framesRestored = (await status()).frames;
-  await sleep(500);
   s = await status();
   const drawnAfter = await colours();
-  check(drawnBefore > 100 && drawnLost < 20 && drawnAfter > 100 && s.frames > framesRestored,
-        `a lost WebGL context comes back and the game draws again (${drawnBefore} colours, lost ${drawnLost}, back ${drawnAfter})`);
+  await page.screenshot({ path: path.join(out, 'web-paused.png') });
+  check(drawnBefore > 100 && drawnLost < 20 && drawnAfter > 100 && s.paused === 'tap',
+        `the context comes back: the game is drawn again and waits for a tap (${drawnBefore} colours, lost ${drawnLost}, back ${drawnAfter}, paused "${s.paused}")`);
+  await tap(0.5, 0.5);
+  await sleep(400);
+  const afterTap = await status();
+  check(afterTap.paused === '' && afterTap.gameFrames > s.gameFrames, `a tap goes on (${afterTap.gameFrames - s.gameFrames} frames)`);
 
-  // 8. Frame cost on a heavy level, played by the bot for a while.
+  // 8. A phone (390x844 CSS pixels at DPR 3, a notch and a home bar): the game fills the whole
+  // screen, the insets become its safe area, a drag anywhere steers (by the top edge too, where the
+  // old 9:16 box left a dead band); held sideways it pauses and asks to be turned back, and a tablet
+  // held sideways plays.
+  {
+    const phone = await browser.newPage();
+    phone.on('pageerror', (e) => errors.push(`phone page error: ${e.message}`));
+    const pstatus = () => statusOf(phone), pnotice = () => noticeOf(phone);
+    const portrait = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+    await phone.setViewport(portrait);
+    const pcdp = await phone.createCDPSession();
+    await pcdp.send('Emulation.setSafeAreaInsetsOverride', { insets: { top: 47, bottom: 34 } });
+    await phone.goto(`${base}index.html?level=0`, { waitUntil: 'load' });
+    let p = {};
+    for (const end = Date.now() + 30000; Date.now() < end && p.state !== 'WaitingToStart'; await sleep(100)) p = await pstatus();
+    const box = await (await phone.$('#canvas')).boundingBox();
+    const [pw, ph] = p.screen || [0, 0], scale = pw / 390;
+    check(box && box.x === 0 && box.y === 0 && box.width === 390 && box.height === 844 && Math.abs(ph - 844 * scale) <= 1,
+          `the game fills a phone's screen (canvas ${box?.width}x${box?.height} CSS px at ${box?.x},${box?.y}, drawn ${pw}x${ph})`);
+    // DPR 3 is drawn at two pixels per CSS pixel at most (less while frames run long).
+    check(Math.abs(scale - p.renderScale) < 0.01 && p.renderScale >= 1 && p.renderScale <= 2,
+          `a DPR-3 phone is drawn within the pixel budget (${p.renderScale} per CSS pixel)`);
+    const safe = p.safeArea || [];
+    const want = [0, 34 * scale, pw, (844 - 47 - 34) * scale];
+    check(safe.length === 4 && safe.every((v, i) => Math.abs(v - want[i]) <= 1),
+          `the phone's insets become the safe area (${JSON.stringify(safe)}, expected ${JSON.stringify(want)})`);
+    // A drag along the top edge of the screen.
+    await phone.touchscreen.touchStart(195, 20);
+    for (const end = Date.now() + 5000; Date.now() < end && p.state !== 'Playing'; await sleep(50)) p = await pstatus();
+    const from = p.holeX;
+    for (let i = 1; i <= 10; ++i) {
+      await phone.touchscreen.touchMove(195 + 12 * i, 20);
+      await sleep(30);
+    }
+    await sleep(200);
+    p = await pstatus();
+    await phone.touchscreen.touchEnd();
+    check(p.state === 'Playing' && Math.abs(p.holeX - from) > 0.1, `a drag by the top edge starts and steers (hole ${(p.holeX - from).toFixed(2)})`);
+    await phone.setViewport({ ...portrait, width: 844, height: 390 });
+    await sleep(500);
+    p = await pstatus();
+    const turnedText = await pnotice();
+    await phone.screenshot({ path: path.join(out, 'web-phone-turned.png') });
+    check(p.paused === 'turned' && /turn your phone/i.test(turnedText),
+          `a phone held sideways pauses and says so (paused "${p.paused}", notice "${turnedText}")`);
+    await phone.setViewport(portrait);
+    await sleep(500);
+    p = await pstatus();
+    check(p.paused === 'tap', `upright again, the level waits for a tap (paused "${p.paused}")`);
+    await phone.touchscreen.tap(195, 422);
+    await sleep(300);
+    await phone.screenshot({ path: path.join(out, 'web-phone.png') });
+    await phone.setViewport({ width: 1024, height: 768, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+    await sleep(500);
+    const t1 = await pstatus();
+    await sleep(400);
+    const t2 = await pstatus();
+    await phone.screenshot({ path: path.join(out, 'web-tablet-landscape.png') });
+    check(t2.paused === '' && t2.gameFrames > t1.gameFrames && !(await pnotice()),
+          `a tablet held sideways plays (paused "${t2.paused}", ${t2.gameFrames - t1.gameFrames} frames in 0.4 s)`);
+    await phone.close();
+  }
+
+  // 9. Frame cost on a heavy level, played by the bot for a while.
   await page.goto(`${base}index.html?autopilot=1&level=${heavyLevel}`, { waitUntil: 'load' });
   s = await waitFor(`level ${heavyLevel} loads`, (s) => s.started && s.frames > 0 && s.state === 'WaitingToStart', 30);
   if (s) {
@@ -288,6 +472,67 @@ try {
     check(s.frames > 0, `level ${heavyLevel}: ${s.frames} frames in 8 s, engine tick ${s.frameMsMean?.toFixed(2)} ms mean, ` +
                         `${s.frameMsWorst?.toFixed(1)} ms worst, ${s.frameIntervalMsMean?.toFixed(1)} ms between frames`);
     await (await page.$('#canvas')).screenshot({ path: path.join(out, `web-level${heavyLevel}.png`) });
+  }
+
+  // 10. A browser without WebGL 2 and a build whose code does not compile: a message in plain words
+  // that stays.
+  const failures = {
+    'no WebGL 2': [/no WebGL 2/, (p) => p.evaluateOnNewDocument(() => {
+      const get = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (kind, ...rest) { return kind === 'webgl2' ? null : get.call(this, kind, ...rest); };
+    })],
+    'a broken wasm': [/could not start/, async (p) => {
+      await p.setRequestInterception(true);
+      p.on('request', (r) => (r.url().includes('.wasm') ? r.respond({ status: 200, contentType: 'application/wasm', body: 'not wasm' }) : r.continue()));
+    }],
+  };
+  for (const [what, [expected, set]] of Object.entries(failures)) {
+    // A context of its own: this profile's service worker would answer the requests the page alters.
+    const context = await browser.createBrowserContext();
+    const p = await context.newPage();
+    await set(p);
+    await p.goto(`${base}index.html`, { waitUntil: 'load' });
+    await sleep(2500);
+    const shown = await p.evaluate(() => (document.getElementById('status').hidden ? '' : document.getElementById('status').textContent));
+    if (what === 'no WebGL 2') await p.screenshot({ path: path.join(out, 'web-no-webgl.png') });
+    await context.close();
+    check(expected.test(shown), `with ${what} the page says so and the message stays ("${shown}")`);
+  }
+
+  // 11. The picture comparison tells a missing world: the same frame of play with the canvas made
+  // without depth and stencil buffers (the sky then paints over the scene), and with the opaque
+  // scene's draws dropped, must both fail it.
+  const controls = {
+    'no depth buffer': () => {
+      const get = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (kind, attrs) {
+        return get.call(this, kind, { ...attrs, depth: false, stencil: false });
+      };
+    },
+    'no 3D pass': () => {
+      const P = WebGL2RenderingContext.prototype;
+      for (const name of ['drawElements', 'drawElementsInstanced', 'drawArrays', 'drawArraysInstanced']) {
+        const draw = P[name];
+        P[name] = function (...a) {
+          if (this.isEnabled(this.DEPTH_TEST) && this.getParameter(this.DEPTH_WRITEMASK)) return;
+          return draw.apply(this, a);
+        };
+      }
+    },
+  };
+  for (const [what, patch] of Object.entries(controls)) {
+    const control = await browser.newPage();
+    await control.evaluateOnNewDocument(patch);
+    await control.goto(`${base}index.html?fixed=1&level=0&seed=${kSeed}&tapAt=0.995&holdAt=${kHolds[1]}`, { waitUntil: 'load' });
+    let held = false;
+    for (const end = Date.now() + 30000; !held && Date.now() < end; await sleep(100))
+      held = (await statusOf(control)).held === true;
+    const file = path.join(out, `web-control-${what.replaceAll(' ', '-')}.png`);
+    await (await control.$('#canvas')).screenshot({ path: file });
+    await control.close();
+    const r = compareFrames(readPng(file), readPng(path.join(nativeDir, 'play.png')), kWorld);
+    results[`control:${what}`] = r.differing;
+    check(held && r.differing > 0.3, `a frame with ${what} fails the comparison (${(100 * r.differing).toFixed(1)} % of cells differ)`);
   }
 } finally {
   await browser.close();

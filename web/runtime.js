@@ -22,6 +22,17 @@ Module.zarnMountStorage = function (folder) {
       }
     });
   };
+  // Once there is progress to lose (the game says when), the browser is asked, once, not to clear
+  // the folder under storage pressure.
+  st.askToPersist = function () {
+    if (st.persistAsked || !navigator.storage || !navigator.storage.persist) return;
+    st.persistAsked = true;
+    try {
+      if (localStorage.getItem('zarnball.persistAsked')) return;
+      localStorage.setItem('zarnball.persistAsked', '1');
+    } catch (e) {}
+    navigator.storage.persist().then((granted) => (st.persisted = granted), () => {});
+  };
   const rename = FS.rename;
   FS.rename = function (from, to) {
     const r = rename.apply(this, arguments);
@@ -79,4 +90,20 @@ Module.zarnSafeArea = function (canvas, out) {
   HEAPF32[f + 1] = top - r.top;
   HEAPF32[f + 2] = Math.max(0, right - left);
   HEAPF32[f + 3] = Math.max(0, bottom - top);
+};
+
+// A phone held sideways: a small touch screen wider than tall (a tablet's landscape plays).
+Module.zarnTurned = function () {
+  const touch = navigator.maxTouchPoints > 0 || matchMedia('(pointer: coarse)').matches;
+  return touch && Math.min(screen.width, screen.height) < 600 && innerWidth > innerHeight;
+};
+
+// The notice over the game while it is paused (#notice in the page); a tappable one lets the game
+// go on when tapped. Empty text hides it.
+Module.zarnNotice = function (text, tappable) {
+  const notice = document.getElementById('notice');
+  if (!notice) return;
+  notice.textContent = text;
+  notice.hidden = !text;
+  notice.onclick = tappable ? () => Module._zarn_continue() : null;
 };

@@ -24,6 +24,7 @@
 #include "app/recorder_run.h"
 #include "app/runner_options.h"
 #include "app/stop_signal.h"
+#include "app/tap_script.h"
 #include "engine/assets/json.h"
 #include "engine/assets/paths.h"
 #include "engine/assets/scene_manager.h"
@@ -78,21 +79,6 @@ int CatalogueBonusLevels() {
   return count;
 }
 
-// Synthetic touches of --tap-at: finger 0 goes down at its time and lifts 0.1 s later.
-class TapScript {
- public:
-  TapScript(std::vector<double> times, zarn::Vec2 at) : _times(std::move(times)), _at(at) {}
-  void Feed(zarn::InputSystem& input, double now) {
-    for (double t : _times) {
-      if (now >= t && now - t < kFrame / 2 + 1e-9) input.FingerDown(0, _at);
-      if (now >= t + 0.1 && now - t - 0.1 < kFrame / 2 + 1e-9) input.FingerUp(0, _at);
-    }
-  }
-
- private:
-  std::vector<double> _times;
-  zarn::Vec2 _at;
-};
 
 // A run ended by SIGTERM or SIGINT: saved, then the shell's convention for a signal's exit status.
 int StoppedBy(int sig) {
@@ -139,7 +125,7 @@ int RunHeadless(const Args& a) {
   int frames = a.frames > 0 ? a.frames : (a.seconds > 0 ? static_cast<int>(a.seconds / kFrame + 0.5) : 60);
   int shotFrame =
       a.screenshotAt >= 0 ? std::clamp(static_cast<int>(a.screenshotAt / kFrame + 0.5), 1, frames) : frames;
-  TapScript taps(a.tapAt, {a.width * 0.5f, a.height * 0.3f});
+  zarn::TapScript taps(a.tapAt, {a.width * 0.5f, a.height * 0.3f});
   const int feverFrame = a.feverAt >= 0 ? std::max(1, static_cast<int>(a.feverAt / kFrame + 0.5)) : 0;
   std::unique_ptr<zarn::Autopilot> bot;
   if (a.autopilot) bot = std::make_unique<zarn::Autopilot>(input, BotOptions(a, 0));

@@ -128,10 +128,16 @@ struct WebEvents {
     bool hidden = e->hidden != 0;
     if (hidden == p._hidden) return EM_FALSE;
     p._hidden = hidden;
-    if (p._audio) p._audio->SetPaused(hidden);
     if (p._engine) p._engine->SendApplicationPause(hidden);
-    // A page being hidden may never come back (tab closed, phone app switched away).
-    if (hidden) WebStorage::Flush();
+    // No frames run while hidden; the game stays stopped when the page comes back, and so does the
+    // sound until the game goes on.
+    if (hidden) {
+      p._interrupted = true;
+      p.CancelTouches();
+      p.SetAudioPaused(true);
+      // A page being hidden may never come back (tab closed, phone app switched away).
+      WebStorage::Flush();
+    }
     return EM_FALSE;
   }
 
@@ -146,9 +152,10 @@ struct WebEvents {
   // Returning true asks the browser to restore it.
   static EM_BOOL ContextLost(int, const void*, void* user) {
     auto& p = *static_cast<WebPlatform*>(user);
-    Log::Warning("Render", "the browser took the WebGL context away; drawing stops until it is back");
+    Log::Warning("Render", "the browser took the WebGL context away; the game waits until it is back");
     if (p._render) p._render->SetDevice(&p._null);
     p._device.reset();
+    p._contextLost = p._interrupted = true;
     return EM_TRUE;
   }
 
@@ -157,6 +164,8 @@ struct WebEvents {
     if (!p.CreateDevice()) return EM_TRUE;
     Log::Info("Render", "the WebGL context is back");
     if (p._render) p._render->SetDevice(p._device.get());
+    p._contextLost = false;
+    p._redraw = true;
     return EM_TRUE;
   }
 
@@ -193,11 +202,12 @@ bool WebPlatform::Open(const WebPlatformOptions& o) {
   emscripten_webgl_init_context_attributes(&attrs);
   attrs.majorVersion = 2;
   attrs.minorVersion = 0;
-  // Frames are drawn into the renderer's own framebuffer and copied out, so the page's needs no
-  // depth, stencil or multisampling (a multisampled target refuses the copy).
+  // The device draws straight into the canvas's buffer, so that buffer carries the depth (the sky
+  // goes behind the opaque scene by depth) and stencil (the hole's opening) the scene needs. Its own
+  // framebuffer would cost one more full-screen copy a frame, which a DPR-3 phone cannot spare.
   attrs.alpha = EM_FALSE;
-  attrs.depth = EM_FALSE;
-  attrs.stencil = EM_FALSE;
+  attrs.depth = EM_TRUE;
+  attrs.stencil = EM_TRUE;
   attrs.antialias = EM_FALSE;
   attrs.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
   _context = emscripten_webgl_create_context(_canvas.c_str(), &attrs);
@@ -253,6 +263,34 @@ void WebPlatform::Attach(Engine* engine, InputSystem* input, RenderSystem* rende
   if (_render) _render->SetDevice(Device());
 }
 
+WebInterruption WebPlatform::Interruption() const {
+  if (_contextLost) return WebInterruption::ContextLost;
+  if (_turned) return WebInterruption::Turned;
+  return WebInterruption::None;
+}
+
+void WebPlatform::CancelTouches() {
+  if (!_input) return;
+  if (_mouseDown) _input->FingerCancel(0);
+  _mouseDown = false;
+  for (int i = 1; i < kFingers; ++i)
+    if (_fingerUsed[i]) {
+      _input->FingerCancel(i);
+      _fingerUsed[i] = false;
+    }
+}
+
+void WebPlatform::FrameInterval(double ms) {
+  if (_scale.AddFrame(ms)) {
+    Log::Info("Render", "drawing at " + std::to_string(_scale.Scale()) + " pixels per CSS pixel");
+    UpdateCanvasSize();
+  }
+}
+
+void WebPlatform::SetAudioPaused(bool paused) {
+  if (_audio) _audio->SetPaused(paused);
+}
+
 RenderDevice* WebPlatform::Device() const {
   return _device ? static_cast<RenderDevice*>(_device.get()) : &_null;
 }
@@ -267,10 +305,19 @@ std::string WebPlatform::DeviceModel() {
 void WebPlatform::UpdateCanvasSize() {
   double cssW = 0, cssH = 0;
   emscripten_get_element_css_size(_canvas.c_str(), &cssW, &cssH);
-  double ratio = emscripten_get_device_pixel_ratio();
+  _scale.SetDeviceRatio(static_cast<float>(emscripten_get_device_pixel_ratio()));
+  const double ratio = _scale.Scale();
   int w = static_cast<int>(cssW * ratio + 0.5), h = static_cast<int>(cssH * ratio + 0.5);
   if (w <= 0 || h <= 0) return;
   emscripten_set_canvas_element_size(_canvas.c_str(), w, h);
+  _redraw = true;
+  // A phone held sideways (web/runtime.js): the portrait game does not fit it.
+  const bool turned = EM_ASM_INT({ return Module.zarnTurned() ? 1 : 0; }) != 0;
+  if (turned && !_turned) {
+    _interrupted = true;
+    CancelTouches();
+  }
+  _turned = turned;
   Screen::SetSize(w, h);
   Screen::SetDpi(static_cast<float>(96 * ratio));
   // The safe area in CSS pixels from the canvas's top-left corner (web/runtime.js), into pixels from

@@ -19,6 +19,12 @@ void WebStorage::Flush() {
   });
 }
 
+void WebStorage::AskToPersist() {
+  EM_ASM({
+    if (Module.zarnStorage) Module.zarnStorage.askToPersist();
+  });
+}
+
 int WebStorage::Flushes() {
   return EM_ASM_INT({ return Module.zarnStorage ? Module.zarnStorage.flushes : 0; });
 }

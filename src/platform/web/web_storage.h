@@ -13,6 +13,8 @@ class WebStorage {
   static bool Ready();
   /// Writes the folder back to IndexedDB now (coalesced with one already running).
   static void Flush();
+  /// Asks the browser, once, to keep the folder under storage pressure (call once there is progress).
+  static void AskToPersist();
   /// Write-backs completed since start (the page's tests read it).
   static int Flushes();
 };
