@@ -79,7 +79,6 @@ int CatalogueBonusLevels() {
   return count;
 }
 
-
 // A run ended by SIGTERM or SIGINT: saved, then the shell's convention for a signal's exit status.
 int StoppedBy(int sig) {
   const bool saved = zarn::Prefs::Save();
