@@ -323,7 +323,7 @@ int main(int argc, char** argv) {
                 a.session.dataDir.c_str());
   }
   // Harness runs start in the game, through the boot scene with a test consent answer.
-  a.session.bootBeforeFirstFrame = a.harness && a.session.consentAnswer == zarn::ConsentAnswer::Yes;
+  a.session.bootBeforeFirstFrame = a.harness && a.session.consentAnswer != zarn::ConsentAnswer::Wait;
   a.session.stopRequested = [] { return zarn::StopSignal() != 0; };
   a.recorder.headless = a.headless;
   a.recorder.dataDir = a.session.dataDir;

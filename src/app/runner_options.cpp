@@ -154,10 +154,11 @@ constexpr Option kOptions[] = {
      o.session.region = {char(std::toupper(v[0])), char(std::toupper(v[1]))};
      return std::string();
    }},
-  {"--consent", "ANSWER", "harness: 'yes' answers consent at once (default); 'wait' runs the boot in the frames",
-   false, [](O o, V v, R) {
-     if (v != "yes" && v != "wait") return Text({Quoted(v), " is not 'yes' or 'wait'"});
-     o.session.consentAnswer = v == "yes" ? ConsentAnswer::Yes : ConsentAnswer::Wait;
+  {"--consent", "ANSWER",
+   "harness: 'yes' or 'no' answers consent at once ('yes' by default); 'wait' runs the boot in the frames", false,
+   [](O o, V v, R) {
+     if (v != "yes" && v != "no" && v != "wait") return Text({Quoted(v), " is not 'yes', 'no' or 'wait'"});
+     o.session.consentAnswer = v == "yes" ? ConsentAnswer::Yes : v == "no" ? ConsentAnswer::No : ConsentAnswer::Wait;
      return std::string();
    }},
   {"--help", "", "this help (also -h)", false,

@@ -232,8 +232,30 @@ TEST_F(GameScene, TouchesOnUiPreventNeitherStartNorSteer) {
   Frames(1);
   input->FingerMove(0, {270 - 96, 300});  // a tenth of the screen height to the left
   Frames(1);
-  EXPECT_NEAR(hole.Position().x, x0 - 0.16f, 1e-4f) << "Sensitivity 1.6 units per screen height";
+  EXPECT_NEAR(hole.Position().x, x0 - 0.1f * TheLevel().BlackHoleRef->GetTouch()->Sensitivity, 1e-4f)
+      << "Sensitivity: units per screen height";
   sdk::TestAdNetwork::Reset();
+}
+
+// The hole follows the finger about 1:1 on screen where it sits, so one drag crosses the track.
+TEST_F(GameScene, ADragMovesTheHoleOnScreenAsFarAsTheFinger) {
+  Boot(0);
+  Tap();
+  ASSERT_EQ(Game().GameState(), State::Playing);
+  Node& hole = TheLevel().BlackHoleRef->GetNode();
+  const Camera& camera = *Camera::Main();
+  for (float drag : {40.f, 120.f, -120.f}) {
+    SCOPED_TRACE(drag);
+    const Vec3 before = camera.WorldToScreenPoint(hole.Position());
+    input->FingerDown(0, {270, 400});
+    Frames(1);
+    input->FingerMove(0, {270 + drag, 400});
+    Frames(1);
+    const Vec3 after = camera.WorldToScreenPoint(hole.Position());
+    input->FingerUp(0, {270 + drag, 400});
+    Frames(1);
+    EXPECT_NEAR(after.x - before.x, drag, std::abs(drag) * 0.1f);
+  }
 }
 
 TEST_F(GameScene, ClampDropsAWholeComponentAtTheWindowEdges) {
