@@ -382,7 +382,8 @@ TEST_F(GameScene, TouchAndDeathWorkOnWhenTheHudOrTheEventSystemIsDestroyed) {
     const float x0 = hole.Position().x;
     input->FingerMove(0, onSettings + Vec2{-96, 0});
     Frames(1);
-    EXPECT_NEAR(hole.Position().x, x0 - 0.16f, 1e-4f) << name << ": nothing is left to swallow the touch";
+    EXPECT_NEAR(hole.Position().x, x0 - 0.1f * TheLevel().BlackHoleRef->GetTouch()->Sensitivity, 1e-4f)
+        << name << ": nothing is left to swallow the touch";
     input->FingerUp(0, onSettings);
     Frames(1);
     Game().Died(Vec3{});
