@@ -146,6 +146,8 @@ constexpr Option kOptions[] = {
    [](O o, V v, R) { o.recorder.replay = v; return std::string(); }},
   {"--replay-repeat", "N", "with --replay: replay each run N times and compare the replays too", true,
    [](O o, V v, R) { return Whole(v, 1, 1000, o.recorder.repeat); }},
+  {"--safe-area", "RECT", "the safe area a phone leaves: 'notch' or x,y,w,h as fractions (y from the bottom)",
+   false, [](O o, V v, R) { o.safeArea = std::string(v); return std::string(); }},
   {"--region", "CC", "the player's country: consent is asked in the EEA, UK and CH", false,
    [](O o, V v, R) {
      if (v.size() != 2 || !std::isalpha(static_cast<unsigned char>(v[0])) ||

@@ -60,8 +60,8 @@ void PaintInsets(Picture& p, ScreenRect safe) {
   }
   if (bottom > 0) {
     const int w = p.width / 3, h = std::max(2, bottom / 6);
-    Fill(p, (p.width - w) / 2, p.height - bottom / 2 - h / 2, (p.width + w) / 2, p.height - bottom / 2 + h / 2,
-         kBar);
+    Fill(p, (p.width - w) / 2, p.height - bottom / 2 - h / 2, (p.width + w) / 2,
+         p.height - bottom / 2 + h / 2, kBar);
   }
   Fill(p, 0, 0, static_cast<int>(safe.x), p.height, kBlack);
   Fill(p, static_cast<int>(safe.x + safe.width), 0, p.width, p.height, kBlack);

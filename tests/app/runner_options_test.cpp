@@ -143,10 +143,10 @@ TEST(RunnerOptions, HelpGivesEachOptionOneLineThatTheParserKnows) {
     EXPECT_FALSE(error.starts_with("unknown option")) << name << " is in the help but not accepted";
   }
   for (const char* name :
-       {"--headless", "--scene",      "--frames",        "--seconds",       "--level",   "--data-dir",
-        "--tap-at",   "--screenshot", "--screenshot-at", "--report",        "--seed",    "--width",
-        "--height",   "--stats",      "--autopilot",     "--levels",        "--timeout", "--region",
-        "--consent",  "--help",       "--take-continue", "--multiply-gems", "--fever-at"})
+       {"--headless", "--scene",      "--frames",        "--seconds",       "--level",    "--data-dir",
+        "--tap-at",   "--screenshot", "--screenshot-at", "--report",        "--seed",     "--width",
+        "--height",   "--stats",      "--autopilot",     "--levels",        "--timeout",  "--region",
+        "--consent",  "--help",       "--take-continue", "--multiply-gems", "--fever-at", "--safe-area"})
     EXPECT_NE(names.find(std::string(" ") + name + " "), std::string::npos) << name << " has no help line";
 }
 
