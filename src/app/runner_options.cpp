@@ -157,7 +157,7 @@ constexpr Option kOptions[] = {
      return std::string();
    }},
   {"--consent", "ANSWER",
-   "harness: 'yes' or 'no' answers consent at once ('yes' by default); 'wait' runs the boot in the frames", false,
+   "harness: 'yes' (default) or 'no' answers consent at once; 'wait' boots in the frames", false,
    [](O o, V v, R) {
      if (v != "yes" && v != "no" && v != "wait") return Text({Quoted(v), " is not 'yes', 'no' or 'wait'"});
      o.session.consentAnswer = v == "yes" ? ConsentAnswer::Yes : v == "no" ? ConsentAnswer::No : ConsentAnswer::Wait;
