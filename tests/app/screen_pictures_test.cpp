@@ -24,7 +24,7 @@ Picture Screen(int buttonX, int buttonY, bool button = true) {
 }
 
 TEST(ScreenPictures, TheGoldenComparisonCatchesAMovedOrMissingElementButNotRounding) {
-  constexpr float kLimit = 24;  // zarn_screens' limit per grid cell
+  constexpr float kLimit = 24;                             // zarn_screens' limit per grid cell
   const Picture golden = Shrink(Screen(95, 300), 54, 96);  // stored as zarn_screens stores it
 
   Picture noisy = Screen(95, 300);
@@ -37,9 +37,10 @@ TEST(ScreenPictures, TheGoldenComparisonCatchesAMovedOrMissingElementButNotRound
     Picture shot;
     bool same;
   };
-  for (const Case& c : {Case{"pixel noise", noisy, true}, Case{"one pixel off", antialiased, true},
-                        Case{"moved by a tenth of the screen", Screen(95, 348), false},
-                        Case{"moved sideways", Screen(150, 300), false}, Case{"missing", Screen(0, 0, false), false}}) {
+  for (const Case& c :
+       {Case{"pixel noise", noisy, true}, Case{"one pixel off", antialiased, true},
+        Case{"moved by a tenth of the screen", Screen(95, 348), false},
+        Case{"moved sideways", Screen(150, 300), false}, Case{"missing", Screen(0, 0, false), false}}) {
     SCOPED_TRACE(c.name);
     const PictureDifference d = ComparePictures(c.shot, golden, 27, 48);
     EXPECT_EQ(d.worstCell <= kLimit, c.same) << "worst cell " << d.worstCell;
