@@ -14,6 +14,7 @@
 #include "engine/ui/ui_tweens.h"
 #include "game/flow/game_controller.h"
 #include "game/wallet/player_manager.h"
+#include "play/ball/protect_ball.h"
 #include "util/kovel_coroutine.h"
 
 namespace zarn {
@@ -39,7 +40,14 @@ void StartScreen::OnEnable() { OnShown(); }
 void StartScreen::OnShown() {
   SetGemAmount(PlayerManager::SavedGemAmount());
   const int level = GameController::Instance ? GameController::Instance->CurrentLevel() : 0;
-  if (Text* p = Protect.Get()) p->GetNode().SetActive(level >= 0);
+  if (Text* p = Protect.Get()) {
+    p->GetNode().SetActive(level >= 0);
+    // The tip names what this run protects: the ball, or the runner or log that takes its place.
+    const int type = ProtectBall::GameplayType();
+    p->SetText(type == ProtectBall::CocukAdamType ? "Protect the runner!"
+               : type == ProtectBall::LogType     ? "Protect the log!"
+                                                  : "Protect the ball!");
+  }
   if (Text* s = Stage.Get()) s->GetNode().SetActive(false);
   if (_spawnGems) SpawnGems();
 }

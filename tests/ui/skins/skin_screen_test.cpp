@@ -101,9 +101,10 @@ TEST_F(SkinScreenScene, TabsShowTheirKindAndCellsShowEveryState) {
   const State states[] = {
       {"ball_default", "USING", false, false, true},
       {"ball_beach", "SELECT", false, true, false},
-      {"ball_stripes", "Reach Level\n9", true, false, false},
+      // Value 9: nine levels passed, the tenth played, which the HUD calls 10.
+      {"ball_stripes", "Reach Level\n10", true, false, false},
       {"ball_dots", "<sprite=0 tint=985318> WATCH", true, false, false},
-      {"ball_candy", "<size=125%><sprite name=\"gem_pink\" tint=FFFFFF>250", true, false, false},
+      {"ball_candy", "<size=125%><sprite name=\"gem\" tint=FFFFFF>250", true, false, false},
       {"ball_melon", "<sprite=0 tint=985318> Watch 0/3", true, false, false},
   };
   for (const State& s : states) {
@@ -115,12 +116,17 @@ TEST_F(SkinScreenScene, TabsShowTheirKindAndCellsShowEveryState) {
     EXPECT_EQ(Shown(cell->newBadge.Get()), s.isNew);
     EXPECT_EQ(cell->backgroundImage->GetColor() == cell->greenPanel, s.green);
   }
-  EXPECT_LT(Cell("ball_stripes")->backgroundImage->GetColor().a, 1) << "a level's skin fades";
-  EXPECT_FLOAT_EQ(Cell("ball_candy")->backgroundImage->GetColor().a, 1) << "a gem skin does not";
+  EXPECT_EQ(Cell("ball_stripes")->backgroundImage->GetColor(), Cell("ball_stripes")->lockedPanel)
+      << "a level's skin sits on the calm panel";
+  EXPECT_EQ(Cell("ball_candy")->backgroundImage->GetColor(), Cell("ball_candy")->yellowPanel)
+      << "a gem skin, which a tap buys, keeps the yellow one";
 
-  // Locked skins the player cannot act on here ignore taps.
+  // Locked skins the player cannot act on here say how they are won, and stay locked.
   TapCell("ball_stripes");
   EXPECT_FALSE(Skins().IsSkinUnlocked(*Cell("ball_stripes")->data));
+  ASSERT_TRUE(Ui().InfoText);
+  EXPECT_TRUE(Shown(Ui().InfoText));
+  EXPECT_EQ(TextOf(Ui().InfoText), "Unlocks when you reach level 10");
 
   Click(Screen().closeButton);
   EXPECT_FALSE(Shown(Skins().skinsScreen));
