@@ -181,7 +181,25 @@ void WonScreen::Render(WinScreenState s) {
     b->OnClick.AddListener([this] { OnClickMultiplyGem(); });
   }
   const int collected = Collected();
-  if (Text* t = collectedGemText.Get()) t->SetText("<sprite=0>" + std::to_string(collected) + "\nCollected!");
+  if (Text* t = collectedGemText.Get()) {
+    t->SetText("<sprite=0>" + std::to_string(collected) + "\nCollected!");
+    // The gems count up to what the level gave, so the player sees them arrive.
+    if (look.bonus && collected > 0) {
+      Tweens::Kill(t);
+      Ref<Text> ref(t);
+      Tweens::Value(0, static_cast<float>(collected), 0.9f,
+                    [ref, shown = -1](float v) mutable {
+                      const int n = static_cast<int>(v + 0.5f);
+                      if (Text* text = ref.Get(); text && n != shown) {
+                        shown = n;
+                        text->SetText("<sprite=0>" + std::to_string(n) + "\nCollected!");
+                      }
+                    })
+          .SetDelay(0.25f)
+          .SetEase(Ease::OutCubic)
+          .SetTarget(t);
+    }
+  }
   if (Text* t = buttonExtraGemAmount.Get()) t->SetText("+" + std::to_string(3 * collected));
 }
 
