@@ -51,9 +51,13 @@ TEST_F(UiScene, SettingsMenuOpensClosesAndItsSwitchesStoreTheirSettings) {
     Click(menu.*c.button);
     EXPECT_EQ(Prefs::GetInt(c.key, -1), 0);
     EXPECT_TRUE(Shown(menu.*c.line)) << "struck through while off";
+    const Image* face = (menu.*c.button)->GetNode().GetComponent<Image>();
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->GetColor(), menu.OffColor) << "and greyed out";
     Click(menu.*c.button);
     EXPECT_EQ(Prefs::GetInt(c.key, -1), 1);
     EXPECT_FALSE(Shown(menu.*c.line));
+    EXPECT_EQ(face->GetColor(), menu.OnColor);
   }
   EXPECT_TRUE(Game().Settings->VibrationOn());
 

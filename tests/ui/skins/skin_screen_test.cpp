@@ -260,5 +260,27 @@ TEST_F(SkinScreenScene, WonScreenOffersAGiftAtOnceOrASkinForAVideo) {
   EXPECT_EQ(Game().GameState(), State::Won) << "the player still chooses";
 }
 
+// A plain win fills the bar towards the next skin gift by this win's share; the win that gives a
+// skin shows the skin instead. The first gift comes after the level shown as 4 (index 3).
+TEST_F(SkinScreenScene, APlainWinFillsTheBarTowardsTheNextSkinGift) {
+  struct Case {
+    int level;
+    const char* text;  // empty: no bar
+    float fill;
+  };
+  for (Case c :
+       {Case{0, "New skin in 3 levels", 2 / 4.0f}, Case{2, "A new skin next level!", 1}, Case{3, "", 0}}) {
+    SCOPED_TRACE(c.level);
+    Boot(c.level);
+    WinLevel();
+    Seconds(1.2);  // the bar has grown
+    ASSERT_TRUE(WonUi().GiftGroup);
+    EXPECT_EQ(Shown(WonUi().GiftGroup.Get()), *c.text != 0);
+    if (!*c.text) continue;
+    EXPECT_EQ(TextOf(WonUi().GiftText), c.text);
+    EXPECT_NEAR(WonUi().GiftFill->FillAmount(), c.fill, 1e-3);
+  }
+}
+
 }  // namespace
 }  // namespace zarn
