@@ -76,6 +76,7 @@ TEST(RunnerOptions, BadValuesAreRefusedNamingTheOption) {
       {{"--level"}, "--level needs a value (N)"},
       {{"--level", "--frames", "3"}, "--level needs a value (N)"},
       {{"--frobnicate"}, "unknown option --frobnicate"},
+      {{"--consent", "maybe"}, "--consent: 'maybe' is not 'yes', 'no' or 'wait'"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -115,9 +116,17 @@ TEST(RunnerOptions, GoodValuesLandInTheirFieldsAndMarkHarnessRuns) {
     EXPECT_NE(o->takeContinue, o->multiplyGems) << flag << " sets only its own choice";
   }
 
-  // A plain window run, even sized or with the overlay, is the player's own.
-  for (auto words : {std::initializer_list<std::string_view>{},
-                     {"--width", "400", "--height", "800", "--stats", "--data-dir", "d"}}) {
+  for (auto [word, answer] : {std::pair{"yes", ConsentAnswer::Yes}, std::pair{"no", ConsentAnswer::No},
+                              std::pair{"wait", ConsentAnswer::Wait}}) {
+    o = Parse({"--consent", word}, &error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->session.consentAnswer, answer) << word;
+  }
+
+  // A plain window run, even sized, with the overlay or a phone's safe area, is the player's own.
+  for (auto words :
+       {std::initializer_list<std::string_view>{},
+        {"--width", "400", "--height", "800", "--stats", "--data-dir", "d", "--safe-area", "notch"}}) {
     o = Parse(words, &error);
     ASSERT_TRUE(o) << error;
     EXPECT_FALSE(o->harness);
