@@ -237,24 +237,28 @@ TEST_F(GameScene, TouchesOnUiPreventNeitherStartNorSteer) {
   sdk::TestAdNetwork::Reset();
 }
 
-// The hole follows the finger about 1:1 on screen where it sits, so one drag crosses the track.
+// The hole follows the finger about 1:1 on screen where it sits, sideways and along the track, so
+// one drag crosses the track and a hand never has to guess how far to go.
 TEST_F(GameScene, ADragMovesTheHoleOnScreenAsFarAsTheFinger) {
   Boot(0);
   Tap();
   ASSERT_EQ(Game().GameState(), State::Playing);
   Node& hole = TheLevel().BlackHoleRef->GetNode();
   const Camera& camera = *Camera::Main();
-  for (float drag : {40.f, 120.f, -120.f}) {
-    SCOPED_TRACE(drag);
+  for (Vec2 drag : {Vec2{40, 0}, Vec2{120, 0}, Vec2{-120, 0}, Vec2{0, 60}, Vec2{0, -60}}) {
+    SCOPED_TRACE(testing::Message() << drag.x << ", " << drag.y);
+    const Vec2 from{270, 400};
     const Vec3 before = camera.WorldToScreenPoint(hole.Position());
-    input->FingerDown(0, {270, 400});
+    input->FingerDown(0, from);
     Frames(1);
-    input->FingerMove(0, {270 + drag, 400});
+    input->FingerMove(0, from + drag);
     Frames(1);
     const Vec3 after = camera.WorldToScreenPoint(hole.Position());
-    input->FingerUp(0, {270 + drag, 400});
+    input->FingerUp(0, from + drag);
     Frames(1);
-    EXPECT_NEAR(after.x - before.x, drag, std::abs(drag) * 0.1f);
+    const float length = std::abs(drag.x) + std::abs(drag.y);
+    EXPECT_NEAR(after.x - before.x, drag.x, length * 0.1f);
+    EXPECT_NEAR(after.y - before.y, drag.y, length * 0.1f);
   }
 }
 
