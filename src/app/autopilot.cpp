@@ -140,7 +140,7 @@ bool Autopilot::Look(float dt) {
   _view.maxX = touch->MaxX;
   _view.minZ = touch->MinZ;
   _view.maxZ = touch->MaxZ;
-  _sensitivity = touch->Sensitivity;
+  _sensitivity = touch->UnitsPerScreenHeight();
   _speed = level->Speed;
   _view.ballSpeed = _speed;
 
@@ -225,8 +225,8 @@ void Autopilot::Steer(float dt) {
   StepToward(_view, _target, dt, dx, dz, _options.tuning);
   dz -= _speed * dt;  // the level carries the hole forward this frame as well
   const Vec3 local = _holeRotation.Inverse() * Vec3{dx, 0, dz};
-  const float pixelsPerUnit = static_cast<float>(Screen::Height()) / _sensitivity;
-  const Vec2 next{_finger.x + local.x * pixelsPerUnit, _finger.y + local.z * pixelsPerUnit};
+  const float h = static_cast<float>(Screen::Height());
+  const Vec2 next{_finger.x + local.x * h / _sensitivity.x, _finger.y + local.z * h / _sensitivity.y};
   if (!OnScreen(next)) {
     Up();  // out of room: lift and take hold again
     return;
@@ -301,9 +301,8 @@ void Autopilot::Up() {
 // screen, where the HUD's buttons are.
 Vec2 Autopilot::GripPoint() const {
   const float w = static_cast<float>(Screen::Width()), h = static_cast<float>(Screen::Height());
-  const float pixelsPerUnit = h / _sensitivity;
-  Vec2 p{w / 2 + _view.holeX * pixelsPerUnit,
-         h * 0.2f + (_view.holeZ - _view.ballZ - _view.minZ) * pixelsPerUnit};
+  Vec2 p{w / 2 + _view.holeX * h / _sensitivity.x,
+         h * 0.2f + (_view.holeZ - _view.ballZ - _view.minZ) * h / _sensitivity.y};
   p.x = std::clamp(p.x, w * 0.1f, w * 0.9f);
   p.y = std::clamp(p.y, h * 0.1f, h * 0.7f);
   return p;

@@ -62,7 +62,7 @@ class Autopilot {
   bool _fingerDown = false;
   int _framesSinceChange = 0;
   float _waited = 0;
-  float _sensitivity = 1.6f;
+  Vec2 _sensitivity{1.6f, 1.6f};  // world units per screen height: sideways, forward
   float _speed = 0;
   Quat _holeRotation;
   BotRideTracker _rides;

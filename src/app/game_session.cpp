@@ -151,7 +151,8 @@ bool GameSession::Start(const SessionOptions& given) {
   for (double t = 0; t < kBootLimitSeconds; t += kBootFrame) {
     if (KovelLoader::Instance && KovelLoader::Instance->State() == BootState::HandedOver) return true;
     if (options.stopRequested && options.stopRequested()) return true;  // the caller's loop stops and saves
-    if (options.consentAnswer == ConsentAnswer::Yes) AnswerConsent();
+    if (options.consentAnswer != ConsentAnswer::Wait)
+      AnswerConsent(options.consentAnswer == ConsentAnswer::Yes);
     _engine.Tick(kBootFrame);
     // The remote fetch runs in real time on a worker: ticks that outran it would let the
     // time-out open the game before the remote values arrive.
@@ -161,12 +162,12 @@ bool GameSession::Start(const SessionOptions& given) {
   return false;
 }
 
-void GameSession::AnswerConsent() {
+void GameSession::AnswerConsent(bool yes) {
   ConsentDataController* consent =
       KovelLoader::Instance ? KovelLoader::Instance->ConsentDataControllerRef.Get() : nullptr;
   if (consent && consent->IsConsentWaiting && consent->ConsentScreen &&
       consent->ConsentScreen->GetNode().ActiveSelf())
-    consent->OnConsentOfDataGiven();
+    yes ? consent->OnConsentOfDataGiven() : consent->OnConsentOfDataRefused();
 }
 
 void FrameTimes::Add(double ms) {

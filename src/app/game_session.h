@@ -45,7 +45,7 @@ class GameSession {
   bool Start(const SessionOptions& options);
 
  private:
-  void AnswerConsent();
+  void AnswerConsent(bool yes);
 
   Engine& _engine;
   PrefsAutoSave _autoSave;

@@ -23,6 +23,7 @@
 #include "app/game_session.h"
 #include "app/recorder_run.h"
 #include "app/runner_options.h"
+#include "app/screen_pictures.h"
 #include "app/stop_signal.h"
 #include "app/tap_script.h"
 #include "engine/assets/json.h"
@@ -35,6 +36,8 @@
 #include "engine/log/log.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/render_system.h"
+#include "engine/render/screen.h"
+#include "engine/ui/safe_area.h"
 #include "engine/ui/ui_screen_pass.h"
 #include "game/flow/game_controller.h"
 #include "platform/headless/headless_platform.h"
@@ -104,6 +107,14 @@ zarn::Autopilot::Options BotOptions(const Args& a, float resultDelay) {
   return o;
 }
 
+// --safe-area: the HUD keeps inside it as on a phone with a notch; headless screenshots show the
+// notch and the home bar painted over what it leaves out.
+std::optional<zarn::ScreenRect> SafeArea(const Args& a) {
+  zarn::Vec4 n;
+  if (a.safeArea.empty() || !zarn::ParseNormalizedRect(a.safeArea, n)) return std::nullopt;
+  return zarn::ScaleNormalizedRect(n, static_cast<float>(a.width), static_cast<float>(a.height));
+}
+
 int RunHeadless(const Args& a) {
   zarn::Engine engine;
   zarn::InputSystem input(engine);
@@ -118,6 +129,8 @@ int RunHeadless(const Args& a) {
   render.SetDevice(platform.Device());
   zarn::StatsOverlay::Of(engine).SetVisible(a.stats);
   render.SetScreenPass(zarn::UiScreenPass());
+  const std::optional<zarn::ScreenRect> safe = SafeArea(a);
+  if (safe) zarn::Screen::SetSafeArea(*safe);
   zarn::GameSession session(engine);
   if (!session.Start(a.session)) return 1;
 
@@ -147,6 +160,10 @@ int RunHeadless(const Args& a) {
   }
   const zarn::RenderStats& st = render.Stats();
   const bool shotFailed = !a.screenshot.empty() && render.ScreenshotsWritten() == 0;
+  if (zarn::Picture shot; safe && !shotFailed && zarn::LoadPicture(a.screenshot, shot)) {
+    zarn::PaintInsets(shot, *safe);
+    zarn::SavePicture(a.screenshot, shot);
+  }
   std::printf("zarnball: headless, %d frames of %s, %.3f ms a frame, %d draw calls, %d instances%s\n",
               times.frames, a.session.scene.c_str(), times.frames ? times.totalMs / times.frames : 0.0,
               st.drawCalls, st.instances,
@@ -177,6 +194,7 @@ int RunWindow(const Args& a) {
   }
   const int opened = MsSinceStart();
   render.SetDevice(platform.Device());
+  if (std::optional<zarn::ScreenRect> safe = SafeArea(a)) zarn::Screen::SetSafeArea(*safe);
   zarn::StatsOverlay::Of(engine).SetVisible(a.stats);
   render.SetScreenPass(zarn::UiScreenPass());
   zarn::GameSession session(engine);
@@ -281,6 +299,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   Args& a = *parsed;
+  if (zarn::Vec4 unused; !a.safeArea.empty() && !zarn::ParseNormalizedRect(a.safeArea, unused)) {
+    std::fprintf(stderr,
+                 "zarnball: --safe-area \"%s\" is not 'notch' or x,y,w,h as fractions of the screen\n",
+                 a.safeArea.c_str());
+    return 2;
+  }
   if (!a.recorder.record.empty() && !a.recorder.replay.empty()) {
     std::fprintf(stderr, "zarnball: --record and --replay do not go together\n");
     return 2;
@@ -300,7 +324,7 @@ int main(int argc, char** argv) {
                 a.session.dataDir.c_str());
   }
   // Harness runs start in the game, through the boot scene with a test consent answer.
-  a.session.bootBeforeFirstFrame = a.harness && a.session.consentAnswer == zarn::ConsentAnswer::Yes;
+  a.session.bootBeforeFirstFrame = a.harness && a.session.consentAnswer != zarn::ConsentAnswer::Wait;
   a.session.stopRequested = [] { return zarn::StopSignal() != 0; };
   a.recorder.headless = a.headless;
   a.recorder.dataDir = a.session.dataDir;

@@ -169,12 +169,15 @@ constexpr Option kOptions[] = {
    [](O o, V v, R) { o.recorder.replay = v; return std::string(); }},
   {"--replay-repeat", "N", "with --replay: replay each run N times and compare the replays too", true,
    [](O o, V v, R) { return Whole(v, 1, 1000, o.recorder.repeat); }},
+  {"--safe-area", "RECT", "the safe area a phone leaves: 'notch' or x,y,w,h as fractions (y from the bottom)",
+   false, [](O o, V v, R) { o.safeArea = std::string(v); return std::string(); }},
   {"--region", "CC", "the player's country: consent is asked in the EEA, UK and CH", false,
    [](O o, V v, R) { return Region(v, o.session.region); }},
-  {"--consent", "ANSWER", "harness: 'yes' answers consent at once (default); 'wait' runs the boot in the frames",
-   false, [](O o, V v, R) {
-     if (v != "yes" && v != "wait") return Text({Quoted(v), " is not 'yes' or 'wait'"});
-     o.session.consentAnswer = v == "yes" ? ConsentAnswer::Yes : ConsentAnswer::Wait;
+  {"--consent", "ANSWER",
+   "harness: 'yes' (default) or 'no' answers consent at once; 'wait' boots in the frames", false,
+   [](O o, V v, R) {
+     if (v != "yes" && v != "no" && v != "wait") return Text({Quoted(v), " is not 'yes', 'no' or 'wait'"});
+     o.session.consentAnswer = v == "yes" ? ConsentAnswer::Yes : v == "no" ? ConsentAnswer::No : ConsentAnswer::Wait;
      return std::string();
    }},
   {"--help", "", "this help (also -h)", false,

@@ -33,6 +33,7 @@ struct RunnerOptions {
   double feverAt = -1;  ///< game time at which a headless run starts the hole's fever (harness)
   std::string report;
   int width = 540, height = 960;
+  std::string safeArea;  ///< --safe-area as given ("notch" or "x,y,w,h"); checked by the runner
   bool stats = false;
   bool autopilot = false;
   bool takeContinue = false;  ///< --take-continue: the bot watches the continue video when offered

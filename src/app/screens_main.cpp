@@ -1,19 +1,27 @@
-// zarn_screens: headless screenshots of every screen of the game, for looking at the layout on
-// the phones and tablets it must fit.
-//   zarn_screens OUT_DIR [--only NAME]
-// For each size (540x960; 1170x2532 with a notch's safe area; 1536x2048) it plays the real game
-// scene into each screen (start, HUD, lost with and without the video offer, won, bonus end,
-// settings open, the consent withdrawal, rate popup, comment page, interstitial, the wait for a
-// rewarded video and the video, the skin screen's tabs and unlock view, the won screen's skin
-// offers) and writes OUT_DIR/<screen>_<width>x<height>.png.
+// zarn_screens: headless pictures of every screen and moment of the game, for looking at the layout
+// on the phones and tablets it must fit, and for the golden-image test that holds a few of them.
+//   zarn_screens OUT_DIR [--only NAME,...] [--sizes WxH[n],...] [--sheet FILE]
+//   zarn_screens OUT_DIR --goldens DIR (--check | --write)
+// Sizes default to 540x960, 1170x2532n (n: a notch's safe area, painted over the picture) and
+// 1536x2048. It plays the real game scene into each screen (boot splash, consent question, start,
+// play, fever, lost with and without the video offer, won, bonus, ads and the wait for a rewarded
+// video, settings, My data, rate popup, each skins tab, console) and writes
+// OUT_DIR/<screen>_<width>x<height>.png; --sheet also lays them out on one contact sheet, nine to a
+// row, each size from a new row. --goldens renders the golden set at 270x480 and compares it with
+// (or writes) DIR/<screen>.png, tolerantly (app/screen_pictures.h).
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ads/video_ads_max.h"
 #include "app/game_session.h"
+#include "app/screen_pictures.h"
 #include "engine/assets/paths.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
@@ -27,12 +35,15 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/safe_area.h"
 #include "engine/ui/ui_screen_pass.h"
+#include "game/boot/kovel_loader.h"
 #include "game/flow/game_controller.h"
 #include "game/runtime/level.h"
 #include "game/wallet/player_manager.h"
 #include "platform/headless/headless_platform.h"
 #include "play/ball/protect_ball.h"
+#include "play/fever/fever.h"
 #include "sdk/ads/test_ad_network.h"
+#include "services/consent_data_controller.h"
 #include "ui/popups/rate_popup.h"
 #include "ui/results/lost_screen.h"
 #include "ui/results/won_screen.h"
@@ -40,6 +51,8 @@
 #include "ui/settings/settings_button.h"
 #include "ui/skins/skin_data_view.h"
 #include "ui/skins/skin_manager.h"
+#include "util/debug/debug_tools.h"
+#include "util/debug/device_console.h"
 
 namespace zarn {
 namespace {
@@ -53,6 +66,7 @@ struct Shot {
   bool ads;
   std::function<void(Driver&)> drive;  // from the start screen to the screen to shoot
   const char* region = nullptr;        // a player where consent applies (answered at boot)
+  bool boot = false;                   // shot during the boot: no waiting for the game, consent unanswered
 };
 
 struct Driver {
@@ -120,7 +134,10 @@ bool TakeShot(HeadlessPlatform& platform, const Shot& shot, const std::string& p
   Screen::SetSafeArea(safeArea);  // the screen's state is the engine's
   InputSystem input(engine);
   RenderSystem render(engine);
-  render.SetDevice(platform.Device());
+  // Only the shot's frame is drawn: the software renderer would spend most of the time on frames
+  // nobody sees.
+  NullRenderDevice idle;
+  render.SetDevice(&idle);
   render.SetScreenPass(zarn::UiScreenPass());
   std::string why;
   const std::string data = Files::MakeScratchFolder("zarn_screens_" + std::string(shot.name) + "_", &why);
@@ -134,34 +151,119 @@ bool TakeShot(HeadlessPlatform& platform, const Shot& shot, const std::string& p
   session.seed = 7;
   if (shot.region) {
     session.region = shot.region;
-    session.bootBeforeFirstFrame = true;
+    session.bootBeforeFirstFrame = !shot.boot;
+    session.consentAnswer = shot.boot ? ConsentAnswer::Wait : ConsentAnswer::Yes;
   }
   GameSession game(engine);
   if (!game.Start(session)) return false;
   PlayerManager::SetSavedGemAmount(1250);
   if (!shot.ads) sdk::TestAdNetwork::Script().fillRate = 0;
   Driver d{engine, input};
-  d.Frames(2);
-  if (UiController::Instance) UiController::Instance->Init();  // the balance as set above
-  d.Seconds(2.5);                                              // ads and the banner load
+  if (!shot.boot) {
+    d.Frames(2);
+    if (UiController::Instance) UiController::Instance->Init();  // the balance as set above
+    d.Seconds(2.5);                                              // ads and the banner load
+  }
   shot.drive(d);
+  render.SetDevice(platform.Device());
   render.RequestScreenshot(path);
   d.Frames(1);
   Files::RemoveAll(data);
   return true;
 }
 
+struct Size {
+  int w, h;
+  bool notch;
+  std::string Name() const { return std::to_string(w) + "x" + std::to_string(h); }
+  ScreenRect Safe() const {
+    return notch ? ScaleNormalizedRect(kSimulatedNotch, static_cast<float>(w), static_cast<float>(h))
+                 : ScreenRect{0, 0, static_cast<float>(w), static_cast<float>(h)};
+  }
+};
+
+std::vector<std::string> SplitCommas(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream in(text);
+  for (std::string item; std::getline(in, item, ',');)
+    if (!item.empty()) out.push_back(item);
+  return out;
+}
+
+std::optional<Size> ParseSize(const std::string& text) {
+  Size s{};
+  char x = 0;
+  std::stringstream in(text);
+  if (!(in >> s.w >> x >> s.h) || x != 'x' || s.w < 16 || s.h < 16) return std::nullopt;
+  std::string rest;
+  in >> rest;
+  if (rest == "n") {
+    s.notch = true;
+  } else if (!rest.empty()) {
+    return std::nullopt;
+  }
+  return s;
+}
+
+// Screens of the golden set: menus over a world that has not started moving yet, so they hold the
+// layout and change only when a screen does (or the first level's look, when the goldens are
+// refreshed on purpose).
+constexpr const char* kGoldenShots[] = {"consent", "start", "settings", "withdraw", "skins_ball", "rate"};
+constexpr Size kGoldenSize{270, 480, false};
+// A golden is kept at a fifth of the rendered size and compared on a 27x48 grid of cell means.
+constexpr int kGoldenWidth = 54, kGoldenHeight = 96, kGridCols = 27, kGridRows = 48;
+// Mean channel difference one grid cell may show (0..255): rounding and antialiasing stay under a
+// few units; a moved or missing button changes the cells it left or reached by far more.
+constexpr float kCellLimit = 24;
+constexpr int kSheetColumns = 9;
+
 }  // namespace
 }  // namespace zarn
 
 int main(int argc, char** argv) {
   using namespace zarn;
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: zarn_screens OUT_DIR [--only NAME]\n");
+  auto usage = [] {
+    std::fprintf(stderr,
+                 "usage: zarn_screens OUT_DIR [--only NAME,...] [--sizes WxH[n],...] [--sheet FILE]\n"
+                 "       zarn_screens OUT_DIR --goldens DIR (--check | --write)\n");
     return 2;
-  }
+  };
+  if (argc < 2) return usage();
   const std::string out = argv[1];
-  const std::string only = argc >= 4 && std::string(argv[2]) == "--only" ? argv[3] : "";
+  std::vector<std::string> only;
+  std::vector<Size> sizes = {{540, 960, false}, {1170, 2532, true}, {1536, 2048, false}};
+  std::string sheet, goldens;
+  enum class GoldenMode { None, Check, Write } mode = GoldenMode::None;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--only" && hasValue) {
+      only = SplitCommas(argv[++i]);
+    } else if (arg == "--sizes" && hasValue) {
+      sizes.clear();
+      for (const std::string& t : SplitCommas(argv[++i])) {
+        std::optional<Size> size = ParseSize(t);
+        if (!size) {
+          std::fprintf(stderr, "zarn_screens: \"%s\" is not a size like 540x960 or 1170x2532n\n", t.c_str());
+          return 2;
+        }
+        sizes.push_back(*size);
+      }
+    } else if (arg == "--sheet" && hasValue) {
+      sheet = argv[++i];
+    } else if (arg == "--goldens" && hasValue) {
+      goldens = argv[++i];
+    } else if (arg == "--check" || arg == "--write") {
+      mode = arg == "--check" ? GoldenMode::Check : GoldenMode::Write;
+    } else {
+      return usage();
+    }
+  }
+  if (goldens.empty() != (mode == GoldenMode::None)) return usage();
+  if (!goldens.empty()) {
+    only.assign(std::begin(kGoldenShots), std::end(kGoldenShots));
+    sizes = {kGoldenSize};
+  }
   std::error_code ec;
   if (std::filesystem::create_directories(out, ec); ec) {
     std::fprintf(stderr, "zarn_screens: cannot make %s: %s\n", out.c_str(), ec.message().c_str());
@@ -170,11 +272,31 @@ int main(int argc, char** argv) {
   Log::SetMinimumLevel(LogLevel::Warning);
 
   const std::vector<Shot> shots = {
+      {"boot", 0, true, [](Driver& d) { d.Frames(3); }, nullptr, true},
+      {"consent", 0, true,
+       [](Driver& d) {
+         d.Until(
+             [] {
+               return ConsentDataController::IsConsentApplies() && KovelLoader::Instance &&
+                      KovelLoader::Instance->ConsentDataControllerRef &&
+                      KovelLoader::Instance->ConsentDataControllerRef->IsConsentWaiting;
+             },
+             5);
+         d.Seconds(0.3);
+       },
+       "DE", true},
       {"start", 0, true, [](Driver&) {}},
       {"hud", 3, true,
        [](Driver& d) {
          d.Start();
          d.Seconds(3);
+       }},
+      {"fever", 3, true,
+       [](Driver& d) {
+         d.Start();
+         d.Seconds(1.5);
+         if (Fever* f = d.engine.FindObjectOfType<Fever>()) f->StartFever();
+         d.Seconds(0.6);
        }},
       {"lost_offer", 0, true,
        [](Driver& d) {
@@ -282,13 +404,17 @@ int main(int argc, char** argv) {
          d.Click(d.Ui().LostScreenRef->WatchVideoButton.Get());
          d.Seconds(2);
        }},
-  };
-  struct Size {
-    int w, h;
-    bool notch;
+      {"console", 0, true,
+       [](Driver& d) {
+         if (!DeviceConsole::Current) DebugTools::AddDeviceConsole();
+         d.Frames(2);
+         if (DeviceConsole::Current) DeviceConsole::Current->SetVisible(true);
+         d.Seconds(0.3);
+       }},
   };
   int failed = 0;
-  for (Size s : {Size{540, 960, false}, Size{1170, 2532, true}, Size{1536, 2048, false}}) {
+  std::vector<Picture> sheetShots;
+  for (const Size& s : sizes) {
     HeadlessPlatform platform;
     HeadlessOptions o;
     o.width = s.w;
@@ -298,18 +424,49 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "zarn_screens: no GL, nothing drawn\n");
       return 1;
     }
+    int inRow = 0;
     for (const Shot& shot : shots) {
-      if (!only.empty() && only != shot.name) continue;
-      const ScreenRect safe = s.notch ? ScaleNormalizedRect(kSimulatedNotch, s.w, s.h)
-                                      : ScreenRect{0, 0, static_cast<float>(s.w), static_cast<float>(s.h)};
-      const std::string path =
-          out + "/" + shot.name + "_" + std::to_string(s.w) + "x" + std::to_string(s.h) + ".png";
-      if (TakeShot(platform, shot, path, safe)) {
-        std::printf("%s\n", path.c_str());
-      } else {
+      if (!only.empty() && std::find(only.begin(), only.end(), shot.name) == only.end()) continue;
+      const std::string path = out + "/" + shot.name + "_" + s.Name() + ".png";
+      Picture picture;
+      if (!TakeShot(platform, shot, path, s.Safe()) || !LoadPicture(path, picture)) {
         ++failed;
+        continue;
       }
+      if (s.notch) {
+        PaintInsets(picture, s.Safe());
+        SavePicture(path, picture);
+      }
+      std::printf("%s\n", path.c_str());
+      ++inRow;
+      if (!sheet.empty()) sheetShots.push_back(std::move(picture));
+      if (goldens.empty()) continue;
+      const std::string golden = goldens + "/" + shot.name + ".png";
+      if (mode == GoldenMode::Write) {
+        if (!SavePicture(golden, Shrink(picture, kGoldenWidth, kGoldenHeight))) ++failed;
+        continue;
+      }
+      Picture expected;
+      if (!LoadPicture(golden, expected)) {
+        ++failed;
+        continue;
+      }
+      const PictureDifference diff = ComparePictures(picture, expected, kGridCols, kGridRows);
+      const bool ok = diff.worstCell <= kCellLimit;
+      std::printf("  %s %s: worst cell %.1f at (%d, %d) of %dx%d, limit %.0f\n",
+                  ok ? "same as" : "DIFFERS from", golden.c_str(), diff.worstCell, diff.worstX, diff.worstY,
+                  kGridCols, kGridRows, kCellLimit);
+      if (!ok) ++failed;
     }
+    // Each size starts a new row of the sheet.
+    while (!sheet.empty() && inRow % kSheetColumns != 0) {
+      sheetShots.emplace_back();
+      ++inRow;
+    }
+  }
+  if (!sheet.empty() && !sheetShots.empty()) {
+    if (!SavePicture(sheet, ContactSheet(sheetShots, kSheetColumns, 480))) ++failed;
+    std::printf("%s\n", sheet.c_str());
   }
   return failed ? 1 : 0;
 }

@@ -11,7 +11,7 @@
 namespace zarn {
 
 /// What a harness run answers when the consent question appears.
-enum class ConsentAnswer { Yes, Wait };
+enum class ConsentAnswer { Yes, No, Wait };
 
 struct SessionOptions {
   std::string scene = "Game";

@@ -373,6 +373,10 @@ void Analytics::OnConsentGiven() {
   SendDirect(ConsentGiven, ConsentGiven, {{"level", CurrentLevel()}}, 1.0f);
 }
 
+void Analytics::OnConsentRefused() {
+  SendDirect(ConsentRefused, ConsentRefused, {{"level", CurrentLevel()}}, 1.0f);
+}
+
 void Analytics::OnConsentWithdraw(std::string_view withdrawrResponse) {
   SendDirect(ConsentWithdraw, ConsentWithdraw,
              {{"level", CurrentLevel()}, {"withdraw_response", std::string(withdrawrResponse)}}, 1.0f);

@@ -48,6 +48,7 @@ class Analytics : public Component {
   static constexpr const char* RetentionConversion = "RetentionD";
   static constexpr const char* ConsentPopup = "consent_popup";
   static constexpr const char* ConsentGiven = "consent_given";
+  static constexpr const char* ConsentRefused = "consent_refused";
   static constexpr const char* ConsentWithdraw = "consent_withdraw";
   static constexpr const char* Returning = "ReturningD";
   static constexpr const char* ShopOpen = "shop_open";
@@ -101,6 +102,7 @@ class Analytics : public Component {
   static void OnRewardNotReady(RewardType type);
   static void OnConsentPopupShow();
   static void OnConsentGiven();
+  static void OnConsentRefused();
   static void OnConsentWithdraw(std::string_view withdrawrResponse);
 
   /// The died-piece name as reported: cut at the first "(", every " #" replaced by "_".

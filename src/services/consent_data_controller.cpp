@@ -21,19 +21,25 @@ void ConsentDataController::Init() {
 }
 
 bool ConsentDataController::CanRequestConsentOfData() const {
-  return !IsDataConsentGiven() && IsConsentApplies();
+  return !IsDataConsentGiven() && !IsDataConsentRefused() && IsConsentApplies();
 }
 
 bool ConsentDataController::IsConsentApplies() {
   return sdk::TestAdNetwork::GetConsentDialogState() == sdk::ConsentDialogState::Applies;
 }
 
-bool ConsentDataController::IsDataConsentGiven() { return Prefs::GetInt(DataConsentGivenKey, 0) == 1; }
+bool ConsentDataController::IsDataConsentGiven() {
+  return Prefs::GetInt(DataConsentGivenKey, 0) == ConsentGiven;
+}
 
-void ConsentDataController::ShowConsentScreen(std::function<void()> onConsentGiven) {
+bool ConsentDataController::IsDataConsentRefused() {
+  return Prefs::GetInt(DataConsentGivenKey, 0) == ConsentRefused;
+}
+
+void ConsentDataController::ShowConsentScreen(std::function<void()> onAnswered) {
   Analytics::OnConsentPopupShow();
   IsConsentWaiting = true;
-  _onConsentGiven = std::move(onConsentGiven);
+  _onAnswered = std::move(onAnswered);
   if (ConsentView* screen = ConsentScreen.Get()) {
     screen->Show();
   } else {
@@ -43,30 +49,30 @@ void ConsentDataController::ShowConsentScreen(std::function<void()> onConsentGiv
 
 void ConsentDataController::OnConsentOfDataGiven() {
   Analytics::OnConsentGiven();
-  sdk::TestAdNetwork::SetHasUserConsent(true);
-  Prefs::SetInt(DataConsentGivenKey, 1);
-  IsConsentWaiting = false;
-  if (ConsentView* screen = ConsentScreen.Get()) screen->Hide();
-  // Moved out first: the action may ask the question again, which replaces it.
-  if (auto action = std::move(_onConsentGiven)) {
-    _onConsentGiven = nullptr;
-    action();
-  }
+  Answer(ConsentGiven, true);
+}
+
+void ConsentDataController::OnConsentOfDataRefused() {
+  Analytics::OnConsentRefused();
+  Answer(ConsentRefused, false);
 }
 
 void ConsentDataController::OnWithdrawOfConsent() {
-  Prefs::SetInt(DataConsentGivenKey, 0);
-  if (_hideBanner) _hideBanner();
-  if (ConsentView* screen = WithdrawScreen.Get()) screen->Hide();
-  ShowConsentScreen([this] {
-    if (_showBanner) _showBanner();
-  });
   Analytics::OnConsentWithdraw("withdraw");
+  Answer(ConsentRefused, false);
 }
 
-void ConsentDataController::SetBannerActions(std::function<void()> hide, std::function<void()> show) {
-  _hideBanner = std::move(hide);
-  _showBanner = std::move(show);
+void ConsentDataController::Answer(int stored, bool consent) {
+  sdk::TestAdNetwork::SetHasUserConsent(consent);
+  Prefs::SetInt(DataConsentGivenKey, stored);
+  IsConsentWaiting = false;
+  if (ConsentView* screen = ConsentScreen.Get()) screen->Hide();
+  if (ConsentView* screen = WithdrawScreen.Get()) screen->Hide();
+  // Moved out first: the action may ask the question again, which replaces it.
+  if (auto action = std::move(_onAnswered)) {
+    _onAnswered = nullptr;
+    action();
+  }
 }
 
 }  // namespace zarn

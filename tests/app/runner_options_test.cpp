@@ -81,6 +81,7 @@ TEST(RunnerOptions, BadValuesAreRefusedNamingTheOption) {
       {{"--region", "DEU"}, "--region: 'DEU' is not a two-letter country code"},
       {{"--region", "D1"}, "--region: 'D1' is not a two-letter country code"},
       {{"--fever-at", "1"}, "--fever-at needs --headless"},
+      {{"--consent", "maybe"}, "--consent: 'maybe' is not 'yes', 'no' or 'wait'"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -124,9 +125,17 @@ TEST(RunnerOptions, GoodValuesLandInTheirFieldsAndMarkHarnessRuns) {
     EXPECT_NE(o->takeContinue, o->multiplyGems) << flag << " sets only its own choice";
   }
 
-  // A plain window run, even sized or with the overlay, is the player's own.
-  for (auto words : {std::initializer_list<std::string_view>{},
-                     {"--width", "400", "--height", "800", "--stats", "--data-dir", "d"}}) {
+  for (auto [word, answer] : {std::pair{"yes", ConsentAnswer::Yes}, std::pair{"no", ConsentAnswer::No},
+                              std::pair{"wait", ConsentAnswer::Wait}}) {
+    o = Parse({"--consent", word}, &error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->session.consentAnswer, answer) << word;
+  }
+
+  // A plain window run, even sized, with the overlay or a phone's safe area, is the player's own.
+  for (auto words :
+       {std::initializer_list<std::string_view>{},
+        {"--width", "400", "--height", "800", "--stats", "--data-dir", "d", "--safe-area", "notch"}}) {
     o = Parse(words, &error);
     ASSERT_TRUE(o) << error;
     EXPECT_FALSE(o->harness);
@@ -152,10 +161,10 @@ TEST(RunnerOptions, HelpGivesEachOptionOneLineThatTheParserKnows) {
     EXPECT_FALSE(error.starts_with("unknown option")) << name << " is in the help but not accepted";
   }
   for (const char* name :
-       {"--headless", "--scene",      "--frames",        "--seconds",       "--level",   "--data-dir",
-        "--tap-at",   "--screenshot", "--screenshot-at", "--report",        "--seed",    "--width",
-        "--height",   "--stats",      "--autopilot",     "--levels",        "--timeout", "--region",
-        "--consent",  "--help",       "--take-continue", "--multiply-gems", "--fever-at"})
+       {"--headless", "--scene",      "--frames",        "--seconds",       "--level",    "--data-dir",
+        "--tap-at",   "--screenshot", "--screenshot-at", "--report",        "--seed",     "--width",
+        "--height",   "--stats",      "--autopilot",     "--levels",        "--timeout",  "--region",
+        "--consent",  "--help",       "--take-continue", "--multiply-gems", "--fever-at", "--safe-area"})
     EXPECT_NE(names.find(std::string(" ") + name + " "), std::string::npos) << name << " has no help line";
 }
 

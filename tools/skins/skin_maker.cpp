@@ -42,7 +42,7 @@ struct Skin {
 
 // Catalogue order is this order. The free records are what a fresh install uses.
 const Skin kSkins[] = {
-    {"ball_default", kBall, "", kFree, 0, {}},
+    {"ball_default", kBall, "classic", kFree, 0, {}},
     {"default", kPlayer, "", kFree, 0, {0.2f, 0.55f, 1}},
     {"hole_default", kHole, "", kFree, 0, {}},
     {"ball_beach", kBall, "beach", kReachLevel, 2, {}},

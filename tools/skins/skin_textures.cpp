@@ -41,6 +41,15 @@ using BallPattern = std::function<Rgb(float u, float v)>;
 
 const std::map<std::string, BallPattern>& Balls() {
   static const std::map<std::string, BallPattern> patterns = {
+      // The free ball: the game's yellow, with a seam and big spots that turn as it rolls.
+      {"classic",
+       [](float u, float v) -> Rgb {
+         const Rgb yellow{255, 208, 52}, seam{240, 140, 30}, spot{255, 250, 235};
+         if (std::abs(v - 0.5f) < 0.025f) return seam;
+         const float cu = u * 4 + (v > 0.5f ? 0.5f : 0), cv = v > 0.5f ? (v - 0.5f) * 4 : v * 4;
+         const float du = cu - std::floor(cu) - 0.5f, dv = cv - 1.0f;
+         return du * du + dv * dv * 0.35f < 0.06f ? spot : yellow;
+       }},
       {"beach",
        [](float u, float v) -> Rgb {
          if (v < 0.1f || v > 0.9f) return {250, 250, 245};

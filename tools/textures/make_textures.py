@@ -84,7 +84,41 @@ def checker():
     return png(cell * cols, cell * lines, rows)
 
 
-TEXTURES = {"BlobShadow.png": blob_shadow, "HoleRim.png": hole_rim, "HolePit.png": hole_pit, "Checker.png": checker}
+def confetti_strip():
+    # A paper strip, twice as tall as wide, with soft edges: spinning, it flips like paper.
+    size = 64
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            dx, dy = abs(x + 0.5 - size / 2) - 12, abs(y + 0.5 - size / 2) - 26
+            edge = max(dx, dy)
+            a = int(round(255 * (1 - smoothstep(-1.0, 1.0, edge))))
+            row.append((255, 255, 255, a))
+        rows.append(row)
+    return png(size, size, rows)
+
+
+def confetti_star():
+    # A five-pointed star; the fill test is by angle, the edge soft over a pixel.
+    size = 64
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            px, py = x + 0.5 - size / 2, size / 2 - (y + 0.5)
+            r = math.hypot(px, py)
+            ang = math.atan2(py, px) - math.pi / 2
+            k = (ang % (2 * math.pi / 5)) / (2 * math.pi / 5)
+            reach = 12 + 17 * abs(1 - 2 * k) ** 1.6  # 12 in the notches, 29 at the points
+            a = int(round(255 * (1 - smoothstep(reach - 1, reach + 1, r))))
+            row.append((255, 255, 255, a))
+        rows.append(row)
+    return png(size, size, rows)
+
+
+TEXTURES = {"BlobShadow.png": blob_shadow, "HoleRim.png": hole_rim, "HolePit.png": hole_pit, "Checker.png": checker,
+            "ConfettiStrip.png": confetti_strip, "ConfettiStar.png": confetti_star}
 
 
 def main(argv):

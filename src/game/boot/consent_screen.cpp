@@ -12,6 +12,7 @@ ZARN_REGISTER_COMPONENT(ConsentScreen);
 
 void ConsentScreen::VisitFields(FieldVisitor& v) {
   Visit(v, "GiveConsentButton", GiveConsentButton);
+  Visit(v, "RefuseConsentButton", RefuseConsentButton);
   Visit(v, "PrivacyPolicyButton", PrivacyPolicyButton);
 }
 
@@ -21,6 +22,12 @@ void ConsentScreen::Init(ConsentDataController& controller) {
     b->OnClick.RemoveAllListeners();
     b->OnClick.AddListener([ref] {
       if (ConsentDataController* c = ref.Get()) c->OnConsentOfDataGiven();
+    });
+  }
+  if (Button* b = RefuseConsentButton.Get()) {
+    b->OnClick.RemoveAllListeners();
+    b->OnClick.AddListener([ref] {
+      if (ConsentDataController* c = ref.Get()) c->OnConsentOfDataRefused();
     });
   }
   if (Button* b = PrivacyPolicyButton.Get()) {

@@ -1,6 +1,6 @@
-// The consent question: a full-screen panel over the splash (and later over the game) with a short
-// explanation, a link to the privacy policy and one button that gives consent. It stays up until
-// that button is pressed; there is no way around it, as the ads cannot load without an answer.
+// The consent question: a full-screen panel over the splash with a short explanation, a link to the
+// privacy policy and two answers of equal weight, Accept and "No thanks". It stays up until one is
+// pressed: the ads cannot load before an answer, but either answer lets the game on.
 #pragma once
 
 #include "services/consent_data_controller.h"
@@ -13,6 +13,7 @@ class ConsentScreen : public ConsentView {
   ZARN_COMPONENT(ConsentScreen)
  public:
   Ref<Button> GiveConsentButton;
+  Ref<Button> RefuseConsentButton;
   Ref<Button> PrivacyPolicyButton;
 
   void VisitFields(FieldVisitor& v) override;

@@ -98,13 +98,6 @@ class MaxLoader : public IKovelLoaderProcess {
       co_return task->Fail("the ad service did not start: " +
                            (init->IsDone() ? init->Error() : std::string("no answer in time")));
     }
-    consent->SetBannerActions(
-        [adsRef] {
-          if (VideoAdsMax* a = adsRef.Get()) a->HideBanner();
-        },
-        [adsRef] {
-          if (VideoAdsMax* a = adsRef.Get()) a->ShowBanner();
-        });
     consent->Init();
     // The wrapper's routines need it active: ads load once the game scene is up.
     auto loadAds = [loader, adsRef] {
@@ -114,6 +107,7 @@ class MaxLoader : public IKovelLoaderProcess {
         });
     };
     if (consent->CanRequestConsentOfData()) {
+      // Either answer lets the game on: a refusal only makes the ads non-personalised.
       consent->ShowConsentScreen([loader, loadAds] {
         loadAds();
         if (KovelLoader* l = loader.Get()) l->OpenGameScreen();

@@ -25,9 +25,10 @@ const std::array<Color32, 11> ColorController::WallColors = {
     Hex(0xFFFFFF), Hex(0xC6D7C5), Hex(0xFFE1AF), Hex(0xFF78E4), Hex(0xFF4350)};
 const std::array<Color32, 7> ColorController::BackgroundColors = {
     Hex(0x105187), Hex(0x880CE7), Hex(0x00595C), Hex(0xBF4D1C), Hex(0x478193), Hex(0x28FF8D), Hex(0xFF007E)};
-const std::array<Color32, 8> ColorController::ItemColors = {Hex(0xC178FA), Hex(0x2EDB3C), Hex(0xFD3D47),
-                                                            Hex(0x14D3F1), Hex(0xF1A000), Hex(0xE0E0E0),
-                                                            Hex(0xF4CB89), Hex(0xFF5B00)};
+// The last two are dark inks: on a light ground only they stand out from the track.
+const std::array<Color32, 10> ColorController::ItemColors = {
+    Hex(0xC178FA), Hex(0x2EDB3C), Hex(0xFD3D47), Hex(0x14D3F1), Hex(0xF1A000),
+    Hex(0xE0E0E0), Hex(0xF4CB89), Hex(0xFF5B00), Hex(0x2B3150), Hex(0x7A2E8E)};
 
 void ZarnColorScheme::VisitFields(FieldVisitor& v) {
   Visit(v, "Background", Background);
@@ -54,6 +55,7 @@ void ColorController::VisitFields(FieldVisitor& v) {
   Visit(v, "Items0Mat", Items0Mat);
   Visit(v, "Items1Mat", Items1Mat);
   Visit(v, "HoleMaterial", HoleMaterial);
+  Visit(v, "SurroundMat", SurroundMat);
   Visit(v, "BonusLevelColorScheme", BonusLevelColorScheme);
   Visit(v, "Colors", Colors);
 }
@@ -87,6 +89,8 @@ void ColorController::SetColors(int level) {
 
 void ColorController::ApplyBackground(Color c) {
   if (BackgroundMat) BackgroundMat->SetColor(c);
+  // The land around the track: the sky's hue, darker, so the lit track stands on something.
+  if (SurroundMat) SurroundMat->SetColor({c.r * 0.45f, c.g * 0.45f, c.b * 0.45f, 1});
   // The sky is the camera's clear colour (and the fog's), so it follows the background material.
   if (Camera* cam = Camera::Main()) cam->SetBackgroundColor(c);
 }

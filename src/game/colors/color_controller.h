@@ -36,13 +36,14 @@ class ColorController : public Component {
  public:
   std::shared_ptr<Material> BackgroundMat, GroundMat, WallMat, Items0Mat, Items1Mat;
   std::shared_ptr<Material> HoleMaterial;
+  std::shared_ptr<Material> SurroundMat;  ///< optional: the land beside the track, from the sky's colour
   ZarnBonusColorScheme BonusLevelColorScheme;
   std::vector<ZarnColorScheme> Colors;
 
   static const std::array<Color32, 11> GroundColors;
   static const std::array<Color32, 11> WallColors;
   static const std::array<Color32, 7> BackgroundColors;
-  static const std::array<Color32, 8> ItemColors;
+  static const std::array<Color32, 10> ItemColors;
 
   static Color32 IntColor(uint32_t aCol);
 

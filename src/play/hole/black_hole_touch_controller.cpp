@@ -12,6 +12,7 @@ ZARN_REGISTER_COMPONENT(BlackHoleTouchController);
 
 void BlackHoleTouchController::VisitFields(FieldVisitor& v) {
   Visit(v, "Sensitivity", Sensitivity);
+  Visit(v, "ForwardSensitivity", ForwardSensitivity);
   Visit(v, "MaxX", MaxX);
   Visit(v, "MinZ", MinZ);
   Visit(v, "MaxZ", MaxZ);
@@ -61,7 +62,8 @@ void BlackHoleTouchController::UpdateEditor(Vec3 mousePos, bool isMouseDown, boo
 void BlackHoleTouchController::MoveBy(Vec2 screenDelta) {
   float height = static_cast<float>(Screen::Height());
   if (height <= 0 || !_t) return;
-  Vec2 m = screenDelta * (Sensitivity / height);
+  const Vec2 units = UnitsPerScreenHeight();
+  const Vec2 m{screenDelta.x * units.x / height, screenDelta.y * units.y / height};
   Vec3 delta = ClampMove({m.x, 0, m.y});
   _t->SetPosition(_t->Position() + _t->Rotation() * delta);  // in the hole's own axes
 }

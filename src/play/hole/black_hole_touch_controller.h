@@ -1,7 +1,9 @@
 // Turns a one-finger drag into a movement of the hole on the ground plane. The level runtime carries
 // the hole forward with the ball; this only adds the player's offsets, within ±MaxX and a Z window
 // [ball + MinZ, ball + MaxZ]. A component that would leave the window is dropped whole for that
-// frame. One full screen height of finger travel moves the hole by Sensitivity world units.
+// frame. One full screen height of finger travel moves the hole by Sensitivity world units sideways
+// and by ForwardSensitivity forward and back (the camera foreshortens the ground along the track, so
+// it takes more to follow the finger there).
 #pragma once
 
 #include "engine/core/component.h"
@@ -17,6 +19,7 @@ class BlackHoleTouchController : public Component {
   static constexpr const char* UIPreventTag = "UiPrevent";
 
   float Sensitivity = 1.6f;
+  float ForwardSensitivity = 0;  ///< 0: the same as Sensitivity
   float MaxX = 0.45f;
   float MinZ = -0.3f;
   float MaxZ = 2.3f;
@@ -31,6 +34,10 @@ class BlackHoleTouchController : public Component {
   void UpdateMobile();
   void UpdateEditor(Vec3 mousePos, bool isMouseDown, bool isMouse);
   Vec3 ClampMove(Vec3 delta) const;
+  /// World units per screen height of finger travel: x sideways, y forward.
+  Vec2 UnitsPerScreenHeight() const {
+    return {Sensitivity, ForwardSensitivity > 0 ? ForwardSensitivity : Sensitivity};
+  }
   bool TouchEnabled() const { return _touchEnabled; }
 
  private:

@@ -8,6 +8,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "engine/ui/ui_tweens.h"
 #include "game/flow/game_controller.h"
 #include "game/runtime/level.h"
 #include "game/wallet/player_manager.h"
@@ -56,6 +57,9 @@ void WonScreen::VisitFields(FieldVisitor& v) {
   Visit(v, "multiplyWithRewardedButton", multiplyWithRewardedButton);
   Visit(v, "buttonExtraGemAmount", buttonExtraGemAmount);
   Visit(v, "collectedGemText", collectedGemText);
+  Visit(v, "GiftGroup", GiftGroup);
+  Visit(v, "GiftFill", GiftFill);
+  Visit(v, "GiftText", GiftText);
 }
 
 namespace {
@@ -87,6 +91,7 @@ void WonScreen::Init(int level) {
   }
   Render(state);
   PopIn();
+  ShowGiftProgress(level);
   GameController* game = GameController::Instance;
   if (state == WinScreenState::Normal && game && game->LevelRef)
     game->LevelRef->StartRestartGameplayCoroutine();
@@ -176,8 +181,48 @@ void WonScreen::Render(WinScreenState s) {
     b->OnClick.AddListener([this] { OnClickMultiplyGem(); });
   }
   const int collected = Collected();
-  if (Text* t = collectedGemText.Get()) t->SetText("<sprite=0>" + std::to_string(collected) + "\nCollected!");
+  if (Text* t = collectedGemText.Get()) {
+    t->SetText("<sprite=0>" + std::to_string(collected) + "\nCollected!");
+    // The gems count up to what the level gave, so the player sees them arrive.
+    if (look.bonus && collected > 0) {
+      Tweens::Kill(t);
+      Ref<Text> ref(t);
+      Tweens::Value(0, static_cast<float>(collected), 0.9f,
+                    [ref, shown = -1](float v) mutable {
+                      const int n = static_cast<int>(v + 0.5f);
+                      if (Text* text = ref.Get(); text && n != shown) {
+                        shown = n;
+                        text->SetText("<sprite=0>" + std::to_string(n) + "\nCollected!");
+                      }
+                    })
+          .SetDelay(0.25f)
+          .SetEase(Ease::OutCubic)
+          .SetTarget(t);
+    }
+  }
   if (Text* t = buttonExtraGemAmount.Get()) t->SetText("+" + std::to_string(3 * collected));
+}
+
+void WonScreen::ShowGiftProgress(int level) {
+  Node* group = GiftGroup.Get();
+  if (!group) return;
+  int previous = -1, next = -1;
+  if (state == WinScreenState::Normal) SkinManager::GiftLevelsAround(level, 30, previous, next);
+  group->SetActive(next >= 0);
+  if (next < 0) return;
+  // Wins since the last gift out of the wins the next one takes; the bar grows by this one.
+  const float span = static_cast<float>(next - previous);
+  const float before = static_cast<float>(level - previous) / span;
+  const float after = static_cast<float>(level + 1 - previous) / span;
+  if (Image* fill = GiftFill.Get()) {
+    Tweens::Kill(fill);
+    fill->SetFillAmount(before);
+    UiTweens::FillAmount(fill, after, 0.7f).SetDelay(0.35f).SetEase(Ease::OutCubic);
+  }
+  const int wins = next - level;
+  if (Text* t = GiftText.Get())
+    t->SetText(wins <= 1 ? std::string("A new skin next level!")
+                         : "New skin in " + std::to_string(wins) + " levels");
 }
 
 void WonScreen::PopIn() {

@@ -2,7 +2,7 @@
 // level it offers to claim the collected gems or to triple them for a rewarded video. The slot of
 // the skin offer (RewardViewGroup) shows the skin catalogue's offer, given at once ("USE NOW") or for
 // a rewarded video ("WATCH"), and stays hidden while no skin is offered. A plain win ends by a tap
-// or by itself after 4 s.
+// or by itself after 4 s. A plain win also fills a bar towards the next skin gift.
 #pragma once
 
 #include <string>
@@ -41,6 +41,9 @@ class WonScreen : public Component {
   Ref<Node> BonusLevelEndGroup;
   Ref<Button> multiplyWithRewardedButton;
   Ref<Text> buttonExtraGemAmount, collectedGemText;
+  Ref<Node> GiftGroup;  ///< optional: progress towards the next skin gift, on a plain win
+  Ref<Image> GiftFill;
+  Ref<Text> GiftText;
 
   void VisitFields(FieldVisitor& v) override;
   void Init(int level);
@@ -56,6 +59,7 @@ class WonScreen : public Component {
   void SetLevelText(int level);
   void DecideWinScreenState(bool isSkinUnlocked);
   void PopIn();
+  void ShowGiftProgress(int level);
 };
 
 }  // namespace zarn

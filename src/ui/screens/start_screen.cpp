@@ -14,6 +14,7 @@
 #include "engine/ui/ui_tweens.h"
 #include "game/flow/game_controller.h"
 #include "game/wallet/player_manager.h"
+#include "play/ball/protect_ball.h"
 #include "util/kovel_coroutine.h"
 
 namespace zarn {
@@ -23,6 +24,8 @@ ZARN_REGISTER_COMPONENT(StartScreen);
 void StartScreen::VisitFields(FieldVisitor& v) {
   Visit(v, "LeftArrow", LeftArrow);
   Visit(v, "RightArrow", RightArrow);
+  Visit(v, "UpArrow", UpArrow);
+  Visit(v, "DownArrow", DownArrow);
   Visit(v, "TutorialHand", TutorialHand);
   Visit(v, "Desc", Desc);
   Visit(v, "Protect", Protect);
@@ -37,7 +40,14 @@ void StartScreen::OnEnable() { OnShown(); }
 void StartScreen::OnShown() {
   SetGemAmount(PlayerManager::SavedGemAmount());
   const int level = GameController::Instance ? GameController::Instance->CurrentLevel() : 0;
-  if (Text* p = Protect.Get()) p->GetNode().SetActive(level >= 0);
+  if (Text* p = Protect.Get()) {
+    p->GetNode().SetActive(level >= 0);
+    // The tip names what this run protects: the ball, or the runner or log that takes its place.
+    const int type = ProtectBall::GameplayType();
+    p->SetText(type == ProtectBall::CocukAdamType ? "Protect the runner!"
+               : type == ProtectBall::LogType     ? "Protect the log!"
+                                                  : "Protect the ball!");
+  }
   if (Text* s = Stage.Get()) s->GetNode().SetActive(false);
   if (_spawnGems) SpawnGems();
 }
@@ -47,14 +57,18 @@ void StartScreen::Start() {
   RectTransform* rt = hand ? hand->Rect() : nullptr;
   if (!rt || _handStarted) return;
   _handStarted = true;
+  // The hand circles through the four arrows: the hole goes forward and back as well as sideways.
   // A quarter of the screen's width each way, in the canvas's units (the hand lives in its space).
-  const float x0 = rt->AnchoredPosition().x;
+  const Vec2 c = rt->AnchoredPosition();
   Canvas* canvas = rt->GetCanvas();
   const float d = 0.25f * (canvas ? canvas->Size().x : 1080.0f);
+  const float up = 0.45f * d;
   _hand = Tweens::Sequence()
-              .Append(UiTweens::AnchorPosX(rt, x0 - d, 0.5f).SetEase(Ease::Linear))
-              .Append(UiTweens::AnchorPosX(rt, x0 + d, 1.0f).SetEase(Ease::Linear))
-              .Append(UiTweens::AnchorPosX(rt, x0, 0.5f).SetEase(Ease::Linear))
+              .Append(UiTweens::AnchorPos(rt, {c.x - d, c.y}, 0.5f).SetEase(Ease::InOutSine))
+              .Append(UiTweens::AnchorPos(rt, {c.x, c.y + up}, 0.5f).SetEase(Ease::InOutSine))
+              .Append(UiTweens::AnchorPos(rt, {c.x + d, c.y}, 0.5f).SetEase(Ease::InOutSine))
+              .Append(UiTweens::AnchorPos(rt, {c.x, c.y - up}, 0.5f).SetEase(Ease::InOutSine))
+              .Append(UiTweens::AnchorPos(rt, c, 0.3f).SetEase(Ease::InOutSine))
               .SetLoops(-1)
               .SetTarget(rt);
 }
@@ -70,7 +84,7 @@ void StartScreen::Update() {
 }
 
 void StartScreen::SetColor(const Pair<Color, Color>& colors) {
-  for (Ref<Image>* img : {&LeftArrow, &RightArrow, &TutorialHand})
+  for (Ref<Image>* img : {&LeftArrow, &RightArrow, &UpArrow, &DownArrow, &TutorialHand})
     if (Image* i = img->Get()) i->SetColor(colors.first);
   for (Ref<Text>* txt : {&Desc, &Protect, &GemAmount})
     if (Text* t = txt->Get()) t->SetColor(colors.first);

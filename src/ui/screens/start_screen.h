@@ -19,7 +19,7 @@ class Text;
 class StartScreen : public Component {
   ZARN_COMPONENT(StartScreen)
  public:
-  Ref<Image> LeftArrow, RightArrow, TutorialHand;
+  Ref<Image> LeftArrow, RightArrow, UpArrow, DownArrow, TutorialHand;
   Ref<Text> Desc, Protect, GemAmount, Stage;
   std::vector<Ref<Image>> gemSpawns;
   std::vector<Ref<Image>> TextBackings;

@@ -8,6 +8,7 @@
 #include "engine/log/log.h"
 #include "engine/tween/tweens.h"
 #include "engine/ui/button.h"
+#include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_tweens.h"
@@ -227,6 +228,12 @@ void UiController::ShowInfoText(const std::string& msg) {
   if (!rt) return;
   rt->SetAnchoredPosition(_origInfoTextPos);
   UiTweens::AnchorPosY(rt, _origInfoTextPos.y + 30, 2);
+  // Its dark backing keeps the message readable over any screen (yellow skin cells included).
+  if (Image* back = text->GetNode().GetComponent<Image>()) {
+    Tweens::Kill(back);
+    back->SetAlpha(InfoBackingAlpha);
+    UiTweens::Fade(back, 0, 0.5f).SetDelay(1.5f);
+  }
   Ref<Text> ref(text);
   UiTweens::Fade(text, 0, 0.5f).SetDelay(1.5f).OnComplete([ref] {
     if (Text* t = ref.Get()) t->GetNode().SetActive(false);

@@ -25,8 +25,9 @@ class KovelCrossPromoView;
 class UiController : public Component, public IGameScreens {
   ZARN_COMPONENT(UiController)
  public:
-  static UiController* Instance;               // raw: OnDestroy clears it
-  static constexpr float LoadingTimeout = 10;  ///< game seconds before the busy overlay hides itself
+  static UiController* Instance;                    // raw: OnDestroy clears it
+  static constexpr float LoadingTimeout = 10;       ///< game seconds before the busy overlay hides itself
+  static constexpr float InfoBackingAlpha = 0.85f;  ///< the floating message's dark pill
 
   Ref<StartScreen> StartScreenRef;
   Ref<Node> PlayScreen;

@@ -44,6 +44,8 @@ void SettingsButton::VisitFields(FieldVisitor& v) {
   Visit(v, "WithdrawDataButton", WithdrawDataButton);
   Visit(v, "WithdrawScreen", WithdrawScreenView);
   Visit(v, "WithdrawRowHeight", WithdrawRowHeight);
+  Visit(v, "OnColor", OnColor);
+  Visit(v, "OffColor", OffColor);
   Visit(v, "BgOpenAnimX", BgOpenAnimX);
   Visit(v, "IconOpenAnimX", IconOpenAnimX);
 }
@@ -53,10 +55,16 @@ SettingsController* Settings() {
   GameController* game = GameController::Instance;
   return game ? dynamic_cast<SettingsController*>(game->Settings.Get()) : nullptr;
 }
-void ShowLine(const Ref<Image>& line, bool show) {
-  if (Image* i = line.Get()) i->GetNode().SetActive(show);
-}
 }  // namespace
+
+void SettingsButton::ShowLine(const Ref<Image>& line, bool show) const {
+  Image* i = line.Get();
+  if (!i) return;
+  i->GetNode().SetActive(show);
+  // Off reads at a glance: the switch greys out under its strike-through.
+  if (Node* button = i->GetNode().Parent())
+    if (Image* face = button->GetComponent<Image>()) face->SetColor(show ? OffColor : OnColor);
+}
 
 void SettingsButton::Start() {
   _rect = GetNode().GetComponent<RectTransform>();

@@ -41,6 +41,8 @@ class SettingsButton : public Component {
   Ref<WithdrawScreen> WithdrawScreenView;
   /// The panel's height grows by this when the withdraw button is in it.
   float WithdrawRowHeight = 170;
+  Color OnColor{0x3D / 255.0f, 0x8B / 255.0f, 1, 1};  ///< a switch's face while on
+  Color OffColor{0x8E / 255.0f, 0x99 / 255.0f, 0xB8 / 255.0f, 1};
   float BgOpenAnimX = 0;
   float IconOpenAnimX = 0;
 
@@ -55,6 +57,7 @@ class SettingsButton : public Component {
   int PrivacyOpens() const { return _privacyOpens; }
 
  private:
+  void ShowLine(const Ref<Image>& line, bool show) const;
   void KillTweens();
   RectTransform* _rect = nullptr;
   float _bgOrigX = 3.4e38f;

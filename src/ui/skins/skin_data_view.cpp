@@ -23,6 +23,8 @@ void SkinDataView::VisitFields(FieldVisitor& v) {
   Visit(v, "button", button);
   Visit(v, "yellowPanel", yellowPanel);
   Visit(v, "greenPanel", greenPanel);
+  Visit(v, "lockedPanel", lockedPanel);
+  Visit(v, "lockedText", lockedText);
 }
 
 void SkinDataView::Awake() {
@@ -99,21 +101,17 @@ void SkinDataView::Render() {
     }
     return;
   }
-  // Locked: a video skin keeps a full panel behind a dimmed picture; a gem skin a full panel; the
-  // rest, which the player cannot act on here, fade.
+  // Locked: a skin the player can act on here (a video, gems) keeps the yellow panel; the rest sit
+  // on a calm grey-blue panel. The pictures stay nearly whole so the player sees what waits.
   const QuestType quest = data->questData ? data->questData->type : QuestType::ReachLevel;
-  Color panel = yellowPanel;
-  Color picture{1, 1, 1, 128 / 255.0f};
-  if (quest == QuestType::RewardedVideo) {
-    picture = Color32{125, 125, 125, 125}.ToColor();
-  } else if (quest != QuestType::SpendGem) {
-    panel.a *= 128 / 255.0f;
-  }
+  const bool actionable = quest == QuestType::RewardedVideo || quest == QuestType::SpendGem;
+  const Color panel = actionable ? yellowPanel : lockedPanel;
+  const Color picture{1, 1, 1, actionable ? 1.0f : 0.8f};
   if (bg) bg->SetColor(panel);
   if (preview) preview->SetColor(picture);
   if (info) {
     info->SetText(LockedQuestText(*data, SkinManager::AmountRewardedVideoWatch()));
-    info->SetColor(brown);
+    info->SetColor(actionable ? brown : lockedText);
   }
 }
 

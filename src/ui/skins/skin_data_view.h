@@ -26,8 +26,10 @@ class SkinDataView : public Component {
   Ref<Text> infoText;
   Ref<Node> newBadge;
   Ref<Button> button;
-  Color yellowPanel{1, 0.84f, 0.37f, 1};    ///< background of a cell not in use
-  Color greenPanel{0.3f, 0.85f, 0.42f, 1};  ///< background of the skin in use
+  Color yellowPanel{1, 0.84f, 0.37f, 1};      ///< background of a cell not in use
+  Color greenPanel{0.3f, 0.85f, 0.42f, 1};    ///< background of the skin in use
+  Color lockedPanel{0.74f, 0.77f, 0.88f, 1};  ///< a locked skin won by playing or watching
+  Color lockedText{0.17f, 0.19f, 0.31f, 1};
 
   std::shared_ptr<SkinData> data;  ///< none: a free cell
   bool isUnlocked = true;

@@ -207,6 +207,17 @@ std::vector<std::shared_ptr<SkinData>> SkinManager::CheckSkinLocks() {
                             [&m](const SkinData& s) { return m.IsSkinUnlocked(s); });
 }
 
+void SkinManager::GiftLevelsAround(int level, int horizon, int& previous, int& next) {
+  previous = next = -1;
+  if (!instance || level < 0) return;
+  const SkinManager& m = *instance;
+  auto unlocked = [&m](const SkinData& s) { return m.IsSkinUnlocked(s); };
+  for (int l = level + 1; l <= level + horizon && next < 0; ++l)
+    if (!EligibleSkinOffers(l, m.skinList, unlocked).empty()) next = l;
+  for (int l = level; l >= 0 && l > level - horizon && previous < 0; --l)
+    if (!EligibleSkinOffers(l, m.skinList, unlocked).empty()) previous = l;
+}
+
 void SkinManager::OnLevelWon(RewardSkinView& view, bool& isSkinUnlocked) {
   const auto offers = CheckSkinLocks();
   isSkinUnlocked = !offers.empty();

@@ -96,6 +96,9 @@ class SkinManager : public Component, public ISkinCatalogue {
 
   /// Locked skins eligible for the won screen's offer after the current level.
   static std::vector<std::shared_ptr<SkinData>> CheckSkinLocks();
+  /// The gift the won screen shows progress towards: the nearest level index after `level` whose
+  /// win offers a skin (within `horizon` levels), and the last one at or before it (-1: none).
+  static void GiftLevelsAround(int level, int horizon, int& previous, int& next);
   /// Fills the won screen's card: a video offer (a skin other than the last offer where it can) or a
   /// reached level's gift, unlocked at once. `isSkinUnlocked`: whether there is an offer.
   static void OnLevelWon(RewardSkinView& view, bool& isSkinUnlocked);

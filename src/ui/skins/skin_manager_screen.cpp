@@ -15,6 +15,7 @@
 #include "ui/skins/new_skin_notification.h"
 #include "ui/skins/skin_data_view.h"
 #include "ui/skins/skin_manager.h"
+#include "ui/skins/skin_offer_rules.h"
 #include "ui/skins/skin_screen_view.h"
 
 namespace zarn {
@@ -189,7 +190,10 @@ void SkinManager::OnLockedSkinTapped(SkinDataView& view) {
       break;
     case QuestType::ReachLevel:
     case QuestType::MultipleVideoWatch:
-      break;  // earned by playing and watching; nothing to do here
+      // Earned by playing and watching: the tap says how, so it is not a dead cell.
+      if (GameController* game = GameController::Instance)
+        game->ShowInfoText(LockedQuestHint(*skin, AmountRewardedVideoWatch()));
+      break;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "ui/skins/skin_offer_rules.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace zarn {
@@ -37,16 +38,28 @@ std::string LockedQuestText(const SkinData& skin, int rewardedVideosWatched) {
   const int value = skin.questData->value;
   switch (skin.questData->type) {
     case QuestType::ReachLevel:
-      return "Reach Level\n" + std::to_string(value);
+      // The level the player plays once `value` levels are passed: the number the HUD shows then.
+      return "Reach Level\n" + std::to_string(value + 1);
     case QuestType::RewardedVideo:
       return "<sprite=0 tint=985318> WATCH";
     case QuestType::SpendGem:
-      return "<size=125%><sprite name=\"gem_pink\" tint=FFFFFF>" + std::to_string(value);
+      return "<size=125%><sprite name=\"gem\" tint=FFFFFF>" + std::to_string(value);
     case QuestType::MultipleVideoWatch:
       return "<sprite=0 tint=985318> Watch " + std::to_string(rewardedVideosWatched) + "/" +
              std::to_string(value);
   }
   return "LOCKED";
+}
+
+std::string LockedQuestHint(const SkinData& skin, int rewardedVideosWatched) {
+  if (!skin.questData) return "Locked";
+  const int value = skin.questData->value;
+  if (skin.questData->type == QuestType::ReachLevel)
+    return "Unlocks when you reach level " + std::to_string(value + 1);
+  if (skin.questData->type == QuestType::MultipleVideoWatch)
+    return "Videos watched: " + std::to_string(std::min(rewardedVideosWatched, value)) + " of " +
+           std::to_string(value);
+  return "Locked";
 }
 
 std::string SkinDisplayName(const SkinData& skin) {

@@ -21,6 +21,9 @@ SkinList EligibleSkinOffers(int level, const SkinList& catalogue,
 /// The text of a locked cell for the skin's quest; "LOCKED" for a skin without a known quest.
 std::string LockedQuestText(const SkinData& skin, int rewardedVideosWatched);
 
+/// What a tap on a locked cell the player cannot act on says (reach-level and video-count skins).
+std::string LockedQuestHint(const SkinData& skin, int rewardedVideosWatched);
+
 /// The name a player reads: "ball_beach" is "BEACH", the plain character "default" is "CLASSIC".
 std::string SkinDisplayName(const SkinData& skin);
 

@@ -11,6 +11,7 @@
 #include "engine/ui/grid_layout.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_tweens.h"
@@ -114,6 +115,11 @@ void SkinScreenView::ShowTab(SkinType type) {
   _tab = type;
   SkinManager::ChangeViewSkinType(type);
   ToggleButtons(type);
+  // Each tab opens at its top: the last tab's scroll would land mid-list in another catalogue.
+  if (GridLayout* g = grid.Get())
+    if (Node* viewport = g->GetNode().Parent())
+      if (ScrollRect* scroll = viewport->GetComponentInParent<ScrollRect>())
+        scroll->SetVerticalNormalizedPosition(0);
 }
 
 void SkinScreenView::Close() { GetNode().SetActive(false); }

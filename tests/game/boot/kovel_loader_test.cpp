@@ -18,6 +18,7 @@
 #include "engine/log/log.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/screen.h"
+#include "engine/ui/button.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "game/boot/consent_screen.h"
@@ -167,35 +168,47 @@ TEST_F(BootTest, TheGameSceneAppearsWhenTheProcessesEndOrAtTheTimeOutButNeverBef
   }
 }
 
-TEST_F(BootTest, AdsLoadOnlyAfterConsentAndTheQuestionRaisesItsEventsInOrder) {
-  sdk::TestAdNetwork::Script().consentDialogState = sdk::ConsentDialogState::Applies;
-  Boot();
-  HandOver(-1, 3);
-  auto* screen = dynamic_cast<ConsentScreen*>(Consent().ConsentScreen.Get());
-  ASSERT_NE(screen, nullptr);
-  EXPECT_TRUE(screen->IsShown());
-  EXPECT_FALSE(sdk::TestAdNetwork::Banner().created);  // no ad before the answer
-  EXPECT_GT(HandOver(3.5), 3.4);
-  for (int i = 0; i < 180; ++i) engine->Tick(kFrame);
-  EXPECT_FALSE(screen->IsShown());
-  EXPECT_TRUE(sdk::TestAdNetwork::HasUserConsent());
-  EXPECT_TRUE(sdk::TestAdNetwork::Banner().created);
-  EXPECT_EQ(Prefs::GetInt(ConsentDataController::DataConsentGivenKey, 0), 1);
+// Both answers are real: either lets the game on and loads ads (personalised only after Accept),
+// is remembered so the next start does not ask, and raises its own event after the question's.
+// "My data" later grants or withdraws without putting the question back over the game.
+TEST_F(BootTest, AdsLoadOnlyAfterAnAnswerAndEitherAnswerIsRememberedWithItsEventsInOrder) {
+  for (bool accept : {true, false}) {
+    SCOPED_TRACE(accept ? "accept" : "no thanks");
+    TearDown();
+    SetUp();
+    sdk::TestAdNetwork::Script().consentDialogState = sdk::ConsentDialogState::Applies;
+    Boot();
+    HandOver(-1, 3);
+    auto* screen = dynamic_cast<ConsentScreen*>(Consent().ConsentScreen.Get());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->IsShown());
+    EXPECT_FALSE(sdk::TestAdNetwork::Banner().created);  // no ad before the answer
+    ASSERT_TRUE(screen->GiveConsentButton && screen->RefuseConsentButton);
+    (accept ? screen->GiveConsentButton : screen->RefuseConsentButton)->Press();
+    EXPECT_GT(HandOver(), 0) << "the game opens after either answer";
+    for (int i = 0; i < 180; ++i) engine->Tick(kFrame);
+    EXPECT_FALSE(screen->IsShown());
+    EXPECT_EQ(sdk::TestAdNetwork::HasUserConsent(), accept);
+    EXPECT_TRUE(sdk::TestAdNetwork::Banner().created) << "a refusal still gets (non-personalised) ads";
+    EXPECT_EQ(Prefs::GetInt(ConsentDataController::DataConsentGivenKey, 0),
+              accept ? ConsentDataController::ConsentGiven : ConsentDataController::ConsentRefused);
+    EXPECT_FALSE(Consent().CanRequestConsentOfData()) << "not asked again at the next start";
 
-  // Withdrawal from the settings: stored 0, banner hidden, the question back until answered.
-  Consent().OnWithdrawOfConsent();
-  EXPECT_EQ(Prefs::GetInt(ConsentDataController::DataConsentGivenKey, 1), 0);
-  EXPECT_FALSE(sdk::TestAdNetwork::Banner().visible);
-  EXPECT_TRUE(screen->IsShown());
-  EXPECT_TRUE(Consent().IsConsentWaiting);
-  Consent().OnConsentOfDataGiven();
-  EXPECT_TRUE(sdk::TestAdNetwork::Banner().visible);
+    // "My data" flips the answer; the game goes on and the banner stays.
+    accept ? Consent().OnWithdrawOfConsent() : Consent().OnConsentOfDataGiven();
+    EXPECT_FALSE(screen->IsShown());
+    EXPECT_FALSE(Consent().IsConsentWaiting);
+    EXPECT_EQ(sdk::TestAdNetwork::HasUserConsent(), !accept);
+    EXPECT_TRUE(sdk::TestAdNetwork::Banner().visible);
+    EXPECT_FALSE(Consent().CanRequestConsentOfData());
 
-  std::vector<std::string> order;
-  for (const auto& e : sdk::ServiceLog::Recent())
-    if (e.service == "firebase" && e.event.rfind("consent_", 0) == 0) order.push_back(e.event);
-  EXPECT_EQ(order, (std::vector<std::string>{"consent_popup", "consent_given", "consent_popup",
-                                             "consent_withdraw", "consent_given"}));
+    std::vector<std::string> order;
+    for (const auto& e : sdk::ServiceLog::Recent())
+      if (e.service == "firebase" && e.event.rfind("consent_", 0) == 0) order.push_back(e.event);
+    EXPECT_EQ(order, accept
+                         ? (std::vector<std::string>{"consent_popup", "consent_given", "consent_withdraw"})
+                         : (std::vector<std::string>{"consent_popup", "consent_refused", "consent_given"}));
+  }
 }
 
 // The A/B group of "cross_promo" is what the player sees: group B gets the start screen's

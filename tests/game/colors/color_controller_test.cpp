@@ -138,8 +138,9 @@ TEST_F(ColorSchemesInGame, SceneSchemesAreVariedReadableAndFollowTheLevel) {
     EXPECT_NE(s.GroundAndWall, next.GroundAndWall) << "consecutive levels must look different";
     EXPECT_NE(s.Items0, s.Items1);
     const Color ground = ColorController::GroundColors[s.GroundAndWall].ToColor();
-    EXPECT_GE(Contrast(ground, ColorController::ItemColors[s.Items0].ToColor()), 1.8f);
-    EXPECT_GE(Contrast(ground, ColorController::ItemColors[s.Items1].ToColor()), 1.8f);
+    // Blocks stand out from the track by 3:1 (tools/colors/contrast.py prints the whole table).
+    EXPECT_GE(Contrast(ground, ColorController::ItemColors[s.Items0].ToColor()), 3.0f);
+    EXPECT_GE(Contrast(ground, ColorController::ItemColors[s.Items1].ToColor()), 3.0f);
     EXPECT_GE(Contrast(ground, ColorController::BackgroundColors[s.Background].ToColor()), 1.5f);
   }
   const ZarnBonusColorScheme& b = c->BonusLevelColorScheme;

@@ -356,8 +356,34 @@ TEST_F(GameScene, TouchesOnUiPreventNeitherStartNorSteer) {
   Frames(1);
   input->FingerMove(0, {270 - 96, 300});  // a tenth of the screen height to the left
   Frames(1);
-  EXPECT_NEAR(hole.Position().x, x0 - 0.16f, 1e-4f) << "Sensitivity 1.6 units per screen height";
+  EXPECT_NEAR(hole.Position().x, x0 - 0.1f * TheLevel().BlackHoleRef->GetTouch()->Sensitivity, 1e-4f)
+      << "Sensitivity: units per screen height";
   sdk::TestAdNetwork::Reset();
+}
+
+// The hole follows the finger about 1:1 on screen where it sits, sideways and along the track, so
+// one drag crosses the track and a hand never has to guess how far to go.
+TEST_F(GameScene, ADragMovesTheHoleOnScreenAsFarAsTheFinger) {
+  Boot(0);
+  Tap();
+  ASSERT_EQ(Game().GameState(), State::Playing);
+  Node& hole = TheLevel().BlackHoleRef->GetNode();
+  const Camera& camera = *Camera::Main();
+  for (Vec2 drag : {Vec2{40, 0}, Vec2{120, 0}, Vec2{-120, 0}, Vec2{0, 60}, Vec2{0, -60}}) {
+    SCOPED_TRACE(testing::Message() << drag.x << ", " << drag.y);
+    const Vec2 from{270, 400};
+    const Vec3 before = camera.WorldToScreenPoint(hole.Position());
+    input->FingerDown(0, from);
+    Frames(1);
+    input->FingerMove(0, from + drag);
+    Frames(1);
+    const Vec3 after = camera.WorldToScreenPoint(hole.Position());
+    input->FingerUp(0, from + drag);
+    Frames(1);
+    const float length = std::abs(drag.x) + std::abs(drag.y);
+    EXPECT_NEAR(after.x - before.x, drag.x, length * 0.1f);
+    EXPECT_NEAR(after.y - before.y, drag.y, length * 0.1f);
+  }
 }
 
 TEST_F(GameScene, ClampDropsAWholeComponentAtTheWindowEdges) {
@@ -484,7 +510,8 @@ TEST_F(GameScene, TouchAndDeathWorkOnWhenTheHudOrTheEventSystemIsDestroyed) {
     const float x0 = hole.Position().x;
     input->FingerMove(0, onSettings + Vec2{-96, 0});
     Frames(1);
-    EXPECT_NEAR(hole.Position().x, x0 - 0.16f, 1e-4f) << name << ": nothing is left to swallow the touch";
+    EXPECT_NEAR(hole.Position().x, x0 - 0.1f * TheLevel().BlackHoleRef->GetTouch()->Sensitivity, 1e-4f)
+        << name << ": nothing is left to swallow the touch";
     input->FingerUp(0, onSettings);
     Frames(1);
     Game().Died(Vec3{});

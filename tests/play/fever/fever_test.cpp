@@ -13,6 +13,7 @@
 #include "engine/render/animation.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/sprite_renderer.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/sprite.h"
 #include "game/levels/level_meta.h"
@@ -153,13 +154,19 @@ TEST_F(FeverScene, AFeverGrowsTheHoleShowsItsEffectsWarnsEndsAndCoolsDown) {
   EXPECT_FALSE(f.MainParticle->GetNode().ActiveSelf());
   Swallow(SizeOf("Cube05"), 150);
   ASSERT_TRUE(f.IsInFever());
-  EXPECT_EQ(Gauge().FillImg->FillAmount(), 0);
   EXPECT_FLOAT_EQ(well.WorkingMaxRange(), well.FeverMaxRange);
   EXPECT_FLOAT_EQ(Hole().AnimKiller->GetNode().GetComponent<SphereCollider>()->Radius(),
                   Hole().FeverAnimKillerRadius);
   EXPECT_TRUE(Circle().GetNode().ActiveInHierarchy());
   EXPECT_TRUE(f.MainParticle->IsEmitting());
   Seconds(0.9);
+  // The HUD makes the moment plain: a banner, a gauge in the fever colour draining over the fever.
+  FeverGauge& gauge = Gauge();
+  ASSERT_TRUE(gauge.Banner && gauge.Tint);
+  EXPECT_TRUE(gauge.Banner->GetNode().ActiveInHierarchy());
+  EXPECT_TRUE(gauge.Tint->GetNode().ActiveInHierarchy());
+  EXPECT_NEAR(gauge.FillImg->FillAmount(), 1 - 0.9 / 6, 0.01);
+  EXPECT_EQ(gauge.FillImg->GetColor(), gauge.FeverColor);
   EXPECT_NEAR(Hole().GetNode().LocalScale().x, BlackHole::FeverScale, 0.01);
   EXPECT_NEAR(Circle().GetColor().a, 1, 1e-4) << "faded in";
   EXPECT_GT(f.MainParticle->ParticleCount(), 0);
@@ -168,6 +175,8 @@ TEST_F(FeverScene, AFeverGrowsTheHoleShowsItsEffectsWarnsEndsAndCoolsDown) {
 
   // The warning starts 1.6 s before the end: the ball and the circle blink.
   Seconds(4.4 - 0.9 - 0.1);
+  EXPECT_FALSE(gauge.Banner->GetNode().ActiveInHierarchy()) << "the banner is a moment, not a fixture";
+  EXPECT_NEAR(gauge.FillImg->FillAmount(), 1 - 4.3 / 6, 0.01);
   EXPECT_FALSE(TheLevel().ProtectBallRef->FeverWarningRunning());
   Seconds(0.2);
   EXPECT_TRUE(TheLevel().ProtectBallRef->FeverWarningRunning());
@@ -185,6 +194,9 @@ TEST_F(FeverScene, AFeverGrowsTheHoleShowsItsEffectsWarnsEndsAndCoolsDown) {
   EXPECT_TRUE(f.IsInCooldown());
   EXPECT_FLOAT_EQ(well.WorkingMaxRange(), well.MaxRange);
   EXPECT_FALSE(TheLevel().ProtectBallRef->FeverWarningRunning());
+  EXPECT_FALSE(gauge.Tint->GetNode().ActiveInHierarchy());
+  EXPECT_NE(gauge.FillImg->GetColor(), gauge.FeverColor) << "the gauge's own colour again";
+  EXPECT_EQ(gauge.FillImg->FillAmount(), 0);
   Swallow(SizeOf("Cube05"), 10);
   EXPECT_EQ(f.CurrentCount(), 0) << "the cooldown collects nothing";
   Seconds(0.5);

@@ -52,9 +52,13 @@ TEST_F(UiScene, SettingsMenuOpensClosesAndItsSwitchesStoreTheirSettings) {
     Click(menu.*c.button);
     EXPECT_EQ(Prefs::GetInt(c.key, -1), 0);
     EXPECT_TRUE(Shown(menu.*c.line)) << "struck through while off";
+    const Image* face = (menu.*c.button)->GetNode().GetComponent<Image>();
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->GetColor(), menu.OffColor) << "and greyed out";
     Click(menu.*c.button);
     EXPECT_EQ(Prefs::GetInt(c.key, -1), 1);
     EXPECT_FALSE(Shown(menu.*c.line));
+    EXPECT_EQ(face->GetColor(), menu.OnColor);
   }
   EXPECT_TRUE(Game().Settings->VibrationOn());
 
@@ -93,15 +97,21 @@ TEST_F(UiScene, WithdrawEntryShowsWhereConsentAppliesAndHandsTheAnswerToTheConse
   consent.ConsentScreen = question->AddComponent<ConsentScreen>();
   question->SetActive(false);
   consent.Init();
-  int bannerHidden = 0, bannerShown = 0;
-  consent.SetBannerActions([&] { ++bannerHidden; }, [&] { ++bannerShown; });
   Game().ConsentDataControllerRef = &consent;
-  Prefs::SetInt(ConsentDataController::DataConsentGivenKey, 1);
+  Prefs::SetInt(ConsentDataController::DataConsentGivenKey, ConsentDataController::ConsentGiven);
 
+  // "My data" offers the other answer: withdraw while given, allow while refused; keep playing
+  // changes nothing. None of them puts the question back or holds the game.
   SettingsButton& menu = Menu();
   WithdrawScreen& screen = *menu.WithdrawScreenView;
-  for (bool withdraw : {false, true}) {
-    SCOPED_TRACE(withdraw ? "withdraw" : "keep playing");
+  struct Step {
+    const char* name;
+    bool givenBefore;
+    bool keep;  // "Keep playing" instead of the other answer
+  };
+  for (Step step :
+       {Step{"keep playing", true, true}, Step{"withdraw", true, false}, Step{"allow", false, false}}) {
+    SCOPED_TRACE(step.name);
     Click(menu.Bg);
     Seconds(0.45);
     ASSERT_TRUE(menu.IsOpen);
@@ -110,18 +120,17 @@ TEST_F(UiScene, WithdrawEntryShowsWhereConsentAppliesAndHandsTheAnswerToTheConse
     Seconds(0.35);
     EXPECT_FALSE(menu.IsOpen) << "the menu makes way for the screen";
     EXPECT_EQ(consent.WithdrawScreen.Get(), &screen);
-    Click(withdraw ? screen.Withdraw : screen.KeepPlaying);
+    EXPECT_EQ(Shown(screen.Withdraw), step.givenBefore);
+    EXPECT_EQ(Shown(screen.GiveConsent), !step.givenBefore);
+    Click(step.keep ? screen.KeepPlaying : step.givenBefore ? screen.Withdraw : screen.GiveConsent);
     EXPECT_FALSE(screen.IsShown());
-    EXPECT_EQ(Prefs::GetInt(ConsentDataController::DataConsentGivenKey), withdraw ? 0 : 1);
-    EXPECT_EQ(consent.IsConsentWaiting, withdraw);
-    EXPECT_EQ(consent.ConsentScreen->GetNode().ActiveSelf(), withdraw) << "the question comes back";
-    EXPECT_EQ(bannerHidden, withdraw ? 1 : 0);
+    const bool givenAfter = step.keep ? step.givenBefore : !step.givenBefore;
+    EXPECT_EQ(Prefs::GetInt(ConsentDataController::DataConsentGivenKey),
+              givenAfter ? ConsentDataController::ConsentGiven : ConsentDataController::ConsentRefused);
+    EXPECT_FALSE(consent.IsConsentWaiting);
+    EXPECT_FALSE(consent.ConsentScreen->GetNode().ActiveSelf()) << "the question does not come back";
     EXPECT_EQ(Game().GameState(), State::WaitingToStart) << "no tap reached the game";
   }
-  Tap();
-  EXPECT_EQ(Game().GameState(), State::WaitingToStart) << "a finger on the question does not start the level";
-  consent.OnConsentOfDataGiven();
-  EXPECT_EQ(bannerShown, 1) << "the banner is back once consent is given again";
   Tap();
   EXPECT_EQ(Game().GameState(), State::Playing);
 }

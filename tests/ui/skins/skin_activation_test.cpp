@@ -48,6 +48,10 @@ TEST_F(SkinActivation, ATexturedBallSkinShowsItsOwnColoursAndThePlainBallItsYell
   EXPECT_EQ(ball->DefaultMaterial->GetColor(), (Color{1, 1, 1, 1}));
   SkinManager::SelectSkin(Skin("ball_default"));
   ball = dynamic_cast<BallGameplayType*>(TheLevel().ProtectBallRef->Gameplay());
+  EXPECT_EQ(ball->DefaultMaterial->MainTexture(),
+            std::dynamic_pointer_cast<BallSkinData>(Skin("ball_default"))->texture)
+      << "its own spots and seam";
+  ball->ChangeMaterialTexture(nullptr);  // a ball skin without a texture
   EXPECT_EQ(ball->DefaultMaterial->MainTexture(), nullptr);
   EXPECT_EQ(ball->DefaultMaterial->GetColor(), ball->UntexturedColor);
 }

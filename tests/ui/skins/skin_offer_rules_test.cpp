@@ -62,9 +62,9 @@ TEST(SkinOfferRules, FirstMatchingRuleByTheLevelJustWon) {
 }
 
 TEST(SkinOfferRules, LockedCellTextByQuest) {
-  EXPECT_EQ(LockedQuestText(*Catalogue()[1], 0), "Reach Level\n4");
+  EXPECT_EQ(LockedQuestText(*Catalogue()[1], 0), "Reach Level\n5") << "value 4: the HUD's level 5";
   EXPECT_EQ(LockedQuestText(*Catalogue()[0], 0), "<sprite=0 tint=985318> WATCH");
-  EXPECT_EQ(LockedQuestText(*Catalogue()[4], 0), "<size=125%><sprite name=\"gem_pink\" tint=FFFFFF>300");
+  EXPECT_EQ(LockedQuestText(*Catalogue()[4], 0), "<size=125%><sprite name=\"gem\" tint=FFFFFF>300");
   auto multi = MakeSkin("multi", QuestData{QuestType::MultipleVideoWatch, "", 5});
   EXPECT_EQ(LockedQuestText(*multi, 2), "<sprite=0 tint=985318> Watch 2/5");
   EXPECT_EQ(LockedQuestText(*Catalogue()[5], 0), "LOCKED");

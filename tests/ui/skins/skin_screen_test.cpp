@@ -101,9 +101,10 @@ TEST_F(SkinScreenScene, TabsShowTheirKindAndCellsShowEveryState) {
   const State states[] = {
       {"ball_default", "USING", false, false, true},
       {"ball_beach", "SELECT", false, true, false},
-      {"ball_stripes", "Reach Level\n9", true, false, false},
+      // Value 9: nine levels passed, the tenth played, which the HUD calls 10.
+      {"ball_stripes", "Reach Level\n10", true, false, false},
       {"ball_dots", "<sprite=0 tint=985318> WATCH", true, false, false},
-      {"ball_candy", "<size=125%><sprite name=\"gem_pink\" tint=FFFFFF>250", true, false, false},
+      {"ball_candy", "<size=125%><sprite name=\"gem\" tint=FFFFFF>250", true, false, false},
       {"ball_melon", "<sprite=0 tint=985318> Watch 0/3", true, false, false},
   };
   for (const State& s : states) {
@@ -115,12 +116,17 @@ TEST_F(SkinScreenScene, TabsShowTheirKindAndCellsShowEveryState) {
     EXPECT_EQ(Shown(cell->newBadge.Get()), s.isNew);
     EXPECT_EQ(cell->backgroundImage->GetColor() == cell->greenPanel, s.green);
   }
-  EXPECT_LT(Cell("ball_stripes")->backgroundImage->GetColor().a, 1) << "a level's skin fades";
-  EXPECT_FLOAT_EQ(Cell("ball_candy")->backgroundImage->GetColor().a, 1) << "a gem skin does not";
+  EXPECT_EQ(Cell("ball_stripes")->backgroundImage->GetColor(), Cell("ball_stripes")->lockedPanel)
+      << "a level's skin sits on the calm panel";
+  EXPECT_EQ(Cell("ball_candy")->backgroundImage->GetColor(), Cell("ball_candy")->yellowPanel)
+      << "a gem skin, which a tap buys, keeps the yellow one";
 
-  // Locked skins the player cannot act on here ignore taps.
+  // Locked skins the player cannot act on here say how they are won, and stay locked.
   TapCell("ball_stripes");
   EXPECT_FALSE(Skins().IsSkinUnlocked(*Cell("ball_stripes")->data));
+  ASSERT_TRUE(Ui().InfoText);
+  EXPECT_TRUE(Shown(Ui().InfoText));
+  EXPECT_EQ(TextOf(Ui().InfoText), "Unlocks when you reach level 10");
 
   Click(Screen().closeButton);
   EXPECT_FALSE(Shown(Skins().skinsScreen));
@@ -252,6 +258,28 @@ TEST_F(SkinScreenScene, WonScreenOffersAGiftAtOnceOrASkinForAVideo) {
   EXPECT_EQ(WonUi().state, WinScreenState::SkinUnlocked);
   EXPECT_EQ(TextOf(WonUi().buttonText), "USE NOW");
   EXPECT_EQ(Game().GameState(), State::Won) << "the player still chooses";
+}
+
+// A plain win fills the bar towards the next skin gift by this win's share; the win that gives a
+// skin shows the skin instead. The first gift comes after the level shown as 4 (index 3).
+TEST_F(SkinScreenScene, APlainWinFillsTheBarTowardsTheNextSkinGift) {
+  struct Case {
+    int level;
+    const char* text;  // empty: no bar
+    float fill;
+  };
+  for (Case c :
+       {Case{0, "New skin in 3 levels", 2 / 4.0f}, Case{2, "A new skin next level!", 1}, Case{3, "", 0}}) {
+    SCOPED_TRACE(c.level);
+    Boot(c.level);
+    WinLevel();
+    Seconds(1.2);  // the bar has grown
+    ASSERT_TRUE(WonUi().GiftGroup);
+    EXPECT_EQ(Shown(WonUi().GiftGroup.Get()), *c.text != 0);
+    if (!*c.text) continue;
+    EXPECT_EQ(TextOf(WonUi().GiftText), c.text);
+    EXPECT_NEAR(WonUi().GiftFill->FillAmount(), c.fill, 1e-3);
+  }
 }
 
 }  // namespace
