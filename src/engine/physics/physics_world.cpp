@@ -286,6 +286,8 @@ void PhysicsWorld::SetLevers(const SolverLevers& levers) {
   _levers = levers;
   _world->SetEarlyExit(levers.residualThreshold, levers.tallStack);
   _world->SetSkipQuiet(levers.skipQuietSubsteps);
+  _world->getSolverInfo().m_numIterations = levers.iterations;
+  gDeactivationTime = levers.deactivationTime;
 }
 
 void PhysicsWorld::SetLayerName(int layer, std::string name) {

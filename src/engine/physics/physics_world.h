@@ -101,9 +101,11 @@ class ZarnDynamicsWorld : public btDiscreteDynamicsWorld {
 
 /// Bullet settings shared with the benchmark's plain-Bullet sides.
 struct BulletTuning {
-  static constexpr int kSolverIterations = 20;
+  // 14 iterations still hold 10-high towers with 4 substeps; fewer (or fewer substeps) let them sway
+  // and fall. Bits at rest sleep after half a second still.
+  static constexpr int kSolverIterations = 14;
   static constexpr float kMargin = 0.005f;  // broadphase AABB margin and contact breaking threshold
-  static constexpr float kDeactivationTime = 1.0f;
+  static constexpr float kDeactivationTime = 0.5f;
   // The solver stops iterating once the squared residual of an iteration falls below this: resting
   // and slowly pushed bits converge in a few of the 20 iterations; a tall stack still takes them all.
   static constexpr float kResidualThreshold = 3e-7f;
@@ -124,6 +126,10 @@ struct SolverLevers {
   int tallStack = BulletTuning::kTallStack;
   /// Substeps in which every dynamic body sleeps skip the islands and the solver (same results).
   bool skipQuietSubsteps = true;
+  int iterations = BulletTuning::kSolverIterations;
+  /// Seconds a body must stay below the sleeping thresholds before it sleeps (one value for the
+  /// whole process: Bullet keeps it global).
+  float deactivationTime = BulletTuning::kDeactivationTime;
 };
 
 /// Bullet's objects for one world, wired the way every world of ours is: the pair filter (layers;
