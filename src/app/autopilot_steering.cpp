@@ -67,6 +67,19 @@ BotTarget ChooseTarget(const BotView& v, std::span<const BotObject> objects, con
       best = i;
     }
   }
+  if (best < 0 && !v.bonus && t.grazeAhead > 0) {
+    for (int i = 0; i < static_cast<int>(objects.size()); ++i) {
+      const BotObject& o = objects[i];
+      const bool still = !o.rides && std::abs(o.vx) < kStill && std::abs(o.vz) < kStill;
+      if (!still || o.z < v.ballZ + t.grazeFrom || o.z > v.ballZ + t.grazeAhead) continue;
+      const float cost = std::hypot(o.x - v.holeX, o.z - v.holeZ);
+      if (cost < bestCost) {
+        bestCost = cost;
+        best = i;
+      }
+    }
+    if (best >= 0) return Clamped(v, objects[best].x, objects[best].z, best, t);
+  }
   if (best < 0) return Clamped(v, v.bonus ? v.holeX : v.ballX, v.ballZ + t.parkAhead, -1, t);
   const BotObject& o = objects[best];
   const float past = v.bonus ? 0 : (o.rolls ? t.rollBeyond : t.beyond);
