@@ -61,8 +61,8 @@ struct BotTuning {
       0.6f;  ///< objects that roll are taken as if this much nearer: loose, they are hard to catch
   /// With nothing in the lane the hole grazes: it takes the resting object nearest to it between
   /// grazeFrom and grazeAhead in front of the ball (off-lane fields feed the fever gauge); 0: it parks.
-  float grazeAhead = 1.2f;
-  float grazeFrom = 0.4f;
+  float grazeAhead = 1.6f;
+  float grazeFrom = 0.3f;
   float beyond = 0.01f;  ///< the hole aims this far past an object, so the pull draws it away from the ball
   float rollBeyond = 0.06f;  ///< the same for objects that roll
 };

@@ -123,8 +123,9 @@ TEST(AutopilotSteering, GrazesRestingObjectsCloseAheadElseParksInTheLane) {
   const Case cases[] = {
       {"nothing", {}, -1},
       {"the resting one nearest the hole", {{0.4f, 4.6f}, {-0.35f, 5.0f}}, 1},
-      {"closer to the ball than grazing goes", {{0.3f, 4.3f}}, -1},
-      {"beyond how far it grazes", {{-0.35f, 5.4f}}, -1},
+      {"closer to the ball than grazing goes", {{0.3f, 4.2f}}, -1},
+      {"beyond how far it grazes", {{-0.35f, 5.7f}}, -1},
+      {"a threat past the opening's reach keeps it in the lane", {{0.0f, 4.1f}, {-0.35f, 5.0f}}, -1},
       {"moving", {{-0.35f, 5.0f, 0.3f, 0}}, -1},
       {"riding a moving part", {{.x = -0.35f, .z = 5.0f, .rides = true}}, -1},
   };
