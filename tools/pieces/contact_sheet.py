@@ -160,7 +160,7 @@ def main():
         y0 = pad + (i // cols) * (ch + label + pad)
         for y, row in enumerate(cell):
             canvas[y0 + y][x0 * 3:x0 * 3 + len(row)] = row
-        bodies, weight, _ = stats[name]
+        bodies, weight = stats[name][:2]
         stamp(canvas, x0 + 2, y0 + ch + 4, name, 2)
         stamp(canvas, x0 + 2, y0 + ch + 22, f'{bodies} BODIES  WEIGHT {weight}', 2, (200, 200, 210))
     write_png(a.out, width, canvas)
