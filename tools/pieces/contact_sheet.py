@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Renders every level piece with the game and lays the frames out on one contact sheet PNG.
+"""Renders every piece (Easy, Medium, Hard, Extra, Bonus) with the game and lays the frames out on one contact sheet PNG.
 
   tools/pieces/contact_sheet.py OUT.png [--bin PATH] [--jobs 4] [--only Easy_,Hard_Field]
 
@@ -23,7 +23,7 @@ ROOT = level_weight.ROOT
 LEVEL = 30  # past the catalogue, so the stored level file is what is played
 CROP = (0, 440)  # rows of the 540 x 960 frame that show the piece (above the hole)
 SCALE = 2  # frames are shrunk by this
-DIFF = {'Easy': 0, 'Medium': 1, 'Hard': 2}
+DIFF = {'Easy': 0, 'Medium': 1, 'Hard': 2, 'Extra': 3, 'Bonus': 4}
 
 # 5 x 7 glyphs, a row a string, for the labels.
 GLYPHS = {
