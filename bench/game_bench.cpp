@@ -155,7 +155,7 @@ void BM_Level_Whole(benchmark::State& state) {
   auto play = [&](LevelSide& side, bool leversOn) {
     SolverLevers levers;
     if (!leversOn) {  // the solver as it shipped before: 20 iterations, 1 s to sleep
-      levers.iterations = 20;
+      levers.iterations = levers.tallStackIterations = 20;
       levers.deactivationTime = 1;
     }
     PhysicsWorld::SetDefaultLevers(levers);

@@ -210,7 +210,7 @@ struct Wrapper {
     if constexpr (kLevers == Levers::Off) {  // and the solver as it was before: 20 iterations, 1 s to sleep
       levers.residualThreshold = 0;
       levers.skipQuietSubsteps = false;
-      levers.iterations = 20;
+      levers.iterations = levers.tallStackIterations = 20;
       levers.deactivationTime = 1;
     }
     PhysicsWorld::Of(engine).SetLevers(levers);
