@@ -136,8 +136,9 @@ struct LevelSide {
   }
 };
 
-// Each iteration plays the level twice, the physics cost levers off ("before_") and on, so both
-// see the same machine; the benchmark's time is the shipped side's.
+// Each iteration plays the level twice, with the solver as it was before ("before_": 20 iterations,
+// 1 s to sleep) and as it ships, so both see the same machine; the benchmark's time is the shipped
+// side's.
 void BM_Level_Whole(benchmark::State& state) {
   namespace fs = std::filesystem;
   const int levelNumber = static_cast<int>(state.range(0));
@@ -153,9 +154,9 @@ void BM_Level_Whole(benchmark::State& state) {
   int plays = 0;
   auto play = [&](LevelSide& side, bool leversOn) {
     SolverLevers levers;
-    if (!leversOn) {
-      levers.residualThreshold = 0;
-      levers.skipQuietSubsteps = false;
+    if (!leversOn) {  // the solver as it shipped before: 20 iterations, 1 s to sleep
+      levers.iterations = levers.tallStackIterations = 20;
+      levers.deactivationTime = 1;
     }
     PhysicsWorld::SetDefaultLevers(levers);
     fs::path data = fs::temp_directory_path() /

@@ -207,9 +207,11 @@ struct Wrapper {
 
   Wrapper() {
     SolverLevers levers;
-    if constexpr (kLevers == Levers::Off) {
+    if constexpr (kLevers == Levers::Off) {  // and the solver as it was before: 20 iterations, 1 s to sleep
       levers.residualThreshold = 0;
       levers.skipQuietSubsteps = false;
+      levers.iterations = levers.tallStackIterations = 20;
+      levers.deactivationTime = 1;
     }
     PhysicsWorld::Of(engine).SetLevers(levers);
     Node* g = engine.CreateNode("ground");

@@ -132,6 +132,7 @@ LevelRun PlayLevel(int levelNumber, const AutopilotRunOptions& o, HeadlessPlatfo
   std::vector<double> frameMs;
   frameMs.reserve(static_cast<size_t>(o.timeout / kFrame) + 16);
   double startedAt = -1;
+  int feversAtStart = -1;
   int frame = 0;
   // The result as the screen showed it; the bot then leaves the screen as a player would (a continue
   // taken on the lost screen plays on), and the level is rebuilt behind the next start screen.
@@ -183,7 +184,15 @@ LevelRun PlayLevel(int levelNumber, const AutopilotRunOptions& o, HeadlessPlatfo
     HeadlessPlatform::Step(engine, kFrame);
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count() - renderMs;
     if (o.probe) o.probe->AfterFrame(before == State::Playing);
-    if (before == State::Playing) frameMs.push_back(ms);
+    if (before == State::Playing) {
+      frameMs.push_back(ms);
+      if (BlackHole* hole = level.BlackHoleRef.Get())
+        if (Fever* fever = hole->FeverRef.Get()) {
+          if (feversAtStart < 0) feversAtStart = fever->FeverCount();
+          run.fevers = fever->FeverCount() - feversAtStart;
+          run.peakFill = run.fevers > 0 ? 1.0f : std::max(run.peakFill, fever->Fill());
+        }
+    }
     if (over) break;  // the frame that drew the screenshot
   }
   if (shoot) shotOk = shotTaken && render.ScreenshotsWritten() > 0;
@@ -209,10 +218,11 @@ LevelRun PlayLevel(int levelNumber, const AutopilotRunOptions& o, HeadlessPlatfo
 
 void PrintRun(const LevelRun& r) {
   std::printf(
-      "level %4d  %-7s %6.1f s  swallowed %4d  gems %3d/%-3d  speed %.2f  frame %.2f ms mean, %.2f ms p50, "
+      "level %4d  %-7s %6.1f s  swallowed %4d  fevers %d  gems %3d/%-3d  speed %.2f  frame %.2f ms mean, "
+      "%.2f ms p50, "
       "%.2f ms p99",
-      r.level, r.result.c_str(), r.seconds, r.swallowed, r.gems, r.gemsInLevel, r.speed, r.frameMsMean,
-      r.frameMsP50, r.frameMsP99);
+      r.level, r.result.c_str(), r.seconds, r.swallowed, r.fevers, r.gems, r.gemsInLevel, r.speed,
+      r.frameMsMean, r.frameMsP50, r.frameMsP99);
   if (!r.deathPiece.empty())
     std::printf("  died on %s (%s at x %.3f, y %.3f, dz %.3f)", r.deathPiece.c_str(), r.killer.c_str(),
                 r.killerX, r.killerY, r.killerDz);
@@ -240,6 +250,8 @@ std::string AutopilotReportJson(const std::vector<LevelRun>& runs) {
     l["result"] = r.result;
     l["seconds"] = r.seconds;
     l["swallowed"] = r.swallowed;
+    l["fevers"] = r.fevers;
+    l["peakFill"] = r.peakFill;
     l["gems"] = r.gems;
     l["gemsInLevel"] = r.gemsInLevel;
     l["gemsBanked"] = r.gemsBanked;

@@ -44,6 +44,8 @@ struct LevelRun {
   std::string result;  ///< "won", "lost", "timeout", or "error" when the level could not be loaded
   double seconds = 0;  ///< game time from the first touch to the result
   int swallowed = 0;
+  int fevers = 0;      ///< fevers started while the level was played
+  float peakFill = 0;  ///< the fever gauge's highest fill (1 once a fever started)
   int gems = 0;
   int gemsInLevel = 0;
   int gemsBanked = 0;  ///< added to the saved balance by the level's end

@@ -47,6 +47,7 @@ bool InBallLane(const BotView& v, const BotObject& o, const BotTuning& t) {
 BotTarget ChooseTarget(const BotView& v, std::span<const BotObject> objects, const BotTuning& t) {
   int best = -1;
   float bestCost = std::numeric_limits<float>::max();
+  bool threatSeen = false;  // also one past the opening's reach: the parked hole may still pull it in
   for (int i = 0; i < static_cast<int>(objects.size()); ++i) {
     const BotObject& o = objects[i];
     float cost;
@@ -58,6 +59,7 @@ BotTarget ChooseTarget(const BotView& v, std::span<const BotObject> objects, con
       cost = leftInWindow + 0.5f * std::abs(o.x - v.holeX) - (o.gem ? 0.3f : 0.0f);
     } else {
       if (!InBallLane(v, o, t)) continue;
+      threatSeen = true;
       if (o.z + std::max(0.0f, o.vz) * t.predict < v.ballZ + v.minZ - t.reach) continue;
       // Nearest the ball first, those rolling at it sooner.
       cost = o.z + std::min(0.0f, o.vz) * t.predict - (o.rolls ? t.rollFirst : 0.0f);
@@ -66,6 +68,19 @@ BotTarget ChooseTarget(const BotView& v, std::span<const BotObject> objects, con
       bestCost = cost;
       best = i;
     }
+  }
+  if (!threatSeen && !v.bonus && t.grazeAhead > 0) {
+    for (int i = 0; i < static_cast<int>(objects.size()); ++i) {
+      const BotObject& o = objects[i];
+      const bool still = !o.rides && std::abs(o.vx) < kStill && std::abs(o.vz) < kStill;
+      if (!still || o.z < v.ballZ + t.grazeFrom || o.z > v.ballZ + t.grazeAhead) continue;
+      const float cost = std::hypot(o.x - v.holeX, o.z - v.holeZ);
+      if (cost < bestCost) {
+        bestCost = cost;
+        best = i;
+      }
+    }
+    if (best >= 0) return Clamped(v, objects[best].x, objects[best].z, best, t);
   }
   if (best < 0) return Clamped(v, v.bonus ? v.holeX : v.ballX, v.ballZ + t.parkAhead, -1, t);
   const BotObject& o = objects[best];

@@ -2,8 +2,9 @@
 // ball, the hole, the hole's steering window and the loose objects on the ground. On a level with a
 // ball the threats are the objects in the ball's lane ahead of it or rolling into it, and the
 // nearest one the opening can still reach is taken first, aimed at from just beyond it so that the
-// pull draws it away from the ball; with no threat the hole waits in the lane a little ahead of the ball,
-// where anything that enters the lane reaches it before it reaches the ball. On a bonus level (no ball) the
+// pull draws it away from the ball; with no threat the hole grazes the resting objects close ahead,
+// and with none of those either it waits in the lane a little ahead of the ball, where anything that
+// enters the lane reaches it before it reaches the ball. On a bonus level (no ball) the
 // hole goes for the object that leaves its reach soonest. Positions are world X and Z on the ground.
 #pragma once
 
@@ -58,6 +59,10 @@ struct BotTuning {
   float reach = 0.12f;
   float rollFirst =
       0.6f;  ///< objects that roll are taken as if this much nearer: loose, they are hard to catch
+  /// With nothing in the lane the hole grazes: it takes the resting object nearest to it between
+  /// grazeFrom and grazeAhead in front of the ball (off-lane fields feed the fever gauge); 0: it parks.
+  float grazeAhead = 1.6f;
+  float grazeFrom = 0.3f;
   float beyond = 0.01f;  ///< the hole aims this far past an object, so the pull draws it away from the ball
   float rollBeyond = 0.06f;  ///< the same for objects that roll
 };

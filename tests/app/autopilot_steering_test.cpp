@@ -113,15 +113,33 @@ TEST(AutopilotSteering, LeavesAThreatPastTheOpeningsReachForOneItCanStillTake) {
   EXPECT_EQ(ChooseTarget(v, comingBack).object, 0) << "one moving back into reach is still taken";
 }
 
-TEST(AutopilotSteering, ParksInTheLaneAheadWhenNothingThreatens) {
-  const BotView v = Ball(4, -0.4f, 5.5f);
-  const std::vector<BotObject> offLane = {{0.4f, 4.6f}, {-0.35f, 5.0f}};
-  for (const std::vector<BotObject>& objects : {std::vector<BotObject>{}, offLane}) {
-    BotTarget t = ChooseTarget(v, objects);
-    EXPECT_EQ(t.object, -1);
-    EXPECT_NEAR(t.x, 0, 1e-5f);
+TEST(AutopilotSteering, GrazesRestingObjectsCloseAheadElseParksInTheLane) {
+  const BotView v = Ball(4, -0.4f, 5.5f);  // the hole at X -0.4, 1.5 ahead of the ball
+  struct Case {
+    const char* name;
+    std::vector<BotObject> objects;
+    int grazed;  // -1: parks
+  };
+  const Case cases[] = {
+      {"nothing", {}, -1},
+      {"the resting one nearest the hole", {{0.4f, 4.6f}, {-0.35f, 5.0f}}, 1},
+      {"closer to the ball than grazing goes", {{0.3f, 4.2f}}, -1},
+      {"beyond how far it grazes", {{-0.35f, 5.7f}}, -1},
+      {"a threat past the opening's reach keeps it in the lane", {{0.0f, 4.1f}, {-0.35f, 5.0f}}, -1},
+      {"moving", {{-0.35f, 5.0f, 0.3f, 0}}, -1},
+      {"riding a moving part", {{.x = -0.35f, .z = 5.0f, .rides = true}}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BotTarget t = ChooseTarget(v, c.objects);
+    EXPECT_EQ(t.object, c.grazed);
     EXPECT_TRUE(InsideWindow(v, t));
-    EXPECT_LT(t.z, 4 + 1.0f);  // close in front of the ball
+    if (c.grazed < 0) {
+      EXPECT_NEAR(t.x, 0, 1e-5f);
+      EXPECT_LT(t.z, 4 + 1.0f);  // close in front of the ball
+    } else {
+      EXPECT_NEAR(t.x, c.objects[c.grazed].x, 1e-5f);
+    }
   }
 }
 

@@ -392,6 +392,49 @@ void CheckSpacing(const Piece& p, bool onTrack) {
   }
 }
 
+// Side fields: a grid of one bit kind, Layers high, over the bands X in +-[from, to], rows Offsets
+// apart along the piece (or Z), skipping every cell that would come within FillClearance of a bit laid out
+// before (moving parts as they start; a fill's Z range keeps it out of their sweep).
+constexpr double kFillClearance = 0.03;
+
+void FillLayout(const Sources& s, Fields& f, const Piece& p, std::vector<Blueprint>& out) {
+  const BitDef& bit = ResolveBit(s, f.Raw("Bit"), f);
+  const auto band = f.Numbers("X", 2, {0.2, kTrackHalfWidth});
+  const auto zs = f.Numbers("Z", 2, {-p.length / 2, p.length / 2});
+  const auto pitch = f.Numbers("Offsets", 2, {bit.size.x + kGap, bit.size.z + kGap});
+  const int layers = f.Int("Layers", 1);
+  const std::string mat = LayoutMat(f, bit);
+  if (layers < 1) f.Fail("Layers: at least 1");
+  if (band[0] < 0 || band[1] <= band[0] || zs[1] <= zs[0] || pitch[0] <= 0 || pitch[1] <= 0)
+    f.Fail("X and Z: increasing ranges, |X| from 0; Offsets positive");
+  const double hx = bit.size.x / 2;
+  const int nx = static_cast<int>(std::floor((band[1] - band[0] - bit.size.x) / pitch[0] + 1e-9)) + 1;
+  const int nz = static_cast<int>(std::floor((zs[1] - zs[0] - bit.size.z) / pitch[1] + 1e-9)) + 1;
+  if (nx < 1 || nz < 1) f.Fail("X and Z: the band holds no bit");
+  // Centred in the Z range; columns from the band's inner edge.
+  const double z0 = (zs[0] + zs[1]) / 2 - (nz - 1) * pitch[1] / 2;
+  const Piece placed = Placed(p);
+  const size_t before = out.size();
+  for (int iz = 0; iz < nz; ++iz) {
+    for (int side : {-1, 1}) {
+      for (int ix = 0; ix < nx; ++ix) {
+        const double x = side * (band[0] + hx + ix * pitch[0]), z = z0 + iz * pitch[1];
+        Blueprint b = MakeBit(bit, {x, bit.size.y / 2, z}, Q{0, 0, 0, 1}, {1, 1, 1}, mat);
+        bool clear = true;
+        for (const Blueprint& other : placed.blueprints)
+          clear = clear && FootprintGap(b, other) >= kFillClearance;
+        for (size_t i = before; i < out.size() && clear; ++i)
+          clear = out[i].pos.y > bit.size.y || FootprintGap(b, out[i]) >= kMinGap;
+        if (!clear) continue;
+        for (int iy = 0; iy < layers; ++iy) {
+          out.push_back(b);
+          out.back().pos.y += iy * (bit.size.y + kStackGap);
+        }
+      }
+    }
+  }
+}
+
 Piece ReadPiece(const Sources& s, const std::string& file, const Json& j, size_t index) {
   std::string name =
       j.is_object() && j.contains("Name") && j["Name"].is_string() ? j["Name"].get<std::string>() : "";
@@ -468,6 +511,17 @@ Piece ReadPiece(const Sources& s, const std::string& file, const Json& j, size_t
       Fields sf(swaps[i], file + ": piece '" + p.name + "': swap " + std::to_string(i));
       Swap(s, sf, p.blueprints);
       sf.Done();
+    }
+  }
+  if (f.Has("Fill")) {
+    const Json& fills = f.Raw("Fill");
+    if (!fills.is_array()) f.Fail("Fill: expected an array");
+    for (size_t i = 0; i < fills.size(); ++i) {
+      Fields ff(fills[i], file + ": piece '" + p.name + "': fill " + std::to_string(i));
+      std::vector<Blueprint> added;
+      FillLayout(s, ff, p, added);
+      ff.Done();
+      p.blueprints.insert(p.blueprints.end(), added.begin(), added.end());
     }
   }
   f.Done();

@@ -7,14 +7,19 @@ catalogue and plays it on the release build: a one-tap run without steering, and
 all 25 levels three times: from a fresh start, with the adaptive speed at its top value and just
 below it. A level is kept when the autopilot wins all three and the one-tap run loses, except on
 levels 0 and 2 (one tap may win two of the first three, an easy start for a first-time player).
+From level 2 a drawn level must also be full enough that a hole swallowing everything reaches fever
+twice (level_weight.py's count at the fresh speed).
 The bot's physics is chaotic (what came before a level shifts its run), so each round checks every
 level, kept ones too, and a kept level that fails is drawn again. Rounds go on until a round keeps
 all 25.
 
   tools/pieces/tune_catalogue.py [--seed S] [--rounds N] [--redo 3,17]
 """
-import argparse, json, os, random, shutil, subprocess, tempfile
+import argparse, json, os, random, shutil, subprocess, sys, tempfile
 from concurrent.futures import ThreadPoolExecutor
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import level_weight  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BIN = os.path.join(ROOT, 'build/release/src/app/zarnball')
@@ -43,7 +48,17 @@ def main():
     accepted = {L: catalogue['Levels'][L]['Pieces'] for L in range(25) if L not in redo}
     work = tempfile.mkdtemp(prefix='zarn_tune_')
 
+    stats = level_weight.piece_stats(level_weight.pathlib.Path(ROOT) / 'assets/Resources')
+
     def draw(L):
+        # Full enough that a hole swallowing everything reaches fever twice (at the fresh speed).
+        for _ in range(200):
+            picks = draw_once(L)
+            if L < 2 or level_weight.fevers_swallowing_all(L, picks, stats, 0.6) >= 2:
+                break
+        return picks
+
+    def draw_once(L):
         pat = ['Easy'] * 3 if L == 0 else PATTERN[:COUNTS[L]]
         picks = []
         for d in pat:

@@ -72,6 +72,11 @@ void ZarnDynamicsWorld::SetEarlyExit(btScalar threshold, int tallStack) {
   _tallStack = tallStack;
 }
 
+void ZarnDynamicsWorld::SetIterations(int iterations, int tallStackIterations) {
+  _iterations = iterations;
+  _tallStackIterations = tallStackIterations;
+}
+
 bool ZarnDynamicsWorld::Quiet() {
   // With every dynamic body asleep, Bullet's islands would only keep them asleep and the solver
   // would get nothing, unless an awake kinematic body that pushes touches one: that wakes it.
@@ -104,8 +109,9 @@ void ZarnDynamicsWorld::solveConstraints(btContactSolverInfo& info) {
   if (_quiet) return;
   // Decided on this substep's fresh contacts, so a stack is never solved short even in the step
   // that first touches it.
-  info.m_leastSquaresResidualThreshold =
-      _earlyExit > 0 && _tallStack > 0 && TallStackAwake(_tallStack) ? btScalar(0) : _earlyExit;
+  const bool tall = _tallStack > 0 && TallStackAwake(_tallStack);
+  info.m_leastSquaresResidualThreshold = tall ? btScalar(0) : _earlyExit;
+  info.m_numIterations = tall ? _tallStackIterations : _iterations;
   btDiscreteDynamicsWorld::solveConstraints(info);
 }
 
@@ -201,6 +207,7 @@ BulletStack::BulletStack() {
   world = std::make_unique<ZarnDynamicsWorld>(&dispatcher, &broadphase, &solver, &config);
   BulletTuning::Configure(*world);
   world->SetEarlyExit(BulletTuning::kResidualThreshold, BulletTuning::kTallStack);
+  world->SetIterations(BulletTuning::kSolverIterations, BulletTuning::kTallStackIterations);
   dispatcher.setNearCallback(NearCallback);
   boxSphere.m_swapped = true;
   dispatcher.registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &sphereBox);
@@ -286,6 +293,8 @@ void PhysicsWorld::SetLevers(const SolverLevers& levers) {
   _levers = levers;
   _world->SetEarlyExit(levers.residualThreshold, levers.tallStack);
   _world->SetSkipQuiet(levers.skipQuietSubsteps);
+  _world->SetIterations(levers.iterations, levers.tallStackIterations);
+  gDeactivationTime = levers.deactivationTime;
 }
 
 void PhysicsWorld::SetLayerName(int layer, std::string name) {

@@ -73,6 +73,8 @@ class ZarnDynamicsWorld : public btDiscreteDynamicsWorld {
   /// The solver's early exit: `threshold`, turned off for each substep in which an awake dynamic body
   /// tops a chain of at least `tallStack` dynamic bodies resting on one another (0: never off).
   void SetEarlyExit(btScalar threshold, int tallStack);
+  /// Solver iterations: `iterations`, or `tallStackIterations` in a substep with such a stack awake.
+  void SetIterations(int iterations, int tallStackIterations);
   /// By this substep's manifolds (bounding boxes touching, points or not yet).
   bool TallStackAwake(int height);
   /// Substeps with every dynamic body asleep skip the islands and the solver, which would change
@@ -93,6 +95,7 @@ class ZarnDynamicsWorld : public btDiscreteDynamicsWorld {
   btAlignedObjectArray<int> _below;  // by world array index: the body this one rests on, or -1
   btScalar _earlyExit = 0;
   int _tallStack = 0;
+  int _iterations = 10, _tallStackIterations = 10;  // Bullet's default until set
   bool _skipQuiet = true;
   bool _quiet = false;    // this substep: nothing awake to solve
   int _awakeDynamic = 0;  // dynamic bodies not asleep, counted as this substep's motion is predicted
@@ -101,9 +104,13 @@ class ZarnDynamicsWorld : public btDiscreteDynamicsWorld {
 
 /// Bullet settings shared with the benchmark's plain-Bullet sides.
 struct BulletTuning {
-  static constexpr int kSolverIterations = 20;
+  // Without a tall stack awake 14 iterations settle what the hole and the ball stir up as 20 did; an
+  // awake 10-high tower keeps 20 (with 14 it sinks a millimetre and more before it sleeps). Bits at
+  // rest sleep after half a second still.
+  static constexpr int kSolverIterations = 14;
+  static constexpr int kTallStackIterations = 20;
   static constexpr float kMargin = 0.005f;  // broadphase AABB margin and contact breaking threshold
-  static constexpr float kDeactivationTime = 1.0f;
+  static constexpr float kDeactivationTime = 0.5f;
   // The solver stops iterating once the squared residual of an iteration falls below this: resting
   // and slowly pushed bits converge in a few of the 20 iterations; a tall stack still takes them all.
   static constexpr float kResidualThreshold = 3e-7f;
@@ -120,10 +127,16 @@ struct BulletTuning {
 /// one world beside another to measure each side by side.
 struct SolverLevers {
   float residualThreshold = BulletTuning::kResidualThreshold;  ///< 0: all iterations, always
-  /// The early exit is off while an awake stack this many bodies high is in the world (0: never off).
+  /// The early exit is off, and the tall stack's iterations run, while an awake stack this many
+  /// bodies high is in the world (0: never).
   int tallStack = BulletTuning::kTallStack;
   /// Substeps in which every dynamic body sleeps skip the islands and the solver (same results).
   bool skipQuietSubsteps = true;
+  int iterations = BulletTuning::kSolverIterations;
+  int tallStackIterations = BulletTuning::kTallStackIterations;  ///< while a tall stack is awake
+  /// Seconds a body must stay below the sleeping thresholds before it sleeps (one value for the
+  /// whole process: Bullet keeps it global).
+  float deactivationTime = BulletTuning::kDeactivationTime;
 };
 
 /// Bullet's objects for one world, wired the way every world of ours is: the pair filter (layers;

@@ -8,6 +8,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
+#include "play/feedback/taptic.h"
 
 namespace zarn {
 
@@ -55,6 +56,7 @@ void GravityWell::FixedUpdate() {
     if (!r || r == _ownRb) continue;
     const Vec3 d = c - r->Position();
     const float s = d.SqrMagnitude();
+    if (s < _minRangeSqr) TapticHandler::ObjectInBlackHole();  // throttled to one pulse per 0.02 s
     // The height difference is replaced by a fixed downward component: everything pulled is also
     // pushed down, also when it is level with the hole.
     const Vec3 v{d.x, _downForce, d.z};

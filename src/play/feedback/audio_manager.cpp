@@ -189,8 +189,8 @@ double AudioManager::MinInterval(SFX effect) {
 
 int AudioManager::PopIndex(float size, int clipCount) {
   if (clipCount <= 1) return 0;
-  // Bits run from 0.03 (the smallest cubes) to 0.10 across; split that range evenly.
-  constexpr float kSmall = 0.04f, kLarge = 0.1f;
+  // Bits run from 0.03 (the smallest cubes) to 0.12 across (the large objects); split that range evenly.
+  constexpr float kSmall = 0.04f, kLarge = 0.12f;
   const float t = std::clamp((size - kSmall) / (kLarge - kSmall), 0.0f, 1.0f);
   return std::min(clipCount - 1, static_cast<int>(t * clipCount));
 }

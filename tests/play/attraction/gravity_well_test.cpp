@@ -7,6 +7,9 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
+#include "play/feedback/taptic.h"
+#include "sdk/android/java_bridge.h"
+#include "util/native_bridge.h"
 
 namespace zarn {
 namespace {
@@ -111,6 +114,24 @@ TEST_F(Attractor, GravityWellNeverPullsTheHoleOrOtherLayers) {
   EXPECT_EQ(plain->Velocity().SqrMagnitude(), 0) << "default layer";
   EXPECT_GT(inHole->Velocity().x, 0) << "ObjectInHole is pulled toward the centre";
   EXPECT_LT(inHole->Velocity().y, 0) << "and down";
+}
+
+TEST_F(Attractor, GravityWellPulsesOncePerStepForObjectsFallingIn) {
+  TapticHandler::IsVibrationOn = [] { return true; };
+  TapticHandler::ResetForTests();
+  KovelAndroidVibrations::ResetForTests();
+  sdk::ClearDesktopVibrationLog();
+  hole->AddComponent<GravityWell>();
+  engine.Tick(0.5f);                                // past the throttle's start
+  Rigidbody* near = Body({0.15f, 0, 0}, kSurface);  // pulled, but outside the inner radius
+  Step();
+  EXPECT_TRUE(sdk::DesktopVibrationLog().empty()) << "pulled only";
+  for (float x : {0.05f, -0.05f, 0.0f}) Body({x, 0, 0.02f}, kSurface);
+  Step();
+  EXPECT_EQ(sdk::DesktopVibrationLog(), std::vector<int>{128}) << "three falling in, one medium pulse";
+  engine.DestroyImmediate(&near->GetNode());
+  TapticHandler::IsVibrationOn = nullptr;
+  KovelAndroidVibrations::ResetForTests();
 }
 
 }  // namespace

@@ -90,6 +90,8 @@ TEST_F(FeverScene, TheWeightOfASwallowedObjectFollowsItsWorldSize) {
   const Vec3 at = Hole().GetNode().Position();
   Node* bit = ObjectPool::Instance()->Spawn("Cube10", at + Vec3{0, 0.06f, 0}, Quat::Identity(), nullptr);
   bit->SetLayer(9);
+  // Placed as a piece places its bits: a bit the pool hands back again was parked without collisions.
+  bit->GetComponent<Rigidbody>()->SetDetectCollisions(true);
   bit->GetComponent<Rigidbody>()->SetKinematic(false);
   bit->GetComponent<Rigidbody>()->WakeUp();
   ASSERT_TRUE(RunUntil([&] { return TheFever().SwallowedCount() == 1; }, 2));
