@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "engine/core/utf8.h"
+
 namespace zarn {
 
 void RichText::Clear() {
@@ -340,22 +342,7 @@ std::string StripRichText(std::string_view text) {
       continue;
     }
     if (e.kind != RichElement::Kind::Glyph) continue;
-    uint32_t cp = e.codepoint;
-    if (cp < 0x80) {
-      s += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      s += static_cast<char>(0xC0 | (cp >> 6));
-      s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      s += static_cast<char>(0xE0 | (cp >> 12));
-      s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      s += static_cast<char>(0xF0 | (cp >> 18));
-      s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      s += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    AppendUtf8(s, e.codepoint);
   }
   return s;
 }
