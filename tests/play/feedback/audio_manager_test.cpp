@@ -76,6 +76,7 @@ class AudioManagerTest : public ::testing::Test {
     engine.reset();
     Prefs::ResetForTests();
     std::remove(prefsPath.c_str());
+    std::remove((prefsPath + ".bak").c_str());  // the store keeps its last good read beside it
   }
   // The scene's set-up: a music source, an effects source and a clip per sound.
   AudioManager& Make(const std::function<void(AudioManager&)>& configure = {}) {
