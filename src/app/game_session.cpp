@@ -181,7 +181,7 @@ std::string HeadlessReportJson(const SessionOptions& options, double seconds, co
   nlohmann::ordered_json report;
   report["scene"] = options.scene;
   report["seconds"] = seconds;
-  if (GameController* game = GameController::Instance) {
+  if (GameController* game = GameController::Instance()) {
     report["state"] = StateName(game->GameState());
     report["level"] = game->CurrentLevel();
     if (Level* level = game->LevelRef.Get()) {

@@ -54,12 +54,12 @@ class GameScene : public ::testing::Test {
     input = std::make_unique<InputSystem>(*engine);
     Screen::SetSize(540, 960);
     ASSERT_NE(SceneManager::LoadScene("Game"), nullptr);
-    ASSERT_NE(GameController::Instance, nullptr);
-    GameController::Instance->OnGameSceneLoaded();
+    ASSERT_NE(GameController::Instance(), nullptr);
+    GameController::Instance()->OnGameSceneLoaded();
     Frames(1);
   }
 
-  GameController& Game() { return *GameController::Instance; }
+  GameController& Game() { return *GameController::Instance(); }
   /// For runs that must reach the finish whatever lies on the track: nothing can touch the ball.
   void MakeBallUntouchable() {
     for (Collider* c : TheLevel().ProtectBallRef->GetNode().GetComponentsInChildren<Collider>(true))

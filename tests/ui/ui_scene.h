@@ -48,7 +48,7 @@ class UiScene : public GameScene {
     sdk::MainThread::Clear();
   }
 
-  UiController& Ui() { return *UiController::Instance; }
+  UiController& Ui() { return *UiController::Instance(); }
   LostScreen& Lost() { return *Ui().LostScreenRef; }
   WonScreen& WonUi() { return *Ui().WonScreenRef; }
   VideoAdsMax& Ads() { return *Game().Ads; }

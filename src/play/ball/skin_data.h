@@ -12,6 +12,7 @@
 
 #include "engine/core/field_visitor.h"
 #include "engine/core/math.h"
+#include "util/engine_slot.h"
 
 namespace zarn {
 
@@ -84,8 +85,9 @@ class ISkinCatalogue {
   /// Set by whichever screen asked for a skin video; the game runs it when the reward arrives.
   static inline std::function<void()> OnSkinRewardedAdWatchedSuccesfuly;
 
-  /// The registered catalogue, or nullptr (then the protected object shows its variants unskinned).
-  static ISkinCatalogue* Current;  // raw: the catalogue clears it when destroyed
+  /// The current engine's catalogue, or nullptr (then the protected object shows its variants
+  /// unskinned).
+  static ISkinCatalogue* Current() { return EngineSlot<ISkinCatalogue>::Get(); }
 };
 
 }  // namespace zarn

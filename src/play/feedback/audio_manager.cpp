@@ -63,7 +63,7 @@ void AudioManager::VisitFields(FieldVisitor& v) {
 }
 
 void AudioManager::Awake() {
-  _instance = this;
+  EngineSlot<AudioManager>::Take(this);
   if (bgmSource && backgroundMusic) {
     bgmSource->SetClip(backgroundMusic);
     bgmSource->SetLoop(true);
@@ -91,8 +91,7 @@ void AudioManager::Start() {
 }
 
 void AudioManager::OnDestroy() {
-  if (_instance != this) return;
-  _instance = nullptr;
+  if (!EngineSlot<AudioManager>::Release(this)) return;
   Button::OnAnyPress = nullptr;
 }
 
@@ -109,14 +108,14 @@ bool AudioManager::IsSoundOn() { return Prefs::GetInt(SoundKey, 1) != 0; }
 
 void AudioManager::SetMusicOn(bool on) {
   Prefs::SetInt(MusicKey, on ? 1 : 0);
-  if (_instance) _instance->ApplySwitches();
+  if (Instance()) Instance()->ApplySwitches();
 }
 
 void AudioManager::SetSoundOn(bool on) {
   Prefs::SetInt(SoundKey, on ? 1 : 0);
-  if (!_instance) return;
-  _instance->ApplySwitches();
-  if (!on) _instance->SetFeverLoop(false);
+  if (!Instance()) return;
+  Instance()->ApplySwitches();
+  if (!on) Instance()->SetFeverLoop(false);
 }
 
 const std::shared_ptr<AudioClip>& AudioManager::ClipFor(SFX effect) const {
@@ -162,7 +161,7 @@ void AudioManager::SetFeverLoop(bool on) {
 
 void AudioManager::PlayEffect(SFX effectType) {
   if (OnEffectRequested) OnEffectRequested(effectType);
-  AudioManager* self = _instance;
+  AudioManager* self = Instance();
   if (!self) return;
   if (effectType == SFX::ExitFever || effectType == SFX::BallLose || effectType == SFX::CocukLose)
     self->SetFeverLoop(false);
@@ -196,7 +195,7 @@ int AudioManager::PopIndex(float size, int clipCount) {
 }
 
 void AudioManager::PlayPop(float size) {
-  AudioManager* self = _instance;
+  AudioManager* self = Instance();
   if (!self || self->popSFX.empty() || !self->sfxSource || !IsSoundOn()) return;
   const double now = Time::RealtimeSinceStartup();
   if (self->_lastPop >= 0 && now - self->_lastPop < PopInterval) return;

@@ -12,6 +12,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/component.h"
 #include "engine/core/object.h"
+#include "util/engine_slot.h"
 
 namespace zarn {
 
@@ -53,7 +54,7 @@ class AudioManager : public Component {
   Ref<Toggle> sfxToggle, bgmToggle;
 
   /// The scene's audio manager, or null.
-  static AudioManager* Instance() { return _instance; }
+  static AudioManager* Instance() { return EngineSlot<AudioManager>::Get(); }
 
   static void PlayEffect(SFX effectType);
   /// One swallowed object of the given size (its largest extent, world units).
@@ -82,7 +83,6 @@ class AudioManager : public Component {
  private:
   void ApplySwitches();
   void SetFeverLoop(bool on);
-  static inline AudioManager* _instance = nullptr;  // raw: OnDestroy clears it
   double _lastPop = -1;
   bool _listening = false;
   double _lastEffect[11] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};

@@ -12,6 +12,7 @@
 
 #include "engine/core/component.h"
 #include "play/ball/skin_data.h"
+#include "util/engine_slot.h"
 
 namespace zarn {
 
@@ -34,7 +35,8 @@ class SkinManager : public Component, public ISkinCatalogue {
   static constexpr const char* RewardedVideoCountKey = "AMOUNT_REWARDED_VIDEO_WATCH";
   static constexpr const char* HoleTurnState = "Black_Hole_Turn";  ///< the hole animation a hole skin paces
 
-  static SkinManager* instance;  // raw: OnDestroy clears it
+  /// The current engine's skin manager, or null.
+  static SkinManager* instance() { return EngineSlot<SkinManager>::Get(); }
   static std::shared_ptr<PlayerSkinData> currentPlayerSkinData;
   static std::shared_ptr<BallSkinData> currentBallSkinData;
   static std::shared_ptr<HoleSkinData> currentHoleSkinData;

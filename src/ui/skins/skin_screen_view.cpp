@@ -107,7 +107,7 @@ void SkinScreenView::OnDisable() {
   ToggleButtons(SkinType::Ball);
   SkinManager::OnExitSkinView();
   // The start screen stayed up underneath: its balance shows what purchases left.
-  if (UiController* ui = UiController::Instance)
+  if (UiController* ui = UiController::Instance())
     if (StartScreen* start = ui->StartScreenRef.Get()) start->SetGemAmount(PlayerManager::SavedGemAmount());
 }
 

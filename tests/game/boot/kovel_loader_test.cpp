@@ -158,13 +158,13 @@ TEST_F(BootTest, TheGameSceneAppearsWhenTheProcessesEndOrAtTheTimeOutButNeverBef
     if (c.lo < 0) {
       EXPECT_EQ(at, -1);
       EXPECT_TRUE(Consent().IsConsentWaiting);
-      EXPECT_EQ(GameController::Instance, nullptr);
+      EXPECT_EQ(GameController::Instance(), nullptr);
       continue;
     }
     EXPECT_GE(at, c.lo);
     EXPECT_LE(at, c.hi);
-    ASSERT_NE(GameController::Instance, nullptr);
-    EXPECT_TRUE(GameController::Instance->LevelRef);
+    ASSERT_NE(GameController::Instance(), nullptr);
+    EXPECT_TRUE(GameController::Instance()->LevelRef);
   }
 }
 
@@ -229,10 +229,10 @@ TEST_F(BootTest, RemoteValuesReachTheAbEngineAndTheirGroupShowsOrHidesThePromoti
     Boot();
     ASSERT_TRUE(WaitForRemoteValues());
     ASSERT_GT(HandOver(), 0);
-    ASSERT_NE(GameController::Instance->Ab.Get(), nullptr);
+    ASSERT_NE(GameController::Instance()->Ab.Get(), nullptr);
     const bool inB = std::string(group) == "B";
-    EXPECT_EQ(GameController::Instance->Ab->GetGroup("cross_promo"), inB ? 1 : 0);
-    KovelCrossPromo* promo = GameController::Instance->CrossPromo.Get();
+    EXPECT_EQ(GameController::Instance()->Ab->GetGroup("cross_promo"), inB ? 1 : 0);
+    KovelCrossPromo* promo = GameController::Instance()->CrossPromo.Get();
     ASSERT_NE(promo, nullptr);
     ASSERT_EQ(promo->Contents().size(), 2u);
     EXPECT_EQ(promo->Contents()[0].GameName, "Zarn Red");
@@ -280,8 +280,8 @@ TEST_F(BootTest, TheAbTestsSeeTheLevelTheGameWillPlay) {
     ASSERT_TRUE(WaitForRemoteValues());
     ASSERT_GT(HandOver(), 0);
     Log::RemoveListener(listener);
-    EXPECT_EQ(GameController::Instance->CurrentLevel(), skipBonus ? 5 : -1);
-    EXPECT_EQ(GameController::Instance->Ab->GetGroup("cross_promo"), skipBonus ? 1 : 0);
+    EXPECT_EQ(GameController::Instance()->CurrentLevel(), skipBonus ? 5 : -1);
+    EXPECT_EQ(GameController::Instance()->Ab->GetGroup("cross_promo"), skipBonus ? 1 : 0);
     EXPECT_EQ(Prefs::GetInt("cross_promo", -2), skipBonus ? 1 : -1)
         << "entered, or kept out by the condition";
     const bool logged = std::find(errors.begin(), errors.end(), "SET USER LEVEL") != errors.end();
@@ -347,7 +347,7 @@ TEST_F(BootTest, ADebugTextReplacesTheRemoteCrossPromotionList) {
   Boot().CrossPromoDebugText = "CrossPromoVideos/cross_promo_debug.json";
   ASSERT_TRUE(WaitForRemoteValues());
   ASSERT_GT(HandOver(), 0);
-  const auto& list = GameController::Instance->CrossPromo->Contents();
+  const auto& list = GameController::Instance()->CrossPromo->Contents();
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0].VideoName, "Zarn_Red");
   EXPECT_NE(list[0].GameName, "Remote");
@@ -359,8 +359,8 @@ TEST_F(BootTest, AnUnreadableRemoteSourceLeavesTheDefaultsAndIsLoggedOnce) {
   ASSERT_TRUE(WaitForRemoteValues());
   ASSERT_GT(HandOver(), 0);
   EXPECT_EQ(sdk::ServiceLog::Find("firebase", "remote_config_fetch_failed").size(), 1u);
-  EXPECT_EQ(GameController::Instance->Ab->GetGroup("cross_promo"), 0);
-  EXPECT_TRUE(GameController::Instance->CrossPromo->Contents().empty());
+  EXPECT_EQ(GameController::Instance()->Ab->GetGroup("cross_promo"), 0);
+  EXPECT_TRUE(GameController::Instance()->CrossPromo->Contents().empty());
 }
 
 TEST_F(BootTest, RemindersAreScheduledWhenThePlayerLeavesAndClearedOnReturn) {
