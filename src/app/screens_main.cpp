@@ -277,9 +277,9 @@ int main(int argc, char** argv) {
        [](Driver& d) {
          d.Until(
              [] {
-               return ConsentDataController::IsConsentApplies() && KovelLoader::Instance &&
-                      KovelLoader::Instance->ConsentDataControllerRef &&
-                      KovelLoader::Instance->ConsentDataControllerRef->IsConsentWaiting;
+               return ConsentDataController::IsConsentApplies() && KovelLoader::Instance() &&
+                      KovelLoader::Instance()->ConsentDataControllerRef &&
+                      KovelLoader::Instance()->ConsentDataControllerRef->IsConsentWaiting;
              },
              5);
          d.Seconds(0.3);
@@ -406,9 +406,9 @@ int main(int argc, char** argv) {
        }},
       {"console", 0, true,
        [](Driver& d) {
-         if (!DeviceConsole::Current) DebugTools::AddDeviceConsole();
+         if (!DeviceConsole::Current()) DebugTools::AddDeviceConsole();
          d.Frames(2);
-         if (DeviceConsole::Current) DeviceConsole::Current->SetVisible(true);
+         if (DeviceConsole::Current()) DeviceConsole::Current()->SetVisible(true);
          d.Seconds(0.3);
        }},
   };

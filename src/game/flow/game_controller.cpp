@@ -110,7 +110,7 @@ void GameController::OnGameSceneLoaded() {
     _secondLight = engine.SceneAt(i)->Find("SecondLight");
 
   if (Settings) Settings->Init();
-  TapticHandler::IsVibrationOn = [] {
+  TapticHandler::IsVibrationOn() = [] {
     return !Instance() || !Instance()->Settings || Instance()->Settings->VibrationOn();
   };
   DebugTools::Init();

@@ -26,10 +26,6 @@ namespace zarn {
 ZARN_REGISTER_COMPONENT(SkinManager);
 
 void SkinManager::SetHoleAnimation(Animation* holeAnimation) { _holeAnimation = holeAnimation; }
-std::shared_ptr<PlayerSkinData> SkinManager::currentPlayerSkinData;
-std::shared_ptr<BallSkinData> SkinManager::currentBallSkinData;
-std::shared_ptr<HoleSkinData> SkinManager::currentHoleSkinData;
-std::shared_ptr<SkinData> SkinManager::rewardedSkinData;
 
 namespace {
 
@@ -75,9 +71,9 @@ void SkinManager::Awake() {
         defaultBallSkin = ball;
   }
   if (instance() != this) return;
-  if (auto s = SavedOfKind<PlayerSkinData>(*this, CurrentPlayerSkinKey)) currentPlayerSkinData = s;
-  if (auto s = SavedOfKind<HoleSkinData>(*this, CurrentHoleSkinKey)) currentHoleSkinData = s;
-  if (auto s = SavedOfKind<BallSkinData>(*this, CurrentBallSkinKey)) currentBallSkinData = s;
+  if (auto s = SavedOfKind<PlayerSkinData>(*this, CurrentPlayerSkinKey)) currentPlayerSkinData() = s;
+  if (auto s = SavedOfKind<HoleSkinData>(*this, CurrentHoleSkinKey)) currentHoleSkinData() = s;
+  if (auto s = SavedOfKind<BallSkinData>(*this, CurrentBallSkinKey)) currentBallSkinData() = s;
   UnlockReached(QuestType::ReachLevel, CurrentLevel());
   UnlockReached(QuestType::MultipleVideoWatch, AmountRewardedVideoWatch());
 }
@@ -92,10 +88,10 @@ void SkinManager::OnDestroy() {
   EngineSlot<ISkinCatalogue>::Release(this);
   if (instance() == nullptr) {
     // The skins in use belong to this run of the scene; the next one rebuilds them from the names.
-    currentPlayerSkinData = nullptr;
-    currentBallSkinData = nullptr;
-    currentHoleSkinData = nullptr;
-    rewardedSkinData = nullptr;
+    currentPlayerSkinData() = nullptr;
+    currentBallSkinData() = nullptr;
+    currentHoleSkinData() = nullptr;
+    rewardedSkinData() = nullptr;
   }
 }
 
@@ -252,22 +248,22 @@ void SkinManager::OnActivateSkin(const std::shared_ptr<SkinData>& skin) {
     ball = game->LevelRef->ProtectBallRef.Get();
   switch (skin->Type) {
     case SkinType::Ball:
-      currentBallSkinData = std::dynamic_pointer_cast<BallSkinData>(skin);
+      currentBallSkinData() = std::dynamic_pointer_cast<BallSkinData>(skin);
       if (ball) ball->ChangeSkin(*skin);
       SetCurrentlySavedBallSkin(skin->skinName);
       break;
     case SkinType::Player:
-      currentPlayerSkinData = std::dynamic_pointer_cast<PlayerSkinData>(skin);
+      currentPlayerSkinData() = std::dynamic_pointer_cast<PlayerSkinData>(skin);
       if (ball) ball->ChangeSkin(*skin);
       SetCurrentlySavedPlayerSkin(skin->skinName);
       break;
     case SkinType::Hole:
-      currentHoleSkinData = std::dynamic_pointer_cast<HoleSkinData>(skin);
+      currentHoleSkinData() = std::dynamic_pointer_cast<HoleSkinData>(skin);
       if (GameController* game = GameController::Instance(); game && game->ColorControllerRef)
-        game->ColorControllerRef->SetHoleTexture(currentHoleSkinData ? currentHoleSkinData->texture
-                                                                     : nullptr);
-      if (currentHoleSkinData && _holeAnimation)
-        _holeAnimation->SetSpeed(HoleTurnState, currentHoleSkinData->speedMultiplier);
+        game->ColorControllerRef->SetHoleTexture(currentHoleSkinData() ? currentHoleSkinData()->texture
+                                                                       : nullptr);
+      if (currentHoleSkinData() && _holeAnimation)
+        _holeAnimation->SetSpeed(HoleTurnState, currentHoleSkinData()->speedMultiplier);
       SetCurrentlySavedHoleSkin(skin->skinName);
       break;
   }

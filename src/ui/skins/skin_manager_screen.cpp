@@ -45,11 +45,11 @@ void SkinManager::OnClickSkinsButton() {
   if (!m) return;
   SetTouch(false);
   m->LoadSkinViews();
-  rewardedSkinData = nullptr;
+  rewardedSkinData() = nullptr;
   ISkinCatalogue::OnSkinRewardedAdWatchedSuccesfuly = [] {
-    if (!rewardedSkinData) return;
-    auto skin = rewardedSkinData;
-    rewardedSkinData = nullptr;
+    if (!rewardedSkinData()) return;
+    auto skin = rewardedSkinData();
+    rewardedSkinData() = nullptr;
     UnlockActivateAndRefreshSkinPage(skin);
     Analytics::OnRewardedShown(RewardType::Skin, skin->skinName, true);
   };
@@ -60,11 +60,11 @@ void SkinManager::OnClickSkinsButton() {
 bool SkinManager::IsUsing(const SkinData& skin) const {
   switch (skin.Type) {
     case SkinType::Hole:
-      return currentHoleSkinData.get() == &skin;
+      return currentHoleSkinData().get() == &skin;
     case SkinType::Player:
-      return gameplayAB == ProtectBall::CocukAdamType && currentPlayerSkinData.get() == &skin;
+      return gameplayAB == ProtectBall::CocukAdamType && currentPlayerSkinData().get() == &skin;
     case SkinType::Ball:
-      return gameplayAB == ProtectBall::BallType && currentBallSkinData.get() == &skin;
+      return gameplayAB == ProtectBall::BallType && currentBallSkinData().get() == &skin;
   }
   return false;
 }
@@ -176,7 +176,7 @@ void SkinManager::OnLockedSkinTapped(SkinDataView& view) {
     case QuestType::RewardedVideo: {
       GameController* game = GameController::Instance();
       if (game && game->Ads && game->Ads->ShouldOfferRewardedVideo(RewardType::Skin)) {
-        rewardedSkinData = skin;
+        rewardedSkinData() = skin;
         RequestRewardedAd();
       } else {
         Log::Info(AdNotReadyMessage);

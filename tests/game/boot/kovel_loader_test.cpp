@@ -75,10 +75,10 @@ struct BootTest : ::testing::Test {
     Scene* scene = SceneManager::LoadScene("Boot");
     EXPECT_NE(scene, nullptr);
     SceneManager::SetActiveScene(scene);
-    KovelLoader::Instance->DelaySceneLoad = delay;
-    return *KovelLoader::Instance;
+    KovelLoader::Instance()->DelaySceneLoad = delay;
+    return *KovelLoader::Instance();
   }
-  ConsentDataController& Consent() { return *KovelLoader::Instance->ConsentDataControllerRef; }
+  ConsentDataController& Consent() { return *KovelLoader::Instance()->ConsentDataControllerRef; }
 
   /// Frames until the remote values were handed over ("Finished getting remote config."), in wall
   /// time: the fetch runs on a worker, which a busy machine may keep waiting.
@@ -99,8 +99,8 @@ struct BootTest : ::testing::Test {
   /// Game seconds until the hand-over (answering consent at `answerAt` if asked), or -1 by `limit`.
   double HandOver(double answerAt = -1, double limit = 20) {
     for (double t = 0; t < limit; t += kFrame) {
-      if (KovelLoader::Instance->State() == BootState::HandedOver)
-        return KovelLoader::Instance->HandOverTime();
+      if (KovelLoader::Instance()->State() == BootState::HandedOver)
+        return KovelLoader::Instance()->HandOverTime();
       if (answerAt >= 0 && t >= answerAt && Consent().IsConsentWaiting) Consent().OnConsentOfDataGiven();
       engine->Tick(kFrame);
     }
@@ -249,8 +249,8 @@ TEST_F(BootTest, RemoteValuesReachTheAbEngineAndTheirGroupShowsOrHidesThePromoti
     }
     sdk::SystemOpener::SetHandler(nullptr);
     // The splash goes away with the hand-over; the bar had started.
-    EXPECT_FALSE(KovelLoader::Instance->GetNode().Child(1)->ActiveSelf());
-    EXPECT_GT(KovelLoader::Instance->Progress->Value(), 0.0f);
+    EXPECT_FALSE(KovelLoader::Instance()->GetNode().Child(1)->ActiveSelf());
+    EXPECT_GT(KovelLoader::Instance()->Progress->Value(), 0.0f);
   }
 }
 

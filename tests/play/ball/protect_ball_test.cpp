@@ -90,7 +90,7 @@ TEST_F(ProtectBallScene, AnEmptyStoreShowsTheBallWithTheDefaultBallSkin) {
   EXPECT_TRUE(Prefs::HasKey(ProtectBall::GameplayTypeKey)) << "the start-up activation stores the type";
   EXPECT_EQ(ProtectBall::GameplayType(), 0);
   EXPECT_EQ(SkinManager::CurrentlySavedBallSkin(), SkinManager::instance()->defaultBallSkin->skinName);
-  EXPECT_EQ(SkinManager::currentBallSkinData, SkinManager::instance()->defaultBallSkin);
+  EXPECT_EQ(SkinManager::currentBallSkinData(), SkinManager::instance()->defaultBallSkin);
   EXPECT_EQ(ShownVariants(), 1);
 }
 
