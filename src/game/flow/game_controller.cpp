@@ -315,8 +315,8 @@ void GameController::HandleRewardedCallback() {
       _waitingRewardedResetState = true;
       break;
     case RewardType::Skin:
-      if (ISkinCatalogue::OnSkinRewardedAdWatchedSuccesfuly)
-        ISkinCatalogue::OnSkinRewardedAdWatchedSuccesfuly();
+      if (ISkinCatalogue::OnSkinRewardedAdWatchedSuccesfuly())
+        ISkinCatalogue::OnSkinRewardedAdWatchedSuccesfuly()();
       break;
     case RewardType::GemMultiplier:
       Analytics::OnBonusLevelEnd(_currentLevel, PlayerManagerRef ? PlayerManagerRef->CollectedGem() : 0,

@@ -11,8 +11,6 @@ namespace zarn {
 
 ZARN_REGISTER_COMPONENT(AudioManager);
 
-std::function<void(SFX)> AudioManager::OnEffectRequested;
-
 const char* SfxName(SFX effect) {
   switch (effect) {
     case SFX::CocukWin:
@@ -160,7 +158,7 @@ void AudioManager::SetFeverLoop(bool on) {
 }
 
 void AudioManager::PlayEffect(SFX effectType) {
-  if (OnEffectRequested) OnEffectRequested(effectType);
+  if (const auto& hook = OnEffectRequested()) hook(effectType);
   AudioManager* self = Instance();
   if (!self) return;
   if (effectType == SFX::ExitFever || effectType == SFX::BallLose || effectType == SFX::CocukLose)

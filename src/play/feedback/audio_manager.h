@@ -59,8 +59,8 @@ class AudioManager : public Component {
   static void PlayEffect(SFX effectType);
   /// One swallowed object of the given size (its largest extent, world units).
   static void PlayPop(float size);
-  /// Called with every requested effect (played or not); empty by default.
-  static std::function<void(SFX)> OnEffectRequested;
+  /// Called with every requested effect (played or not) in the current engine; empty by default.
+  static std::function<void(SFX)>& OnEffectRequested() { return Engine::Get().State<EffectHook>().onEffect; }
 
   /// The switches, for the settings menu: stored at once, applied to the sources when present.
   static bool IsMusicOn();
@@ -81,6 +81,9 @@ class AudioManager : public Component {
   void OnDestroy() override;
 
  private:
+  struct EffectHook {
+    std::function<void(SFX)> onEffect;
+  };
   void ApplySwitches();
   void SetFeverLoop(bool on);
   double _lastPop = -1;

@@ -97,7 +97,7 @@ void WonScreen::Init(int level) {
     game->LevelRef->StartRestartGameplayCoroutine();
   // A skin video asked for here pays out into this card (the skin screen takes the reward over
   // when it opens).
-  ISkinCatalogue::OnSkinRewardedAdWatchedSuccesfuly = [self = Ref<WonScreen>(this)] {
+  ISkinCatalogue::OnSkinRewardedAdWatchedSuccesfuly() = [self = Ref<WonScreen>(this)] {
     WonScreen* won = self.Get();
     RewardSkinView* card = won ? won->RewardSkinViewRef.Get() : nullptr;
     if (!card || !card->data) return;

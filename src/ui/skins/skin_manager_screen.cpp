@@ -46,7 +46,7 @@ void SkinManager::OnClickSkinsButton() {
   SetTouch(false);
   m->LoadSkinViews();
   rewardedSkinData() = nullptr;
-  ISkinCatalogue::OnSkinRewardedAdWatchedSuccesfuly = [] {
+  ISkinCatalogue::OnSkinRewardedAdWatchedSuccesfuly() = [] {
     if (!rewardedSkinData()) return;
     auto skin = rewardedSkinData();
     rewardedSkinData() = nullptr;

@@ -209,10 +209,10 @@ TEST_F(GameScene, AdNotificationsApplyNextFrameOneAFrameTheInterstitialFirst) {
       {"two rewards in one frame", State::Dead, false, 2, State::Dead, 1, State::Dead, 1},
   };
   int paid = 0;
-  ISkinCatalogue::OnSkinRewardedAdWatchedSuccesfuly = [&paid] { ++paid; };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Boot(0);
+    ISkinCatalogue::OnSkinRewardedAdWatchedSuccesfuly() = [&paid] { ++paid; };
     Tap();
     if (c.at == State::Dead) Game().Died(Vec3{});
     ASSERT_EQ(Game().GameState(), c.at);
@@ -228,7 +228,7 @@ TEST_F(GameScene, AdNotificationsApplyNextFrameOneAFrameTheInterstitialFirst) {
     EXPECT_EQ(Game().GameState(), c.frame2);
     EXPECT_EQ(paid, c.paid2);
   }
-  ISkinCatalogue::OnSkinRewardedAdWatchedSuccesfuly = nullptr;
+  ISkinCatalogue::OnSkinRewardedAdWatchedSuccesfuly() = nullptr;
 }
 
 TEST_F(GameScene, LeavingTheRatePopupsLevelWinAsksForNoInterstitial) {

@@ -30,13 +30,8 @@ class ProtectBallScene : public test::GameScene {
  protected:
   std::vector<SFX> sounds;
 
-  void SetUp() override {
-    GameScene::SetUp();
-    AudioManager::OnEffectRequested = [this](SFX e) { sounds.push_back(e); };
-  }
-  void TearDown() override {
-    AudioManager::OnEffectRequested = nullptr;
-    GameScene::TearDown();
+  void BeforeScene() override {
+    AudioManager::OnEffectRequested() = [this](SFX e) { sounds.push_back(e); };
   }
 
   /// Boots with a stored gameplay type (none: the key is left absent) and a track with nothing on it.

@@ -138,7 +138,7 @@ TEST_F(UiScene, WithdrawEntryShowsWhereConsentAppliesAndHandsTheAnswerToTheConse
 TEST_F(UiScene, AButtonDipsAndClicksWhenPressed) {
   Boot(0);
   std::vector<SFX> effects;
-  AudioManager::OnEffectRequested = [&](SFX e) { effects.push_back(e); };
+  AudioManager::OnEffectRequested() = [&](SFX e) { effects.push_back(e); };
   Button& gear = *Menu().Bg;
   Canvas::Of(gear.GetNode())->Layout();
   const UiRect r = gear.GetNode().GetComponent<RectTransform>()->ScreenRect();
@@ -166,7 +166,7 @@ TEST_F(UiScene, AButtonDipsAndClicksWhenPressed) {
     EXPECT_EQ(std::count(effects.begin(), effects.end(), SFX::RewardPopup), popup ? 1 : 0)
         << WinScreenStateName(state);
   }
-  AudioManager::OnEffectRequested = nullptr;
+  AudioManager::OnEffectRequested() = nullptr;
 }
 
 TEST_F(UiScene, VibrationDefaultsFollowThePlatform) {
