@@ -68,7 +68,7 @@ void AudioManager::Awake() {
   }
   ApplySwitches();
   // Every button of every screen clicks, without each screen knowing about sound.
-  Button::OnAnyPress = [] { PlayEffect(SFX::ButtonClick); };
+  Button::OnAnyPress() = [] { PlayEffect(SFX::ButtonClick); };
 }
 
 void AudioManager::Start() {
@@ -90,7 +90,7 @@ void AudioManager::Start() {
 
 void AudioManager::OnDestroy() {
   if (!EngineSlot<AudioManager>::Release(this)) return;
-  Button::OnAnyPress = nullptr;
+  Button::OnAnyPress() = nullptr;
 }
 
 void AudioManager::ApplySwitches() {
