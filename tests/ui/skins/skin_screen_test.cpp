@@ -72,7 +72,7 @@ TEST_F(SkinScreenScene, TabsShowTheirKindAndCellsShowEveryState) {
   EXPECT_TRUE(Shown(&Badge().GetNode()));
   Open();
   EXPECT_TRUE(TheLevel().BlackHoleRef->TouchPrevented()) << "no steering behind the screen";
-  EXPECT_FLOAT_EQ(SkinScreenView::aspectRatio, 1) << "a 9:16 screen keeps the layout";
+  EXPECT_FLOAT_EQ(SkinScreenView::aspectRatio(), 1) << "a 9:16 screen keeps the layout";
   EXPECT_FLOAT_EQ(Screen().grid->Padding.Top, 8);
   EXPECT_EQ(Screen().ActiveTab(), SkinType::Ball) << "the ball variant opens on the ball tab";
 
