@@ -44,7 +44,7 @@ void BM_Frame_HeavyLevel(benchmark::State& state) {
     InputSystem input(engine);
     Screen::SetSize(540, 960);
     SceneManager::LoadScene("Game");
-    GameController::Instance->OnGameSceneLoaded();
+    GameController::Instance()->OnGameSceneLoaded();
     engine.Tick(1.0 / 60);
     input.FingerDown(0, {270, 300});
     for (int i = 0; i < 120; ++i) engine.Tick(1.0 / 60);  // rolling, first pieces settled
@@ -57,7 +57,7 @@ void BM_Frame_HeavyLevel(benchmark::State& state) {
     state.counters["allocs_per_frame"] =
         static_cast<double>(bench::AllocationCount() - allocs) / std::max<int64_t>(frames, 1);
     state.counters["bodies"] = static_cast<double>(engine.FindObjectsOfType<Rigidbody>().size());
-    state.counters["ball_z"] = GameController::Instance->LevelRef->BallZ;
+    state.counters["ball_z"] = GameController::Instance()->LevelRef->BallZ;
   }
   Log::SetStderrEnabled(true);
   Prefs::ResetForTests();

@@ -5,6 +5,7 @@
 #include "ab/ab_json.h"
 #include "engine/assets/json.h"
 #include "engine/core/component_registry.h"
+#include "engine/core/engine.h"
 #include "engine/core/random.h"
 #include "engine/log/log.h"
 #include "engine/prefs/prefs.h"
@@ -19,10 +20,10 @@ using abjson::AbJsonError;
 using nlohmann::json;
 
 namespace {
-Ref<KovelAB>& LastInstance() {
-  static Ref<KovelAB> r;
-  return r;
-}
+// The newest A/B engine of each engine.
+struct LastInstance {
+  Ref<KovelAB> ab;
+};
 
 /// "groups" as an array; null when missing; AbJsonError when present but not an array.
 const json* GroupsOf(const json& testJson) {
@@ -45,12 +46,16 @@ KovelAB::KovelAB() {
   AbTestData crossPromo;
   crossPromo.Type = "cross_promo";
   ActiveTests.push_back(std::move(crossPromo));
-  LastInstance() = this;
+  if (Engine* engine = Engine::Current()) engine->State<LastInstance>().ab = this;
 }
 
 KovelAB::~KovelAB() = default;
 
-KovelAB* KovelAB::Instance() { return LastInstance().Get(); }
+KovelAB* KovelAB::Instance() {
+  Engine* engine = Engine::Current();
+  const LastInstance* last = engine ? engine->FindState<LastInstance>() : nullptr;
+  return last ? last->ab.Get() : nullptr;
+}
 
 void KovelAB::RegisterTest(std::string type, std::map<std::string, AbValue> defaultValues) {
   AbTestData t;

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "engine/core/engine.h"
+
 namespace zarn {
 
 class AdNotifications {
@@ -12,27 +14,35 @@ class AdNotifications {
   /// BannerPlaceholder.ShowBannerPlaceholder / HideBannerPlaceholder.
   static void ShowBannerPlaceholder() { SetPlaceholder(true); }
   static void HideBannerPlaceholder() { SetPlaceholder(false); }
-  static bool BannerPlaceholderVisible() { return _placeholderVisible; }
+  static bool BannerPlaceholderVisible() {
+    const Placeholder* p = Find();
+    return p && p->visible;
+  }
   /// The UI's placeholder follows this (called with the new visibility).
   static void SetBannerPlaceholderHandler(std::function<void(bool)> handler) {
-    Handler() = std::move(handler);
-  }
-
-  static void ResetForTests() {
-    _placeholderVisible = false;
-    Handler() = nullptr;
+    if (Placeholder* p = handler ? Of() : Find()) p->handler = std::move(handler);
   }
 
  private:
+  // One per engine: a UI in one engine never follows another engine's banner.
+  struct Placeholder {
+    bool visible = false;
+    std::function<void(bool)> handler;
+  };
+  static Placeholder* Of() {
+    Engine* engine = Engine::Current();
+    return engine ? &engine->State<Placeholder>() : nullptr;
+  }
+  static Placeholder* Find() {
+    Engine* engine = Engine::Current();
+    return engine ? engine->FindState<Placeholder>() : nullptr;
+  }
   static void SetPlaceholder(bool visible) {
-    _placeholderVisible = visible;
-    if (Handler()) Handler()(visible);
+    Placeholder* p = Of();
+    if (!p) return;
+    p->visible = visible;
+    if (p->handler) p->handler(visible);
   }
-  static std::function<void(bool)>& Handler() {
-    static std::function<void(bool)> h;
-    return h;
-  }
-  static inline bool _placeholderVisible = false;
 };
 
 }  // namespace zarn

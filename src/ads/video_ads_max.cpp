@@ -170,7 +170,7 @@ void VideoAdsMax::OnInterstitialDismiss(const std::string& adUnitId) {
 }
 
 bool VideoAdsMax::ShouldOfferRewardedVideo(RewardType) {
-  return !_isRetriedOnce && TestAdNetwork::IsRewardedAdReady(RewardedAdUnit);
+  return !RetriedOnce() && TestAdNetwork::IsRewardedAdReady(RewardedAdUnit);
 }
 
 bool VideoAdsMax::ShowRewarded(RewardType rewardType) {
@@ -178,8 +178,8 @@ bool VideoAdsMax::ShowRewarded(RewardType rewardType) {
   bool ready = TestAdNetwork::IsRewardedAdReady(RewardedAdUnit);
   bool shown = false;
   if (rewardType == RewardType::Continue) {
-    if (ready && !_isRetriedOnce) {
-      _isRetriedOnce = true;
+    if (ready && !RetriedOnce()) {
+      RetriedOnce() = true;
       shown = true;
     }
   } else {
@@ -253,11 +253,11 @@ void VideoAdsMax::HideBanner() {
   AdNotifications::HideBannerPlaceholder();
 }
 
-void VideoAdsMax::LevelStarted() { _isRetriedOnce = false; }
+void VideoAdsMax::LevelStarted() { RetriedOnce() = false; }
 
 void VideoAdsMax::GameEnded(bool won) {
   if (_rules) _rules->GameEnded();
-  if (won) _isRetriedOnce = false;
+  if (won) RetriedOnce() = false;
 }
 
 }  // namespace zarn

@@ -12,6 +12,7 @@
 #include "ads/i_video_ads.h"
 #include "ads/video_ad_rules.h"
 #include "engine/core/component.h"
+#include "engine/core/engine.h"
 #include "sdk/ads/test_ad_network.h"
 #include "services/service_task.h"
 
@@ -64,16 +65,20 @@ class VideoAdsMax : public Component, public IVideoAds {
   VideoAdRules* Rules() const { return _rules.get(); }
   bool IsInterstitialRequested() const { return _isInterstitialRequested; }
   int BannerTry() const { return _bannerTry; }
-  static bool IsRetriedOnce() { return _isRetriedOnce; }
-  static void ResetForTests() { _isRetriedOnce = false; }
+  /// Whether this engine's one continue video of the run was shown already.
+  static bool IsRetriedOnce() { return RetriedOnce(); }
 
  private:
+  // Per engine, not per component: reloading the scene within a run keeps it.
+  struct Retry {
+    bool once = false;
+  };
+  static bool& RetriedOnce() { return Engine::Get().State<Retry>().once; }
   void Subscribe();
   void Unsubscribe();
 
   std::unique_ptr<VideoAdRules> _rules;
   bool _isInterstitialRequested = false;
-  static inline bool _isRetriedOnce = false;
   int _interstitialLevelDelay = 0;
   int _bannerTry = 0;
   std::vector<std::function<void()>> _unsubscribe;

@@ -122,7 +122,7 @@ Autopilot::Autopilot(InputSystem& input, const Options& options) : _input(input)
 }
 
 bool Autopilot::Look(float dt) {
-  GameController* game = GameController::Instance;
+  GameController* game = GameController::Instance();
   Level* level = game ? game->LevelRef.Get() : nullptr;
   BlackHole* hole = level ? level->BlackHoleRef.Get() : nullptr;
   BlackHoleTouchController* touch = hole ? hole->GetTouch() : nullptr;
@@ -185,7 +185,7 @@ bool Autopilot::Look(float dt) {
 
 void Autopilot::BeforeFrame(float dt) {
   ++_framesSinceChange;
-  GameController* game = GameController::Instance;
+  GameController* game = GameController::Instance();
   if (!game || !Look(dt)) return;
   switch (game->GameState()) {
     case State::WaitingToStart: {
@@ -238,8 +238,8 @@ void Autopilot::Steer(float dt) {
 namespace {
 // The button under the result screen that the options pick, when a player could press it now.
 Button* ResultButton(bool takeContinue, bool multiplyGems) {
-  UiController* ui = UiController::Instance;
-  GameController* game = GameController::Instance;
+  UiController* ui = UiController::Instance();
+  GameController* game = GameController::Instance();
   if (!ui || !game) return nullptr;
   Button* b = nullptr;
   if (game->GameState() == State::Dead) {

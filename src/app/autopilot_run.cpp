@@ -111,11 +111,11 @@ LevelRun PlayLevel(int levelNumber, const AutopilotRunOptions& o, HeadlessPlatfo
   session.bootBeforeFirstFrame = true;  // the bot plays the game, not the boot
   session.consentAnswer = ConsentAnswer::Yes;
   GameSession game(engine);
-  if (!game.Start(session) || !GameController::Instance || !GameController::Instance->LevelRef) {
+  if (!game.Start(session) || !GameController::Instance() || !GameController::Instance()->LevelRef) {
     run.result = "error";
     return run;
   }
-  GameController& controller = *GameController::Instance;
+  GameController& controller = *GameController::Instance();
   Level& level = *controller.LevelRef;
   const int savedGemsBefore = PlayerManager::SavedGemAmount();
   for (LevelPiece* piece : level.Pieces)

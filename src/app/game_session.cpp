@@ -134,7 +134,7 @@ bool GameSession::Start(const SessionOptions& given) {
     return false;
   }
   Scene* boot = SceneManager::LoadScene("Boot");
-  KovelLoader* loader = KovelLoader::Instance;
+  KovelLoader* loader = KovelLoader::Instance();
   if (!boot || !loader) {
     Log::Error("Session", "cannot load the boot scene");
     return false;
@@ -149,7 +149,7 @@ bool GameSession::Start(const SessionOptions& given) {
 
   // Harness runs start in the game: the boot runs here, the consent question answered at once.
   for (double t = 0; t < kBootLimitSeconds; t += kBootFrame) {
-    if (KovelLoader::Instance && KovelLoader::Instance->State() == BootState::HandedOver) return true;
+    if (KovelLoader::Instance() && KovelLoader::Instance()->State() == BootState::HandedOver) return true;
     if (options.stopRequested && options.stopRequested()) return true;  // the caller's loop stops and saves
     if (options.consentAnswer != ConsentAnswer::Wait)
       AnswerConsent(options.consentAnswer == ConsentAnswer::Yes);
@@ -164,7 +164,7 @@ bool GameSession::Start(const SessionOptions& given) {
 
 void GameSession::AnswerConsent(bool yes) {
   ConsentDataController* consent =
-      KovelLoader::Instance ? KovelLoader::Instance->ConsentDataControllerRef.Get() : nullptr;
+      KovelLoader::Instance() ? KovelLoader::Instance()->ConsentDataControllerRef.Get() : nullptr;
   if (consent && consent->IsConsentWaiting && consent->ConsentScreen &&
       consent->ConsentScreen->GetNode().ActiveSelf())
     yes ? consent->OnConsentOfDataGiven() : consent->OnConsentOfDataRefused();
@@ -181,7 +181,7 @@ std::string HeadlessReportJson(const SessionOptions& options, double seconds, co
   nlohmann::ordered_json report;
   report["scene"] = options.scene;
   report["seconds"] = seconds;
-  if (GameController* game = GameController::Instance) {
+  if (GameController* game = GameController::Instance()) {
     report["state"] = StateName(game->GameState());
     report["level"] = game->CurrentLevel();
     if (Level* level = game->LevelRef.Get()) {

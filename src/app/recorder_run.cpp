@@ -33,7 +33,7 @@ namespace {
 
 uint64_t LevelDigest() {
   uint64_t h = HashBytes("", 0);
-  GameController* game = GameController::Instance;
+  GameController* game = GameController::Instance();
   Level* level = game ? game->LevelRef.Get() : nullptr;
   if (!level) return h;
   for (const auto& p : level->CurrentMeta().Pieces) {
@@ -44,7 +44,7 @@ uint64_t LevelDigest() {
 }
 
 ZarnGameplayRecorder* AttachRecorder() {
-  GameController* game = GameController::Instance;
+  GameController* game = GameController::Instance();
   Level* level = game ? game->LevelRef.Get() : nullptr;
   BlackHole* hole = level ? level->BlackHoleRef.Get() : nullptr;
   if (!hole) return nullptr;
@@ -84,7 +84,7 @@ class RecordingHook final : public SessionHook {
       Log::Error("Recorder", "no hole in this scene: nothing is recorded");
       return;
     }
-    GameController* game = GameController::Instance;
+    GameController* game = GameController::Instance();
     _run.level = game->LevelRef->CurrentMeta().Level;
     _run.levelDigest = LevelDigest();
     _run.width = Screen::Width();

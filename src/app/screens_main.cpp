@@ -96,8 +96,8 @@ struct Driver {
     if (Canvas* c = Canvas::Of(b->GetNode())) c->Layout();
     TapAt(b->GetNode().GetComponent<RectTransform>()->ScreenRect().Center());
   }
-  GameController& Game() { return *GameController::Instance; }
-  UiController& Ui() { return *UiController::Instance; }
+  GameController& Game() { return *GameController::Instance(); }
+  UiController& Ui() { return *UiController::Instance(); }
   void Win() {
     Prefs::SetFloat(GameController::AdaptiveSpeedKey, GameController::MaxAdaptiveSpeed);
     for (Collider* c : Game().LevelRef->ProtectBallRef->GetNode().GetComponentsInChildren<Collider>(true))
@@ -161,8 +161,8 @@ bool TakeShot(HeadlessPlatform& platform, const Shot& shot, const std::string& p
   Driver d{engine, input};
   if (!shot.boot) {
     d.Frames(2);
-    if (UiController::Instance) UiController::Instance->Init();  // the balance as set above
-    d.Seconds(2.5);                                              // ads and the banner load
+    if (UiController::Instance()) UiController::Instance()->Init();  // the balance as set above
+    d.Seconds(2.5);                                                  // ads and the banner load
   }
   shot.drive(d);
   render.SetDevice(platform.Device());
@@ -277,9 +277,9 @@ int main(int argc, char** argv) {
        [](Driver& d) {
          d.Until(
              [] {
-               return ConsentDataController::IsConsentApplies() && KovelLoader::Instance &&
-                      KovelLoader::Instance->ConsentDataControllerRef &&
-                      KovelLoader::Instance->ConsentDataControllerRef->IsConsentWaiting;
+               return ConsentDataController::IsConsentApplies() && KovelLoader::Instance() &&
+                      KovelLoader::Instance()->ConsentDataControllerRef &&
+                      KovelLoader::Instance()->ConsentDataControllerRef->IsConsentWaiting;
              },
              5);
          d.Seconds(0.3);
@@ -406,9 +406,9 @@ int main(int argc, char** argv) {
        }},
       {"console", 0, true,
        [](Driver& d) {
-         if (!DeviceConsole::Current) DebugTools::AddDeviceConsole();
+         if (!DeviceConsole::Current()) DebugTools::AddDeviceConsole();
          d.Frames(2);
-         if (DeviceConsole::Current) DeviceConsole::Current->SetVisible(true);
+         if (DeviceConsole::Current()) DeviceConsole::Current()->SetVisible(true);
          d.Seconds(0.3);
        }},
   };

@@ -153,7 +153,7 @@ void Continue(WebApp& app) {
 bool Paused(WebApp& app) {
   if (app.platform.TakeInterrupted() && !app.paused) {
     app.paused = true;
-    auto* game = zarn::GameController::Instance;
+    auto* game = zarn::GameController::Instance();
     app.tapToContinue = game && game->GameState() == zarn::State::Playing;
     app.platform.SetAudioPaused(true);
   }
@@ -205,7 +205,7 @@ void Frame() {
   }
   app.last = now;
   if (app.bot) {
-    auto* game = zarn::GameController::Instance;
+    auto* game = zarn::GameController::Instance();
     if (game && game->GameState() != zarn::State::WaitingToStart)
       app.bot->BeforeFrame(static_cast<float>(dt));
   }
@@ -240,7 +240,7 @@ EMSCRIPTEN_KEEPALIVE const char* zarn_status() {
       !zarn::Prefs::SaveFailing() && !zarn::Prefs::SavingDisabled()));
   status["started"] = app.session != nullptr && !app.failed;
   // Where the hole is across the track: what a drag on the page moves.
-  if (zarn::GameController* game = zarn::GameController::Instance)
+  if (zarn::GameController* game = zarn::GameController::Instance())
     if (zarn::Level* level = game->LevelRef.Get())
       if (zarn::BlackHole* hole = level->BlackHoleRef.Get()) status["holeX"] = hole->GetNode().Position().x;
   const zarn::ScreenRect safe = zarn::Screen::SafeArea();

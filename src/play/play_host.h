@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/core/math.h"
+#include "util/engine_slot.h"
 #include "util/game_types.h"
 
 namespace zarn {
@@ -27,8 +28,8 @@ class IPlayHost {
   virtual Color FeverColor() const { return DefaultFeverColor(); }
   static Color DefaultFeverColor() { return {0, 240 / 255.0f, 1, 136 / 255.0f}; }
 
-  /// The registered host, or nullptr.
-  static inline IPlayHost* Current = nullptr;
+  /// The current engine's host, or nullptr.
+  static IPlayHost* Current() { return EngineSlot<IPlayHost>::Get(); }
 };
 
 }  // namespace zarn

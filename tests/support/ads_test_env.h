@@ -1,4 +1,5 @@
-// A clean world for tests of the ad layer: the studio's clean world and the ad layer's own state.
+// A clean world for tests of the ad layer: the studio's clean world. The ad layer's own state
+// belongs to the engine, so each test's fresh engine starts it afresh.
 #pragma once
 
 #include "ads/ad_notifications.h"
@@ -7,15 +8,6 @@
 
 namespace zarn::test {
 
-inline void ResetAds() {
-  ResetStudio();
-  AdNotifications::ResetForTests();
-  VideoAdsMax::ResetForTests();
-}
-
-struct AdsTest : StudioTest {
-  AdsTest() { ResetAds(); }
-  ~AdsTest() override { ResetAds(); }
-};
+using AdsTest = StudioTest;
 
 }  // namespace zarn::test

@@ -53,13 +53,17 @@ class GameScene : public ::testing::Test {
     engine = std::make_unique<Engine>();
     input = std::make_unique<InputSystem>(*engine);
     Screen::SetSize(540, 960);
+    BeforeScene();
     ASSERT_NE(SceneManager::LoadScene("Game"), nullptr);
-    ASSERT_NE(GameController::Instance, nullptr);
-    GameController::Instance->OnGameSceneLoaded();
+    ASSERT_NE(GameController::Instance(), nullptr);
+    GameController::Instance()->OnGameSceneLoaded();
     Frames(1);
   }
 
-  GameController& Game() { return *GameController::Instance; }
+  /// Runs in each new engine before the game scene loads: where a fixture hooks the engine's state.
+  virtual void BeforeScene() {}
+
+  GameController& Game() { return *GameController::Instance(); }
   /// For runs that must reach the finish whatever lies on the track: nothing can touch the ball.
   void MakeBallUntouchable() {
     for (Collider* c : TheLevel().ProtectBallRef->GetNode().GetComponentsInChildren<Collider>(true))

@@ -1,5 +1,6 @@
-// A clean world for tests of the studio library: the stand-ins' clean world, plus the analytics hub,
-// attribution and the game context reset. The ad layer's tests add their own (ads_test_env.h).
+// A clean world for tests of the studio library: the stand-ins' clean world, plus the analytics hub
+// and attribution reset (the game context is the engine's, fresh with each test's). The ad layer's tests add
+// their own (ads_test_env.h).
 #pragma once
 
 #include "services/analytics.h"
@@ -13,7 +14,6 @@ inline void ResetStudio() {
   ResetSdk();
   Analytics::ResetForTests();
   KovelTenjin::ResetForTests();
-  GameContext::Reset();
   Random::InitState(12345);
 }
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "ads/ad_notifications.h"
 #include "ads/video_ads_max.h"
 #include "engine/core/node.h"
 #include "engine/ui/button.h"
@@ -36,8 +35,6 @@ class UiScene : public GameScene {
   void SetUp() override {
     sdk::MainThread::Clear();
     sdk::TestAdNetwork::Reset();
-    AdNotifications::ResetForTests();
-    VideoAdsMax::ResetForTests();
     sdk::SystemOpener::SetHandler([this](const std::string& url) { opened.push_back(url); });
     GameScene::SetUp();
   }
@@ -48,7 +45,7 @@ class UiScene : public GameScene {
     sdk::MainThread::Clear();
   }
 
-  UiController& Ui() { return *UiController::Instance; }
+  UiController& Ui() { return *UiController::Instance(); }
   LostScreen& Lost() { return *Ui().LostScreenRef; }
   WonScreen& WonUi() { return *Ui().WonScreenRef; }
   VideoAdsMax& Ads() { return *Game().Ads; }

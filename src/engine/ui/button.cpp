@@ -1,6 +1,7 @@
 #include "engine/ui/button.h"
 
 #include "engine/core/component_registry.h"
+#include "engine/core/engine.h"
 #include "engine/core/node.h"
 #include "engine/tween/tweens.h"
 #include "engine/ui/graphic.h"
@@ -10,9 +11,17 @@ namespace zarn {
 ZARN_REGISTER_COMPONENT(Button);
 ZARN_REGISTER_COMPONENT(Toggle);
 
+namespace {
+struct AnyPress {
+  std::function<void()> hook;
+};
+}  // namespace
+
+std::function<void()>& Button::OnAnyPress() { return Engine::Get().State<AnyPress>().hook; }
+
 void Button::Press() {
   if (!IsInteractable()) return;
-  if (OnAnyPress) OnAnyPress();
+  if (const auto& hook = OnAnyPress()) hook();
   OnClick.Invoke();
   for (size_t i = 0; i < OnClickCalls.size(); ++i)
     if (Component* target = OnClickCalls[i].Target.Get()) UiMethods::Call(*target, OnClickCalls[i].Method);
@@ -60,7 +69,7 @@ void Toggle::RefreshGraphic() {
 
 void Toggle::OnPointerClick(PointerEventData&) {
   if (!IsInteractable()) return;
-  if (Button::OnAnyPress) Button::OnAnyPress();
+  if (const auto& hook = Button::OnAnyPress()) hook();
   SetIsOn(!_isOn);
 }
 

@@ -19,8 +19,9 @@ class Button : public Selectable, public PointerClickHandler {
   /// How far a press dips the scale (0.1: to 90%); 0 for full-screen tap areas, which must not move.
   float PressPunch = 0.1f;
   static constexpr float PressPunchSeconds = 0.18f;
-  /// Called on every press of any button or toggle (the click sound); empty by default.
-  static inline std::function<void()> OnAnyPress;
+  /// Called on every press of any button or toggle of the current engine (the click sound); empty
+  /// by default.
+  static std::function<void()>& OnAnyPress();
 
   /// What a tap does: the listeners, then the bindings (nothing when not interactable).
   void Press();

@@ -15,8 +15,6 @@ namespace zarn {
 
 ZARN_REGISTER_COMPONENT(KovelLoader);
 
-KovelLoader* KovelLoader::Instance = nullptr;
-
 void KovelLoader::VisitFields(FieldVisitor& v) {
   Visit(v, "GameSceneIndex", GameSceneIndex);
   Visit(v, "Loaders", Loaders);
@@ -26,11 +24,9 @@ void KovelLoader::VisitFields(FieldVisitor& v) {
   Visit(v, "CrossPromoDebugText", CrossPromoDebugText);
 }
 
-void KovelLoader::Awake() { Instance = this; }
+void KovelLoader::Awake() { EngineSlot<KovelLoader>::Take(this); }
 
-void KovelLoader::OnDestroy() {
-  if (Instance == this) Instance = nullptr;
-}
+void KovelLoader::OnDestroy() { EngineSlot<KovelLoader>::Release(this); }
 
 void KovelLoader::Start() {
   _startTime = Time::GameTimeExact();

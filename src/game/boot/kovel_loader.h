@@ -14,6 +14,7 @@
 #include "engine/core/component.h"
 #include "engine/core/routine.h"
 #include "services/service_task.h"
+#include "util/engine_slot.h"
 
 namespace zarn {
 
@@ -41,7 +42,8 @@ class KovelLoader : public Component {
   ZARN_COMPONENT(KovelLoader)
  public:
   static constexpr float TimeoutSeconds = 5;
-  static KovelLoader* Instance;  // raw: OnDestroy clears it
+  /// The current engine's loader, or null.
+  static KovelLoader* Instance() { return EngineSlot<KovelLoader>::Get(); }
 
   // Scene data.
   int GameSceneIndex = 1;

@@ -39,7 +39,7 @@ T* FindInGameScene(KovelLoader& loader) {
 }
 
 int LevelToPlay(KovelLoader& loader) {
-  if (GameController::Instance) return GameController::Instance->CurrentLevel();
+  if (GameController::Instance()) return GameController::Instance()->CurrentLevel();
   if (GameController* game = FindInGameScene<GameController>(loader)) return game->LevelToPlay();
   return Prefs::GetInt(GameController::LevelPrefKey, 0);
 }

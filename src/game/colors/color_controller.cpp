@@ -61,13 +61,13 @@ void ColorController::VisitFields(FieldVisitor& v) {
 }
 
 int ColorController::CurrentLevel() const {
-  return GameController::Instance ? GameController::Instance->CurrentLevel() : 0;
+  return GameController::Instance() ? GameController::Instance()->CurrentLevel() : 0;
 }
 
 void ColorController::Init() {
   SetColors(CurrentLevel());
   // The saved hole skin goes on the hole at start-up, through the catalogue that owns the skins.
-  if (ISkinCatalogue* skins = ISkinCatalogue::Current)
+  if (ISkinCatalogue* skins = ISkinCatalogue::Current())
     if (auto hole = skins->SavedHoleSkin()) skins->Activate(hole);
 }
 

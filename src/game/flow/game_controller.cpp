@@ -39,8 +39,6 @@ namespace zarn {
 
 ZARN_REGISTER_COMPONENT(GameController);
 
-GameController* GameController::Instance = nullptr;
-
 void GameController::VisitFields(FieldVisitor& v) {
   Visit(v, "BonusLevelInterval", BonusLevelInterval);
   Visit(v, "ContinueBonusLevelAfterKill", ContinueBonusLevelAfterKill);
@@ -53,12 +51,11 @@ void GameController::VisitFields(FieldVisitor& v) {
 }
 
 void GameController::Awake() {
-  if (!Instance) {
-    Instance = this;
-    IPlayHost::Current = this;
+  if (EngineSlot<GameController>::Claim(this)) {
+    EngineSlot<IPlayHost>::Take(this);
     _events = &GameEvents::Of(Engine::Get());
     _events->SetHandler([this](std::vector<GameEvent>& events) { ApplyEvents(events); });
-  } else if (Instance != this) {
+  } else {
     Engine::Get().Destroy(&GetNode());
   }
   if (BonusLevelInterval < 1) {
@@ -71,9 +68,9 @@ void GameController::Awake() {
   // Stored gems feed sums: keep them far from overflow.
   Prefs::DeclareIntRange(PlayerManager::SavedGemPrefKey, 0, PlayerManager::MaxSavedGems);
   _currentLevel = LevelToPlay();
-  GameContext::SetCurrentLevelSource([] { return Instance ? Instance->_currentLevel : 0; });
+  GameContext::SetCurrentLevelSource([] { return Instance() ? Instance()->_currentLevel : 0; });
   GameContext::SetDevicePerformanceHandler([](bool isHigh) {
-    if (Instance) Instance->SetDevicePerformance(isHigh);
+    if (Instance()) Instance()->SetDevicePerformance(isHigh);
   });
 }
 
@@ -96,9 +93,8 @@ void GameController::OnDisable() {
 }
 
 void GameController::OnDestroy() {
-  if (Instance != this) return;
-  Instance = nullptr;
-  if (IPlayHost::Current == this) IPlayHost::Current = nullptr;
+  if (!EngineSlot<GameController>::Release(this)) return;
+  EngineSlot<IPlayHost>::Release(this);
   if (_events) _events->SetHandler(nullptr);
   GameContext::Reset();
 }
@@ -114,11 +110,11 @@ void GameController::OnGameSceneLoaded() {
     _secondLight = engine.SceneAt(i)->Find("SecondLight");
 
   if (Settings) Settings->Init();
-  TapticHandler::IsVibrationOn = [] {
-    return !Instance || !Instance->Settings || Instance->Settings->VibrationOn();
+  TapticHandler::IsVibrationOn() = [] {
+    return !Instance() || !Instance()->Settings || Instance()->Settings->VibrationOn();
   };
   DebugTools::Init();
-  if (ISkinCatalogue* skins = ISkinCatalogue::Current; skins && LevelRef && LevelRef->BlackHoleRef)
+  if (ISkinCatalogue* skins = ISkinCatalogue::Current(); skins && LevelRef && LevelRef->BlackHoleRef)
     skins->SetHoleAnimation(LevelRef->BlackHoleRef->HoleAnimation.Get());
 
   if (!LevelCreatorRef || !LevelRef) {
@@ -306,7 +302,7 @@ void GameController::ResetAfterLevelEnd() {
 
 void GameController::HandleRewardedCallback() {
   Log::Info(std::string("HandleRewardedCallback Type:") + RewardTypeName(RewardTypeValue));
-  if (ISkinCatalogue* skins = ISkinCatalogue::Current) skins->OnRewardedVideoWatched();
+  if (ISkinCatalogue* skins = ISkinCatalogue::Current()) skins->OnRewardedVideoWatched();
   switch (RewardTypeValue) {
     case RewardType::Continue:
       _gameState = State::Playing;
@@ -319,8 +315,8 @@ void GameController::HandleRewardedCallback() {
       _waitingRewardedResetState = true;
       break;
     case RewardType::Skin:
-      if (ISkinCatalogue::OnSkinRewardedAdWatchedSuccesfuly)
-        ISkinCatalogue::OnSkinRewardedAdWatchedSuccesfuly();
+      if (ISkinCatalogue::OnSkinRewardedAdWatchedSuccesfuly())
+        ISkinCatalogue::OnSkinRewardedAdWatchedSuccesfuly()();
       break;
     case RewardType::GemMultiplier:
       Analytics::OnBonusLevelEnd(_currentLevel, PlayerManagerRef ? PlayerManagerRef->CollectedGem() : 0,

@@ -15,6 +15,7 @@
 #include "engine/core/math.h"
 #include "game/flow/game_screens.h"
 #include "play/play_host.h"
+#include "util/engine_slot.h"
 #include "util/game_events.h"
 #include "util/game_types.h"
 
@@ -42,7 +43,8 @@ class GameController : public Component, public IPlayHost {
   /// The adaptive speed moves within these; a stored value outside is clamped when a level uses it.
   static constexpr float MinAdaptiveSpeed = 0.6f, MaxAdaptiveSpeed = 0.9f;
 
-  static GameController* Instance;  // raw: OnDestroy clears it
+  /// The current engine's controller, or null.
+  static GameController* Instance() { return EngineSlot<GameController>::Get(); }
 
   // Scene data.
   int BonusLevelInterval = 5;
@@ -108,7 +110,7 @@ class GameController : public Component, public IPlayHost {
   void CalculateAdaptiveSpeeds(bool isWin);
   void StartSlowMotion();
   /// The screens, once the game scene has loaded.
-  IGameScreens* Ui() const { return _sceneLoaded ? IGameScreens::Current : nullptr; }
+  IGameScreens* Ui() const { return _sceneLoaded ? IGameScreens::Current() : nullptr; }
 
   State _gameState = State::WaitingToStart;
   int _currentLevel = INT_MIN;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "util/engine_slot.h"
 #include "util/game_types.h"
 
 namespace zarn {
@@ -28,8 +29,8 @@ class IGameScreens {
   /// Opens the rate popup; `onExit` runs once when the player leaves it. False when it cannot open.
   virtual bool ShowRatePopup(bool voluntary, std::function<void()> onExit) = 0;
 
-  /// The registered screens, or nullptr.
-  static inline IGameScreens* Current = nullptr;
+  /// The current engine's screens, or nullptr.
+  static IGameScreens* Current() { return EngineSlot<IGameScreens>::Get(); }
 };
 
 }  // namespace zarn

@@ -23,7 +23,7 @@ void SetPose(Node& n, const RecordFrame& f) {
   n.SetPosition(f.Pos);
   n.SetRotation(f.Rot);
 }
-bool Playing() { return IPlayHost::Current && IPlayHost::Current->GameState() == State::Playing; }
+bool Playing() { return IPlayHost::Current() && IPlayHost::Current()->GameState() == State::Playing; }
 
 nlohmann::json FramesJson(const std::vector<RecordFrame>& frames) {
   nlohmann::json a = nlohmann::json::array();

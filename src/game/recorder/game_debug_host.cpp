@@ -12,7 +12,7 @@ namespace zarn {
 namespace {
 
 KovelAB* Ab() {
-  GameController* game = GameController::Instance;
+  GameController* game = GameController::Instance();
   KovelAB* ab = game ? game->Ab.Get() : nullptr;
   if (!ab) Log::Warning("DebugTools", "No A/B engine in this scene");
   return ab;
@@ -38,7 +38,7 @@ class GameDebugHost final : public IDebugHost {
   }
   // Enter count, drain, fever seconds and warning seconds, each only when given.
   void SetFeverTuning(const std::array<std::optional<float>, 4>& v) override {
-    GameController* game = GameController::Instance;
+    GameController* game = GameController::Instance();
     Level* level = game ? game->LevelRef.Get() : nullptr;
     BlackHole* hole = level ? level->BlackHoleRef.Get() : nullptr;
     Fever* fever = hole ? hole->FeverRef.Get() : nullptr;

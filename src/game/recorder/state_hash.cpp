@@ -59,7 +59,7 @@ StepState RunTrace::Capture(bool keepBodies) {
     }
   });
   uint64_t w = 1469598103934665603ull;
-  if (GameController* game = GameController::Instance) {
+  if (GameController* game = GameController::Instance()) {
     w = Mix(w, static_cast<int>(game->GameState()));
     if (Level* level = game->LevelRef.Get()) {
       w = Mix(w, level->BallZ);

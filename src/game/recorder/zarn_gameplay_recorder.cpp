@@ -15,7 +15,7 @@ namespace zarn {
 ZARN_REGISTER_COMPONENT(ZarnGameplayRecorder);
 
 namespace {
-bool Playing() { return IPlayHost::Current && IPlayHost::Current->GameState() == State::Playing; }
+bool Playing() { return IPlayHost::Current() && IPlayHost::Current()->GameState() == State::Playing; }
 }  // namespace
 
 void ZarnGameplayRecorder::Awake() { _controller = GetNode().GetComponent<BlackHoleTouchController>(); }
@@ -94,7 +94,7 @@ bool ZarnGameplayRecorder::BeginReplay(bool startRoutine) {
     Log::Error("ZarnGameplayRecorder", "Nothing to replay: the recording is empty");
     return false;
   }
-  if (IPlayHost* host = IPlayHost::Current) host->OnTouchDown();
+  if (IPlayHost* host = IPlayHost::Current()) host->OnTouchDown();
   if (_controller) {
     _controller->EditorInputActive = false;
     _controller->LastInput = _currentReplayTouches.front().Mouse;

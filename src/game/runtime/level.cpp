@@ -44,7 +44,7 @@ void Level::VisitFields(FieldVisitor& v) {
 }
 
 void Level::Init() {
-  _game = GameController::Instance;
+  _game = GameController::Instance();
   // Detached bits gather here during a run; more room than the pool holds bits.
   if (Node* killed = KilledAnimRoot.Get()) killed->ReserveChildren(KilledRootCapacity);
   LoadNumberBlueprints();

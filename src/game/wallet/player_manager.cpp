@@ -22,7 +22,7 @@ void PlayerManager::SetSavedGemAmount(int amount) { Prefs::SetInt(SavedGemPrefKe
 void PlayerManager::ResetCollectedGems() {
   Log::Info("PlayerManager", "ResetCollectedGems");
   _collectedGem = 0;
-  GameController* game = GameController::Instance;
+  GameController* game = GameController::Instance();
   _maxGemInLevel = game && game->LevelRef ? game->LevelRef->TotalGemCount : 0;
   RefreshProgress();
 }
@@ -55,7 +55,7 @@ void PlayerManager::SpendGem(int amount, const std::function<void()>& OnSuccessf
 void PlayerManager::RefreshProgress() {
   float progress =
       _maxGemInLevel == 0 ? 0.0f : std::clamp(static_cast<float>(_collectedGem) / _maxGemInLevel, 0.0f, 1.0f);
-  if (GameController::Instance) GameController::Instance->SetLevelProgress(progress);
+  if (GameController::Instance()) GameController::Instance()->SetLevelProgress(progress);
 }
 
 void GemBit::ConsumeGem() {

@@ -63,7 +63,7 @@ void ProtectBall::Init() {
                  "unknown gameplay type " + std::to_string(_gameplayType) + "; using the ball");
     _gameplayType = BallType;
   }
-  ISkinCatalogue* skins = ISkinCatalogue::Current;
+  ISkinCatalogue* skins = ISkinCatalogue::Current();
   switch (_gameplayType) {
     case BallType:
       if (!Build(BallTemplate.get())) Log::Error("ProtectBall", "no ball template");

@@ -18,8 +18,6 @@ Color32 ToColor32(Color c) {
 
 }  // namespace
 
-ISkinCatalogue* ISkinCatalogue::Current = nullptr;
-
 void SkinData::VisitFields(FieldVisitor& v) {
   Visit(v, "skinName", skinName);
   Visit(v, "Type", Type);

@@ -12,6 +12,7 @@
 
 #include "engine/core/field_visitor.h"
 #include "engine/core/math.h"
+#include "util/engine_slot.h"
 
 namespace zarn {
 
@@ -81,11 +82,20 @@ class ISkinCatalogue {
   /// A rewarded video of any kind paid out.
   virtual void OnRewardedVideoWatched() = 0;
 
-  /// Set by whichever screen asked for a skin video; the game runs it when the reward arrives.
-  static inline std::function<void()> OnSkinRewardedAdWatchedSuccesfuly;
+  /// Set by whichever screen of the current engine asked for a skin video; the game runs it when
+  /// the reward arrives.
+  static std::function<void()>& OnSkinRewardedAdWatchedSuccesfuly() {
+    return Engine::Get().State<SkinVideo>().onPaid;
+  }
 
-  /// The registered catalogue, or nullptr (then the protected object shows its variants unskinned).
-  static ISkinCatalogue* Current;  // raw: the catalogue clears it when destroyed
+  /// The current engine's catalogue, or nullptr (then the protected object shows its variants
+  /// unskinned).
+  static ISkinCatalogue* Current() { return EngineSlot<ISkinCatalogue>::Get(); }
+
+ private:
+  struct SkinVideo {
+    std::function<void()> onPaid;
+  };
 };
 
 }  // namespace zarn

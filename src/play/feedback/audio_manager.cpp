@@ -11,8 +11,6 @@ namespace zarn {
 
 ZARN_REGISTER_COMPONENT(AudioManager);
 
-std::function<void(SFX)> AudioManager::OnEffectRequested;
-
 const char* SfxName(SFX effect) {
   switch (effect) {
     case SFX::CocukWin:
@@ -63,14 +61,14 @@ void AudioManager::VisitFields(FieldVisitor& v) {
 }
 
 void AudioManager::Awake() {
-  _instance = this;
+  EngineSlot<AudioManager>::Take(this);
   if (bgmSource && backgroundMusic) {
     bgmSource->SetClip(backgroundMusic);
     bgmSource->SetLoop(true);
   }
   ApplySwitches();
   // Every button of every screen clicks, without each screen knowing about sound.
-  Button::OnAnyPress = [] { PlayEffect(SFX::ButtonClick); };
+  Button::OnAnyPress() = [] { PlayEffect(SFX::ButtonClick); };
 }
 
 void AudioManager::Start() {
@@ -91,9 +89,8 @@ void AudioManager::Start() {
 }
 
 void AudioManager::OnDestroy() {
-  if (_instance != this) return;
-  _instance = nullptr;
-  Button::OnAnyPress = nullptr;
+  if (!EngineSlot<AudioManager>::Release(this)) return;
+  Button::OnAnyPress() = nullptr;
 }
 
 void AudioManager::ApplySwitches() {
@@ -109,14 +106,14 @@ bool AudioManager::IsSoundOn() { return Prefs::GetInt(SoundKey, 1) != 0; }
 
 void AudioManager::SetMusicOn(bool on) {
   Prefs::SetInt(MusicKey, on ? 1 : 0);
-  if (_instance) _instance->ApplySwitches();
+  if (Instance()) Instance()->ApplySwitches();
 }
 
 void AudioManager::SetSoundOn(bool on) {
   Prefs::SetInt(SoundKey, on ? 1 : 0);
-  if (!_instance) return;
-  _instance->ApplySwitches();
-  if (!on) _instance->SetFeverLoop(false);
+  if (!Instance()) return;
+  Instance()->ApplySwitches();
+  if (!on) Instance()->SetFeverLoop(false);
 }
 
 const std::shared_ptr<AudioClip>& AudioManager::ClipFor(SFX effect) const {
@@ -161,8 +158,8 @@ void AudioManager::SetFeverLoop(bool on) {
 }
 
 void AudioManager::PlayEffect(SFX effectType) {
-  if (OnEffectRequested) OnEffectRequested(effectType);
-  AudioManager* self = _instance;
+  if (const auto& hook = OnEffectRequested()) hook(effectType);
+  AudioManager* self = Instance();
   if (!self) return;
   if (effectType == SFX::ExitFever || effectType == SFX::BallLose || effectType == SFX::CocukLose)
     self->SetFeverLoop(false);
@@ -196,7 +193,7 @@ int AudioManager::PopIndex(float size, int clipCount) {
 }
 
 void AudioManager::PlayPop(float size) {
-  AudioManager* self = _instance;
+  AudioManager* self = Instance();
   if (!self || self->popSFX.empty() || !self->sfxSource || !IsSoundOn()) return;
   const double now = Time::RealtimeSinceStartup();
   if (self->_lastPop >= 0 && now - self->_lastPop < PopInterval) return;

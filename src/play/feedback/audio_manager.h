@@ -12,6 +12,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/component.h"
 #include "engine/core/object.h"
+#include "util/engine_slot.h"
 
 namespace zarn {
 
@@ -53,13 +54,13 @@ class AudioManager : public Component {
   Ref<Toggle> sfxToggle, bgmToggle;
 
   /// The scene's audio manager, or null.
-  static AudioManager* Instance() { return _instance; }
+  static AudioManager* Instance() { return EngineSlot<AudioManager>::Get(); }
 
   static void PlayEffect(SFX effectType);
   /// One swallowed object of the given size (its largest extent, world units).
   static void PlayPop(float size);
-  /// Called with every requested effect (played or not); empty by default.
-  static std::function<void(SFX)> OnEffectRequested;
+  /// Called with every requested effect (played or not) in the current engine; empty by default.
+  static std::function<void(SFX)>& OnEffectRequested() { return Engine::Get().State<EffectHook>().onEffect; }
 
   /// The switches, for the settings menu: stored at once, applied to the sources when present.
   static bool IsMusicOn();
@@ -80,9 +81,11 @@ class AudioManager : public Component {
   void OnDestroy() override;
 
  private:
+  struct EffectHook {
+    std::function<void(SFX)> onEffect;
+  };
   void ApplySwitches();
   void SetFeverLoop(bool on);
-  static inline AudioManager* _instance = nullptr;  // raw: OnDestroy clears it
   double _lastPop = -1;
   bool _listening = false;
   double _lastEffect[11] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};

@@ -1,28 +1,33 @@
 #include "play/feedback/taptic.h"
 
+#include "engine/core/engine.h"
 #include "engine/core/time.h"
 #include "engine/prefs/prefs.h"
 #include "util/native_bridge.h"
 
 namespace zarn {
 
+TapticHandler::Pulses& TapticHandler::Current() { return Engine::Get().State<Pulses>(); }
+
+std::function<bool()>& TapticHandler::IsVibrationOn() { return Current().isVibrationOn; }
+
 bool TapticHandler::VibrationOn() {
-  return IsVibrationOn ? IsVibrationOn() : Prefs::GetInt("VibrationOn", 1) == 1;
+  const std::function<bool()>& on = Current().isVibrationOn;
+  return on ? on() : Prefs::GetInt("VibrationOn", 1) == 1;
 }
 
 void TapticHandler::ObjectInBlackHole() {
   if (!VibrationOn()) return;
+  double& lastTime = Current().lastTime;
   const double t = Time::RealtimeSinceStartup();
-  if (t - _lastTime <= ThrottleTime) return;
-  _lastTime = t;
+  if (t - lastTime <= ThrottleTime) return;
+  lastTime = t;
   TapticManager::Impact(ImpactFeedback::Medium);
 }
 
 void TapticHandler::Died() {
   if (VibrationOn()) TapticManager::Notification(NotificationFeedback::Error);
 }
-
-void TapticHandler::ResetForTests() { _lastTime = 0; }
 
 void TapticManager::Vibrate(int intensity) {
   if (!_isAndroidInit) {

@@ -13,18 +13,21 @@ enum class NotificationFeedback { Success = 0, Warning = 1, Error = 2 };
 
 struct TapticHandler {
   static constexpr double ThrottleTime = 0.02;
-  /// Whether vibration is on; the game installs its settings' switch. Unset: the stored
-  /// "VibrationOn" (1 = on, default on).
-  static inline std::function<bool()> IsVibrationOn;
+  /// Whether vibration is on in the current engine; the game installs its settings' switch.
+  /// Unset: the stored "VibrationOn" (1 = on, default on).
+  static std::function<bool()>& IsVibrationOn();
 
   static void ObjectInBlackHole();
   static void Died();
-  /// Forgets the last pulse time (tests; a new run).
-  static void ResetForTests();
 
  private:
+  // Per engine, as the clock the throttle reads.
+  struct Pulses {
+    std::function<bool()> isVibrationOn;
+    double lastTime = 0;
+  };
+  static Pulses& Current();
   static bool VibrationOn();
-  static inline double _lastTime = 0;
 };
 
 struct TapticManager {

@@ -71,7 +71,7 @@ void Fever::SetCircleAlpha(float alpha) {
 }
 
 void Fever::Reset() {
-  IPlayHost* host = IPlayHost::Current;
+  IPlayHost* host = IPlayHost::Current();
   _feverEnterCount = CalculateEnterCount(host ? host->CurrentLevel() : 0);
   if (SpriteRenderer* circle = FeverCircle.Get()) {
     const float alpha = circle->GetColor().a;

@@ -46,7 +46,7 @@ void BlackHole::PreventTouch(bool prevent) {
 }
 
 void BlackHole::OnObjectDestroyed(Vec3 scale) {
-  IPlayHost* host = IPlayHost::Current;
+  IPlayHost* host = IPlayHost::Current();
   if (host && host->GameState() == State::Playing && FeverRef) FeverRef->OnObjectDestroyed(scale);
 }
 

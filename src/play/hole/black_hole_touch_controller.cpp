@@ -40,7 +40,7 @@ void BlackHoleTouchController::UpdateMobile() {
   Touch touch = Input::GetTouch(0);
   if (BlockedByUi(touch.fingerId, touch.position)) return;
   if (touch.phase == TouchPhase::Began) {
-    if (IPlayHost* host = IPlayHost::Current) host->OnTouchDown();
+    if (IPlayHost* host = IPlayHost::Current()) host->OnTouchDown();
     return;
   }
   MoveBy(touch.deltaPosition);
@@ -50,7 +50,7 @@ void BlackHoleTouchController::UpdateEditor(Vec3 mousePos, bool isMouseDown, boo
   if (EditorInputActive && BlockedByUi(-1, {mousePos.x, mousePos.y})) return;
   if (isMouseDown) {
     LastInput = mousePos;
-    if (IPlayHost* host = IPlayHost::Current) host->OnTouchDown();
+    if (IPlayHost* host = IPlayHost::Current()) host->OnTouchDown();
     return;
   }
   if (!isMouse) return;
@@ -70,7 +70,7 @@ void BlackHoleTouchController::MoveBy(Vec2 screenDelta) {
 
 Vec3 BlackHoleTouchController::ClampMove(Vec3 delta) const {
   Vec3 p = _t ? _t->Position() : GetNode().Position();
-  float ballZ = IPlayHost::Current ? IPlayHost::Current->BallZ() : 0;
+  float ballZ = IPlayHost::Current() ? IPlayHost::Current()->BallZ() : 0;
   if (p.x + delta.x < -MaxX || p.x + delta.x > MaxX) delta.x = 0;
   if (p.z + delta.z > ballZ + MaxZ || p.z + delta.z < ballZ + MinZ) delta.z = 0;
   return delta;

@@ -30,7 +30,7 @@ void BitStopper::OnCollisionEnter(const Collision& collision) {
   if (parent && (parent->Name() == KilledAnimRootName || parent->Name() == PoolRootName)) return;
   if (!_t->ActiveInHierarchy() || !_rb || !_rb->IsKinematic()) return;
   _movedOnce = true;
-  if (IPlayHost* host = IPlayHost::Current) host->MoveBitToKilledAnimationRoot(_t);
+  if (IPlayHost* host = IPlayHost::Current()) host->MoveBitToKilledAnimationRoot(_t);
   _rb->SetKinematic(false);
 }
 

@@ -16,7 +16,7 @@ void ProtectBallCollider::OnTriggerEnter(Collider& other) {
   Node& go = other.GetNode();
   if (!go.CompareTag(ZarnConstants::TagZarn)) return;
   if (auto* body = other.AttachedRigidbody()) body->SetKinematic(false);
-  if (IPlayHost* host = IPlayHost::Current) host->MoveBitToKilledAnimationRoot(&go);
+  if (IPlayHost* host = IPlayHost::Current()) host->MoveBitToKilledAnimationRoot(&go);
   // The game ends the run after this physics step, not among its contacts.
   GameEvents::Raise({GameEventKind::Died, go.Position()});
 }

@@ -12,7 +12,7 @@ namespace zarn {
 ZARN_REGISTER_COMPONENT(BannerPlaceholder);
 
 void BannerPlaceholder::Awake() {
-  _instance = this;
+  EngineSlot<BannerPlaceholder>::Take(this);
   if (RectTransform* rt = GetNode().GetComponent<RectTransform>()) _posX = rt->AnchoredPosition().x;
   _dpiRatio = Screen::Dpi() / 160.0f;
   GetNode().SetActive(false);
@@ -25,8 +25,7 @@ void BannerPlaceholder::Awake() {
 }
 
 void BannerPlaceholder::OnDestroy() {
-  if (_instance != this) return;
-  _instance = nullptr;
+  if (!EngineSlot<BannerPlaceholder>::Release(this)) return;
   AdNotifications::SetBannerPlaceholderHandler(nullptr);
 }
 
@@ -44,11 +43,11 @@ void BannerPlaceholder::ShowBannerPlaceholder() {
 
 void BannerPlaceholder::ShowBannerPlaceholder(float) {
   // The placeholder is never drawn: the banner itself covers the strip.
-  if (_instance) _instance->GetNode().SetActive(false);
+  if (BannerPlaceholder* p = EngineSlot<BannerPlaceholder>::Get()) p->GetNode().SetActive(false);
 }
 
 void BannerPlaceholder::HideBannerPlaceholder() {
-  if (_instance) _instance->GetNode().SetActive(false);
+  if (BannerPlaceholder* p = EngineSlot<BannerPlaceholder>::Get()) p->GetNode().SetActive(false);
 }
 
 }  // namespace zarn

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/core/component.h"
+#include "util/engine_slot.h"
 
 namespace zarn {
 
@@ -22,7 +23,6 @@ class BannerPlaceholder : public Component {
   static float DpiRatio() { return _dpiRatio; }
 
  private:
-  static inline BannerPlaceholder* _instance = nullptr;
   static inline float _dpiRatio = 1;
   float _posX = 0;
 };

@@ -84,7 +84,7 @@ void RatePopup::ButtonClicked(int index) {
 void RatePopup::Rate() {
   if (_selectedStarCount == 0) return;
   if (_selectedStarCount >= 4) {
-    if (GameController::Instance) GameController::Instance->OnRatedOnce();
+    if (GameController::Instance()) GameController::Instance()->OnRatedOnce();
     UrlOpener::OpenURL(sdk::build::kStorePageUrl);
     Hide();
     return;
@@ -104,7 +104,7 @@ void RatePopup::SubmitComment() {
     return;
   }
   const char* nl = "\n";
-  const int level = GameController::Instance ? GameController::Instance->CurrentLevel() : 0;
+  const int level = GameController::Instance() ? GameController::Instance()->CurrentLevel() : 0;
   std::string body = comment + nl + nl + nl;
   body += std::to_string(_isVoluntary ? 1 : 0) + "-" +
           std::to_string(static_cast<long long>(Time::RealtimeSinceStartup())) + "-" + std::to_string(level) +
@@ -112,7 +112,7 @@ void RatePopup::SubmitComment() {
   body += std::to_string(Prefs::GetInt("RetentionDDiff", -1)) + "-" + std::string(sdk::build::kAppVersion) +
           "-" + sdk::DeviceIdentity::DeviceModel() + nl;
   const int ticket = Random::Range(100000, 999999);
-  if (GameController::Instance) GameController::Instance->OnRatedOnce();
+  if (GameController::Instance()) GameController::Instance()->OnRatedOnce();
   Mail::SendMail(sdk::build::kSupportEmail, TicketSubject(ticket, _selectedStarCount), body);
   Hide();
 }

@@ -30,7 +30,7 @@ void LostScreen::VisitFields(FieldVisitor& v) {
 }
 
 bool LostScreen::OfferContinue() {
-  GameController* game = GameController::Instance;
+  GameController* game = GameController::Instance();
   return game && game->Ads && game->Ads->ShouldOfferRewardedVideo(RewardType::Continue);
 }
 
@@ -38,7 +38,7 @@ CanvasGroup* LostScreen::Group() { return GetNode().GetComponent<CanvasGroup>();
 
 void LostScreen::Start() {
   SetOnWatchVideoClickListener([] {
-    GameController* game = GameController::Instance;
+    GameController* game = GameController::Instance();
     if (!game) return;
     // The video may have gone since the offer was made (shown elsewhere, expired): say so, as the
     // won screen does, rather than a press that does nothing.
@@ -73,7 +73,7 @@ std::string LostScreen::RestartLabel() const {
 }
 
 void LostScreen::InitOnGameLost() {
-  GameController* game = GameController::Instance;
+  GameController* game = GameController::Instance();
   if (Text* t = LevelText.Get())
     t->SetText("Level\n" + std::to_string((game ? game->CurrentLevel() : 0) + 1));
 

@@ -64,11 +64,11 @@ void WonScreen::VisitFields(FieldVisitor& v) {
 
 namespace {
 bool OfferRewarded() {
-  GameController* game = GameController::Instance;
+  GameController* game = GameController::Instance();
   return game && game->Ads && game->Ads->ShouldOfferRewardedVideo(RewardType::GemMultiplier);
 }
 int Collected() {
-  GameController* game = GameController::Instance;
+  GameController* game = GameController::Instance();
   PlayerManager* pm = game ? game->PlayerManagerRef.Get() : nullptr;
   return pm ? pm->CollectedGem() : 0;
 }
@@ -92,12 +92,12 @@ void WonScreen::Init(int level) {
   Render(state);
   PopIn();
   ShowGiftProgress(level);
-  GameController* game = GameController::Instance;
+  GameController* game = GameController::Instance();
   if (state == WinScreenState::Normal && game && game->LevelRef)
     game->LevelRef->StartRestartGameplayCoroutine();
   // A skin video asked for here pays out into this card (the skin screen takes the reward over
   // when it opens).
-  ISkinCatalogue::OnSkinRewardedAdWatchedSuccesfuly = [self = Ref<WonScreen>(this)] {
+  ISkinCatalogue::OnSkinRewardedAdWatchedSuccesfuly() = [self = Ref<WonScreen>(this)] {
     WonScreen* won = self.Get();
     RewardSkinView* card = won ? won->RewardSkinViewRef.Get() : nullptr;
     if (!card || !card->data) return;
@@ -115,7 +115,7 @@ void WonScreen::SetLevelText(int level) {
 }
 
 void WonScreen::DecideWinScreenState(bool isSkinUnlocked) {
-  GameController* game = GameController::Instance;
+  GameController* game = GameController::Instance();
   if (game && game->CurrentLevel() < 0)
     state = WinScreenState::Bonus;
   else if (!isSkinUnlocked)
@@ -238,11 +238,11 @@ void WonScreen::PopIn() {
 }
 
 void WonScreen::OnContinueClicked() {
-  if (GameController::Instance) GameController::Instance->RestartGameplay();
+  if (GameController::Instance()) GameController::Instance()->RestartGameplay();
 }
 
 void WonScreen::OnBonusContinueClicked() {
-  GameController* game = GameController::Instance;
+  GameController* game = GameController::Instance();
   if (!game || game->GameState() != State::Won) return;  // a second tap in the same result
   const int collected = Collected();
   if (PlayerManager* pm = game->PlayerManagerRef.Get()) pm->SaveCollectedGems(1);
@@ -252,7 +252,7 @@ void WonScreen::OnBonusContinueClicked() {
 }
 
 void WonScreen::OnClickMultiplyGem() {
-  GameController* game = GameController::Instance;
+  GameController* game = GameController::Instance();
   if (OfferRewarded()) {
     game->RequestRewardedAd(RewardType::GemMultiplier);
     return;
@@ -264,11 +264,11 @@ void WonScreen::OnClickMultiplyGem() {
 
 void WonScreen::OnClickSkinRewardSelect() {
   if (RewardSkinView* card = RewardSkinViewRef.Get()) SkinManager::ActivateSkin(*card);
-  if (GameController::Instance) GameController::Instance->RestartGameplay();
+  if (GameController::Instance()) GameController::Instance()->RestartGameplay();
 }
 
 void WonScreen::OnClickSkinRewardWatch() {
-  GameController* game = GameController::Instance;
+  GameController* game = GameController::Instance();
   if (game && game->Ads && game->Ads->ShouldOfferRewardedVideo(RewardType::Skin)) {
     SkinManager::RequestRewardedAd();
     return;

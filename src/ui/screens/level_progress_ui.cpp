@@ -35,7 +35,7 @@ void LevelProgressUI::UpdateLevel(int currentLevel, float progress, bool animate
   if (Node* n = newProgressBarContainer.Get()) n->SetActive(false);
   if (_isBonusLevel) {
     SetBonusProgress(0, false);
-    GameController* game = GameController::Instance;
+    GameController* game = GameController::Instance();
     _pm = game ? game->PlayerManagerRef.Get() : nullptr;
     // The wallet counts the level's gems only once it starts; the prepared level knows them already.
     Level* prepared = game ? game->LevelRef.Get() : nullptr;

@@ -39,7 +39,7 @@ void StartScreen::OnEnable() { OnShown(); }
 
 void StartScreen::OnShown() {
   SetGemAmount(PlayerManager::SavedGemAmount());
-  const int level = GameController::Instance ? GameController::Instance->CurrentLevel() : 0;
+  const int level = GameController::Instance() ? GameController::Instance()->CurrentLevel() : 0;
   if (Text* p = Protect.Get()) {
     p->GetNode().SetActive(level >= 0);
     // The tip names what this run protects: the ball, or the runner or log that takes its place.

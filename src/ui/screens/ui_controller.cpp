@@ -28,8 +28,6 @@ namespace zarn {
 
 ZARN_REGISTER_COMPONENT(UiController);
 
-UiController* UiController::Instance = nullptr;
-
 namespace {
 void SetActive(Node* n, bool on) {
   if (n && n->ActiveSelf() != on) n->SetActive(on);
@@ -57,10 +55,9 @@ void UiController::VisitFields(FieldVisitor& v) {
 }
 
 void UiController::Awake() {
-  if (!Instance) {
-    Instance = this;
-    IGameScreens::Current = this;
-  } else if (Instance != this) {
+  if (EngineSlot<UiController>::Claim(this)) {
+    EngineSlot<IGameScreens>::Take(this);
+  } else {
     Engine::Get().Destroy(&GetNode());
     return;
   }
@@ -70,7 +67,7 @@ void UiController::Awake() {
   SetActive(NodeOf(WonScreenRef), false);
   if (LostScreen* lost = LostScreenRef.Get())
     lost->SetOnReplayClickListener([] {
-      if (GameController::Instance) GameController::Instance->RestartGameplay();
+      if (GameController::Instance()) GameController::Instance()->RestartGameplay();
     });
   if (LoadingUI* loading = LoadingView.Get()) loading->Hide();
   if (Text* info = InfoText.Get()) {
@@ -84,19 +81,18 @@ void UiController::Start() {
   if (Node* rate = RateButton.Get())
     if (Button* b = rate->GetComponent<Button>())
       b->OnClick.AddListener([] {
-        if (GameController::Instance) GameController::Instance->ShowRatePopup(true);
+        if (GameController::Instance()) GameController::Instance()->ShowRatePopup(true);
       });
-  if (GameController::Instance && !GameController::Instance->ShouldShowRateButton()) HideRateButton();
+  if (GameController::Instance() && !GameController::Instance()->ShouldShowRateButton()) HideRateButton();
 }
 
 void UiController::OnDestroy() {
-  if (Instance != this) return;
-  Instance = nullptr;
-  if (IGameScreens::Current == this) IGameScreens::Current = nullptr;
+  if (!EngineSlot<UiController>::Release(this)) return;
+  EngineSlot<IGameScreens>::Release(this);
 }
 
 void UiController::Init() {
-  if (GameController::Instance) UpdateUi(GameController::Instance->GameState());
+  if (GameController::Instance()) UpdateUi(GameController::Instance()->GameState());
 }
 
 void UiController::UpdateUi(State gameState) {
@@ -104,7 +100,7 @@ void UiController::UpdateUi(State gameState) {
   // Every showing of the start screen advances the promotion to its next game; it belongs to the
   // start screen only.
   if (KovelCrossPromoView* promo = CrossPromoView.Get()) {
-    GameController* game = GameController::Instance;
+    GameController* game = GameController::Instance();
     if (gameState != State::WaitingToStart) {
       promo->GetNode().SetActive(false);
     } else if (game) {
@@ -117,7 +113,7 @@ void UiController::UpdateUi(State gameState) {
 void UiController::UpdateUiRaw(int raw) {
   SetActive(NodeOf(LevelProgressUiPlay), true);
   SetActive(NodeOf(LevelProgressUiLost), true);
-  GameController* game = GameController::Instance;
+  GameController* game = GameController::Instance();
   const int level = game ? game->CurrentLevel() : 0;
   struct Row {
     bool start, tutorial, play, lost, won, hudPlay, hudLost;
@@ -212,7 +208,7 @@ void UiController::SetLoadingVisible(bool visible) {
   } else if (LoadingUI* loading = LoadingView.Get()) {
     loading->Hide();
   }
-  if (GameController::Instance) GameController::Instance->SetTouchEnabled(!visible);
+  if (GameController::Instance()) GameController::Instance()->SetTouchEnabled(!visible);
 }
 
 void UiController::ShowInfoText(const std::string& msg) {

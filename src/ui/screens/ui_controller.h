@@ -9,6 +9,7 @@
 #include "engine/core/math.h"
 #include "engine/core/routine.h"
 #include "game/flow/game_screens.h"
+#include "util/engine_slot.h"
 
 namespace zarn {
 
@@ -25,7 +26,8 @@ class KovelCrossPromoView;
 class UiController : public Component, public IGameScreens {
   ZARN_COMPONENT(UiController)
  public:
-  static UiController* Instance;                    // raw: OnDestroy clears it
+  /// The current engine's UI controller, or null.
+  static UiController* Instance() { return EngineSlot<UiController>::Get(); }
   static constexpr float LoadingTimeout = 10;       ///< game seconds before the busy overlay hides itself
   static constexpr float InfoBackingAlpha = 0.85f;  ///< the floating message's dark pill
 

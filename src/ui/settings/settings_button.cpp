@@ -52,7 +52,7 @@ void SettingsButton::VisitFields(FieldVisitor& v) {
 
 namespace {
 SettingsController* Settings() {
-  GameController* game = GameController::Instance;
+  GameController* game = GameController::Instance();
   return game ? dynamic_cast<SettingsController*>(game->Settings.Get()) : nullptr;
 }
 }  // namespace
@@ -149,7 +149,7 @@ void SettingsButton::OnEmptyAreaClicked() {
 }
 
 void SettingsButton::OnWithdrawDataClicked() {
-  GameController* game = GameController::Instance;
+  GameController* game = GameController::Instance();
   ConsentDataController* consent = game ? game->ConsentDataControllerRef.Get() : nullptr;
   if (!consent) {
     Log::Error("SettingsButton", "no consent controller: nothing to withdraw from");

@@ -25,13 +25,7 @@ namespace zarn {
 
 ZARN_REGISTER_COMPONENT(SkinManager);
 
-SkinManager* SkinManager::instance = nullptr;
-
 void SkinManager::SetHoleAnimation(Animation* holeAnimation) { _holeAnimation = holeAnimation; }
-std::shared_ptr<PlayerSkinData> SkinManager::currentPlayerSkinData;
-std::shared_ptr<BallSkinData> SkinManager::currentBallSkinData;
-std::shared_ptr<HoleSkinData> SkinManager::currentHoleSkinData;
-std::shared_ptr<SkinData> SkinManager::rewardedSkinData;
 
 namespace {
 
@@ -42,8 +36,8 @@ void StoreName(const char* key, const std::string& name) {
 }
 
 int CurrentLevel() {
-  return GameController::Instance ? GameController::Instance->CurrentLevel()
-                                  : Prefs::GetInt(GameController::LevelPrefKey, 0);
+  return GameController::Instance() ? GameController::Instance()->CurrentLevel()
+                                    : Prefs::GetInt(GameController::LevelPrefKey, 0);
 }
 
 // A saved name's skin of the wanted kind; "default" leaves it to the caller.
@@ -66,8 +60,8 @@ void SkinManager::VisitFields(FieldVisitor& v) {
 }
 
 void SkinManager::Awake() {
-  if (!instance) instance = this;
-  if (!ISkinCatalogue::Current) ISkinCatalogue::Current = this;
+  EngineSlot<SkinManager>::Claim(this);
+  EngineSlot<ISkinCatalogue>::Claim(this);
   skinList = Resources::LoadAll<SkinData>(SkinFolder);
   std::stable_sort(skinList.begin(), skinList.end(), [](auto& a, auto& b) { return a->order < b->order; });
   if (!defaultBallSkin) {
@@ -76,10 +70,10 @@ void SkinManager::Awake() {
       if (auto ball = std::dynamic_pointer_cast<BallSkinData>(s); ball && !defaultBallSkin)
         defaultBallSkin = ball;
   }
-  if (instance != this) return;
-  if (auto s = SavedOfKind<PlayerSkinData>(*this, CurrentPlayerSkinKey)) currentPlayerSkinData = s;
-  if (auto s = SavedOfKind<HoleSkinData>(*this, CurrentHoleSkinKey)) currentHoleSkinData = s;
-  if (auto s = SavedOfKind<BallSkinData>(*this, CurrentBallSkinKey)) currentBallSkinData = s;
+  if (instance() != this) return;
+  if (auto s = SavedOfKind<PlayerSkinData>(*this, CurrentPlayerSkinKey)) currentPlayerSkinData() = s;
+  if (auto s = SavedOfKind<HoleSkinData>(*this, CurrentHoleSkinKey)) currentHoleSkinData() = s;
+  if (auto s = SavedOfKind<BallSkinData>(*this, CurrentBallSkinKey)) currentBallSkinData() = s;
   UnlockReached(QuestType::ReachLevel, CurrentLevel());
   UnlockReached(QuestType::MultipleVideoWatch, AmountRewardedVideoWatch());
 }
@@ -90,14 +84,14 @@ void SkinManager::UnlockReached(QuestType type, int reached) {
 }
 
 void SkinManager::OnDestroy() {
-  if (instance == this) instance = nullptr;
-  if (ISkinCatalogue::Current == this) ISkinCatalogue::Current = nullptr;
-  if (instance == nullptr) {
+  EngineSlot<SkinManager>::Release(this);
+  EngineSlot<ISkinCatalogue>::Release(this);
+  if (instance() == nullptr) {
     // The skins in use belong to this run of the scene; the next one rebuilds them from the names.
-    currentPlayerSkinData = nullptr;
-    currentBallSkinData = nullptr;
-    currentHoleSkinData = nullptr;
-    rewardedSkinData = nullptr;
+    currentPlayerSkinData() = nullptr;
+    currentBallSkinData() = nullptr;
+    currentHoleSkinData() = nullptr;
+    rewardedSkinData() = nullptr;
   }
 }
 
@@ -123,7 +117,7 @@ void SkinManager::UnlockSkin(const SkinData& skin) {
 }
 
 void SkinManager::OnUnlockSkin(const SkinData& skin) {
-  if (instance) instance->UnlockSkin(skin);
+  if (instance()) instance()->UnlockSkin(skin);
 }
 
 bool SkinManager::TryBuySkin(const std::shared_ptr<SkinData>& skin) {
@@ -140,10 +134,10 @@ bool SkinManager::TryBuySkin(const std::shared_ptr<SkinData>& skin) {
   };
   auto refused = [] {
     RefreshGemAmount();
-    if (GameController* game = GameController::Instance) game->ShowInfoText("You don't have enough gem!");
+    if (GameController* game = GameController::Instance()) game->ShowInfoText("You don't have enough gem!");
   };
   PlayerManager* wallet =
-      GameController::Instance ? GameController::Instance->PlayerManagerRef.Get() : nullptr;
+      GameController::Instance() ? GameController::Instance()->PlayerManagerRef.Get() : nullptr;
   if (wallet) {
     wallet->SpendGem(price, spent, refused);
   } else if (PlayerManager::SavedGemAmount() >= price) {
@@ -162,34 +156,35 @@ std::shared_ptr<SkinData> SkinManager::GetSkinByName(const std::string& name) co
 }
 
 std::shared_ptr<HoleSkinData> SkinManager::GetSavedHoleSkin() {
-  if (!instance) return nullptr;
+  if (!instance()) return nullptr;
   const std::string name = CurrentlySavedHoleSkin();
-  auto skin = name == DefaultSkinName ? nullptr : instance->GetSkinByName(name);
-  if (!skin) return instance->defaultHoleTexture;
+  auto skin = name == DefaultSkinName ? nullptr : instance()->GetSkinByName(name);
+  if (!skin) return instance()->defaultHoleTexture;
   return std::dynamic_pointer_cast<HoleSkinData>(skin);
 }
 
 std::shared_ptr<BallSkinData> SkinManager::GetSavedBallSkin() {
-  if (!instance) return nullptr;
+  if (!instance()) return nullptr;
   const std::string name = CurrentlySavedBallSkin();
-  auto skin = name == DefaultSkinName ? nullptr : instance->GetSkinByName(name);
-  if (!skin) return instance->defaultBallSkin;
+  auto skin = name == DefaultSkinName ? nullptr : instance()->GetSkinByName(name);
+  if (!skin) return instance()->defaultBallSkin;
   return std::dynamic_pointer_cast<BallSkinData>(skin);
 }
 
 std::shared_ptr<PlayerSkinData> SkinManager::GetSavedPlayerSkin() {
-  if (!instance) return nullptr;
-  auto skin = std::dynamic_pointer_cast<PlayerSkinData>(instance->GetSkinByName(CurrentlySavedPlayerSkin()));
+  if (!instance()) return nullptr;
+  auto skin =
+      std::dynamic_pointer_cast<PlayerSkinData>(instance()->GetSkinByName(CurrentlySavedPlayerSkin()));
   // A name no character skin answers to (a skin since removed, a stray value) keeps the player a
   // character rather than leaving the protected object without one.
-  if (!skin) skin = std::dynamic_pointer_cast<PlayerSkinData>(instance->GetSkinByName(DefaultSkinName));
+  if (!skin) skin = std::dynamic_pointer_cast<PlayerSkinData>(instance()->GetSkinByName(DefaultSkinName));
   if (skin && skin->characterTemplate)
     CocukAdamGameplayType::ChangeMaterialColor(*skin->characterTemplate, skin->color);
   return skin;
 }
 
 void SkinManager::ActivateSkin(const std::shared_ptr<SkinData>& data) {
-  if (instance && data) instance->OnActivateSkin(data);
+  if (instance() && data) instance()->OnActivateSkin(data);
 }
 
 void SkinManager::SelectSkin(const std::shared_ptr<SkinData>& data) {
@@ -201,16 +196,16 @@ void SkinManager::SelectSkin(const std::shared_ptr<SkinData>& data) {
 void SkinManager::ActivateSkin(const RewardSkinView& view) { SelectSkin(view.GetSkinData()); }
 
 std::vector<std::shared_ptr<SkinData>> SkinManager::CheckSkinLocks() {
-  if (!instance) return {};
-  const SkinManager& m = *instance;
+  if (!instance()) return {};
+  const SkinManager& m = *instance();
   return EligibleSkinOffers(CurrentLevel(), m.skinList,
                             [&m](const SkinData& s) { return m.IsSkinUnlocked(s); });
 }
 
 void SkinManager::GiftLevelsAround(int level, int horizon, int& previous, int& next) {
   previous = next = -1;
-  if (!instance || level < 0) return;
-  const SkinManager& m = *instance;
+  if (!instance() || level < 0) return;
+  const SkinManager& m = *instance();
   auto unlocked = [&m](const SkinData& s) { return m.IsSkinUnlocked(s); };
   for (int l = level + 1; l <= level + horizon && next < 0; ++l)
     if (!EligibleSkinOffers(l, m.skinList, unlocked).empty()) next = l;
@@ -226,9 +221,9 @@ void SkinManager::OnLevelWon(RewardSkinView& view, bool& isSkinUnlocked) {
   const QuestType kind = offers.front()->questData->type;
   if (kind == QuestType::RewardedVideo) {
     std::shared_ptr<SkinData> pick;
-    for (int draw = 0; draw < 4 && (!pick || pick == instance->lastSkinOffer); ++draw)
+    for (int draw = 0; draw < 4 && (!pick || pick == instance()->lastSkinOffer); ++draw)
       pick = offers[Random::Range(0, static_cast<int>(offers.size()))];
-    instance->lastSkinOffer = pick;
+    instance()->lastSkinOffer = pick;
     view.Init(pick);
   } else {
     view.Init(offers.front());
@@ -237,7 +232,7 @@ void SkinManager::OnLevelWon(RewardSkinView& view, bool& isSkinUnlocked) {
 }
 
 void SkinManager::RequestRewardedAd() {
-  if (GameController* game = GameController::Instance) game->RequestRewardedAd(RewardType::Skin);
+  if (GameController* game = GameController::Instance()) game->RequestRewardedAd(RewardType::Skin);
 }
 
 void SkinManager::OnRewardedVideoWatched() {
@@ -249,26 +244,26 @@ void SkinManager::OnActivateSkin(const std::shared_ptr<SkinData>& skin) {
   if (!skin) return;
   Log::Info("Skin", "Skin selected: " + skin->skinName);
   ProtectBall* ball = nullptr;
-  if (GameController* game = GameController::Instance; game && game->LevelRef)
+  if (GameController* game = GameController::Instance(); game && game->LevelRef)
     ball = game->LevelRef->ProtectBallRef.Get();
   switch (skin->Type) {
     case SkinType::Ball:
-      currentBallSkinData = std::dynamic_pointer_cast<BallSkinData>(skin);
+      currentBallSkinData() = std::dynamic_pointer_cast<BallSkinData>(skin);
       if (ball) ball->ChangeSkin(*skin);
       SetCurrentlySavedBallSkin(skin->skinName);
       break;
     case SkinType::Player:
-      currentPlayerSkinData = std::dynamic_pointer_cast<PlayerSkinData>(skin);
+      currentPlayerSkinData() = std::dynamic_pointer_cast<PlayerSkinData>(skin);
       if (ball) ball->ChangeSkin(*skin);
       SetCurrentlySavedPlayerSkin(skin->skinName);
       break;
     case SkinType::Hole:
-      currentHoleSkinData = std::dynamic_pointer_cast<HoleSkinData>(skin);
-      if (GameController* game = GameController::Instance; game && game->ColorControllerRef)
-        game->ColorControllerRef->SetHoleTexture(currentHoleSkinData ? currentHoleSkinData->texture
-                                                                     : nullptr);
-      if (currentHoleSkinData && _holeAnimation)
-        _holeAnimation->SetSpeed(HoleTurnState, currentHoleSkinData->speedMultiplier);
+      currentHoleSkinData() = std::dynamic_pointer_cast<HoleSkinData>(skin);
+      if (GameController* game = GameController::Instance(); game && game->ColorControllerRef)
+        game->ColorControllerRef->SetHoleTexture(currentHoleSkinData() ? currentHoleSkinData()->texture
+                                                                       : nullptr);
+      if (currentHoleSkinData() && _holeAnimation)
+        _holeAnimation->SetSpeed(HoleTurnState, currentHoleSkinData()->speedMultiplier);
       SetCurrentlySavedHoleSkin(skin->skinName);
       break;
   }

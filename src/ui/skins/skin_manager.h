@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/engine.h"
 #include "play/ball/skin_data.h"
+#include "util/engine_slot.h"
 
 namespace zarn {
 
@@ -34,11 +36,14 @@ class SkinManager : public Component, public ISkinCatalogue {
   static constexpr const char* RewardedVideoCountKey = "AMOUNT_REWARDED_VIDEO_WATCH";
   static constexpr const char* HoleTurnState = "Black_Hole_Turn";  ///< the hole animation a hole skin paces
 
-  static SkinManager* instance;  // raw: OnDestroy clears it
-  static std::shared_ptr<PlayerSkinData> currentPlayerSkinData;
-  static std::shared_ptr<BallSkinData> currentBallSkinData;
-  static std::shared_ptr<HoleSkinData> currentHoleSkinData;
-  static std::shared_ptr<SkinData> rewardedSkinData;  ///< the skin the skin screen asked a video for
+  /// The current engine's skin manager, or null.
+  static SkinManager* instance() { return EngineSlot<SkinManager>::Get(); }
+  // The skins in use in the current engine; they go with its skin manager.
+  static std::shared_ptr<PlayerSkinData>& currentPlayerSkinData() { return InUse().player; }
+  static std::shared_ptr<BallSkinData>& currentBallSkinData() { return InUse().ball; }
+  static std::shared_ptr<HoleSkinData>& currentHoleSkinData() { return InUse().hole; }
+  /// The skin the skin screen asked a video for.
+  static std::shared_ptr<SkinData>& rewardedSkinData() { return InUse().rewarded; }
 
   // Scene data.
   bool allSkinsUnlocked = false;                     ///< every skin counts as unlocked
@@ -137,6 +142,13 @@ class SkinManager : public Component, public ISkinCatalogue {
   void Activate(const std::shared_ptr<SkinData>& skin) override { OnActivateSkin(skin); }
 
  private:
+  struct SkinsInUse {
+    std::shared_ptr<PlayerSkinData> player;
+    std::shared_ptr<BallSkinData> ball;
+    std::shared_ptr<HoleSkinData> hole;
+    std::shared_ptr<SkinData> rewarded;
+  };
+  static SkinsInUse& InUse() { return Engine::Get().State<SkinsInUse>(); }
   void UnlockReached(QuestType type, int reached);
   void CollectSkinViews();
 

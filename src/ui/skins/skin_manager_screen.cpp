@@ -27,7 +27,7 @@ const bool kMethods = UiMethods::Register("SkinManager", "OnClickSkinsButton",
                                           [](Component&) { SkinManager::OnClickSkinsButton(); });
 
 void SetTouch(bool on) {
-  if (GameController* game = GameController::Instance; game && game->LevelRef)
+  if (GameController* game = GameController::Instance(); game && game->LevelRef)
     game->LevelRef->SetTouchEnabled(on);
 }
 
@@ -41,15 +41,15 @@ void SkinManager::CollectSkinViews() {
 }
 
 void SkinManager::OnClickSkinsButton() {
-  SkinManager* m = instance;
+  SkinManager* m = instance();
   if (!m) return;
   SetTouch(false);
   m->LoadSkinViews();
-  rewardedSkinData = nullptr;
-  ISkinCatalogue::OnSkinRewardedAdWatchedSuccesfuly = [] {
-    if (!rewardedSkinData) return;
-    auto skin = rewardedSkinData;
-    rewardedSkinData = nullptr;
+  rewardedSkinData() = nullptr;
+  ISkinCatalogue::OnSkinRewardedAdWatchedSuccesfuly() = [] {
+    if (!rewardedSkinData()) return;
+    auto skin = rewardedSkinData();
+    rewardedSkinData() = nullptr;
     UnlockActivateAndRefreshSkinPage(skin);
     Analytics::OnRewardedShown(RewardType::Skin, skin->skinName, true);
   };
@@ -60,11 +60,11 @@ void SkinManager::OnClickSkinsButton() {
 bool SkinManager::IsUsing(const SkinData& skin) const {
   switch (skin.Type) {
     case SkinType::Hole:
-      return currentHoleSkinData.get() == &skin;
+      return currentHoleSkinData().get() == &skin;
     case SkinType::Player:
-      return gameplayAB == ProtectBall::CocukAdamType && currentPlayerSkinData.get() == &skin;
+      return gameplayAB == ProtectBall::CocukAdamType && currentPlayerSkinData().get() == &skin;
     case SkinType::Ball:
-      return gameplayAB == ProtectBall::BallType && currentBallSkinData.get() == &skin;
+      return gameplayAB == ProtectBall::BallType && currentBallSkinData().get() == &skin;
   }
   return false;
 }
@@ -107,7 +107,7 @@ void SkinManager::FilterViewSkinData(SkinType type) {
 }
 
 void SkinManager::ChangeViewSkinType(SkinType type) {
-  if (instance) instance->FilterViewSkinData(type);
+  if (instance()) instance()->FilterViewSkinData(type);
 }
 
 void SkinManager::ResizeSkinViewDataContainer() {
@@ -121,7 +121,7 @@ void SkinManager::ResizeSkinViewDataContainer() {
 
 void SkinManager::OnExitSkinView() {
   SetTouch(true);
-  SkinManager* m = instance;
+  SkinManager* m = instance();
   if (!m) return;
   if (NewSkinNotification* badge = m->skinNotification.Get()) badge->SetNewSkinCount(0);
   m->_newSkins.clear();
@@ -134,7 +134,7 @@ void SkinManager::OnExitSkinView() {
 }
 
 void SkinManager::UnlockActivateAndRefreshSkinPage(const std::shared_ptr<SkinData>& skin) {
-  SkinManager* m = instance;
+  SkinManager* m = instance();
   if (!m || !skin) return;
   OnUnlockSkin(*skin);
   m->OnActivateSkin(skin);
@@ -147,7 +147,7 @@ void SkinManager::UnlockActivateAndRefreshSkinPage(const std::shared_ptr<SkinDat
 }
 
 void SkinManager::RefreshGemAmount() {
-  SkinManager* m = instance;
+  SkinManager* m = instance();
   if (SkinScreenView* screen = m ? m->skinsScreen.Get() : nullptr;
       screen && screen->GetNode().ActiveInHierarchy())
     screen->SetGemAmountText(PlayerManager::SavedGemAmount());
@@ -157,7 +157,7 @@ void SkinManager::ActivateSkin(SkinDataView& view) {
   auto skin = view.data;  // the redraw below may reuse the cell
   if (!skin) return;
   SelectSkin(skin);
-  SkinManager* m = instance;
+  SkinManager* m = instance();
   if (!m) return;
   SkinScreenView* screen = m->skinsScreen.Get();
   if (m->CloseWindowWhenSelect) {
@@ -169,14 +169,14 @@ void SkinManager::ActivateSkin(SkinDataView& view) {
 }
 
 void SkinManager::OnLockedSkinTapped(SkinDataView& view) {
-  SkinManager* m = instance;
+  SkinManager* m = instance();
   auto skin = view.data;
   if (!m || !skin || !skin->questData) return;
   switch (skin->questData->type) {
     case QuestType::RewardedVideo: {
-      GameController* game = GameController::Instance;
+      GameController* game = GameController::Instance();
       if (game && game->Ads && game->Ads->ShouldOfferRewardedVideo(RewardType::Skin)) {
-        rewardedSkinData = skin;
+        rewardedSkinData() = skin;
         RequestRewardedAd();
       } else {
         Log::Info(AdNotReadyMessage);
@@ -191,7 +191,7 @@ void SkinManager::OnLockedSkinTapped(SkinDataView& view) {
     case QuestType::ReachLevel:
     case QuestType::MultipleVideoWatch:
       // Earned by playing and watching: the tap says how, so it is not a dead cell.
-      if (GameController* game = GameController::Instance)
+      if (GameController* game = GameController::Instance())
         game->ShowInfoText(LockedQuestHint(*skin, AmountRewardedVideoWatch()));
       break;
   }

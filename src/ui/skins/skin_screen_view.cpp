@@ -75,10 +75,10 @@ void SkinScreenView::HandleResolutions() {
   _resized = true;
   // The canvas already meets the screen halfway between its width and its height, so the grid
   // scales with the canvas's width: three cells a row fill it on any phone or tablet.
-  aspectRatio = canvas->Size().x / canvas->ReferenceResolution.x;
+  aspectRatio() = canvas->Size().x / canvas->ReferenceResolution.x;
   GridLayout* g = grid.Get();
   if (!g) return;
-  const float a = aspectRatio;
+  const float a = aspectRatio();
   const Vec2 cell = g->CellSize;
   g->Spacing = {g->Spacing.x + (a - 1) * cell.x, g->Spacing.y + (a - 1) * cell.y};
   g->Padding.Top = std::ceil((a - 1) * cell.y * 0.5f + 8);
@@ -93,7 +93,7 @@ void SkinScreenView::HandleResolutions() {
 
 float SkinScreenView::CellHeight() const {
   const GridLayout* g = grid.Get();
-  return (g ? g->CellSize.y : 0) * aspectRatio;
+  return (g ? g->CellSize.y : 0) * aspectRatio();
 }
 
 void SkinScreenView::OnEnable() {
@@ -107,7 +107,7 @@ void SkinScreenView::OnDisable() {
   ToggleButtons(SkinType::Ball);
   SkinManager::OnExitSkinView();
   // The start screen stayed up underneath: its balance shows what purchases left.
-  if (UiController* ui = UiController::Instance)
+  if (UiController* ui = UiController::Instance())
     if (StartScreen* start = ui->StartScreenRef.Get()) start->SetGemAmount(PlayerManager::SavedGemAmount());
 }
 
@@ -147,7 +147,7 @@ void SkinScreenView::ToggleButtons(SkinType active) {
     // The active tab stands up to meet the grid; the others sink a little.
     if (RectTransform* rt = b->GetNode().GetComponent<RectTransform>()) {
       Tweens::Kill(rt);
-      UiTweens::AnchorPosY(rt, on ? 0 : -20 * aspectRatio, 0.2f).SetTarget(rt);
+      UiTweens::AnchorPosY(rt, on ? 0 : -20 * aspectRatio(), 0.2f).SetTarget(rt);
     }
   }
 }

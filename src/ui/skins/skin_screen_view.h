@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/core/component.h"
+#include "engine/core/engine.h"
 #include "engine/core/math.h"
 #include "engine/tween/tween.h"
 #include "play/ball/skin_data.h"
@@ -29,8 +30,8 @@ class SkinScreenView : public Component {
   Color activeColor{1, 1, 1, 1};
   Color deactiveColor{1, 1, 1, 125 / 255.0f};
   /// Layout scale: the canvas's width over its reference width (1 on a 9:16 portrait screen, below 1
-  /// on taller phones, above on tablets); 16/9 until a screen is made.
-  static inline float aspectRatio = 16.0f / 9.0f;
+  /// on taller phones, above on tablets); 16/9 until a screen is made. One per engine, as its screen.
+  static float& aspectRatio() { return Engine::Get().State<Layout>().aspectRatio; }
 
   void VisitFields(FieldVisitor& v) override;
   void Awake() override;
@@ -53,6 +54,9 @@ class SkinScreenView : public Component {
   void ShowUnlock(const std::shared_ptr<SkinData>& skin);
 
  private:
+  struct Layout {
+    float aspectRatio = 16.0f / 9.0f;
+  };
   Button* TabButton(SkinType type) const;
   void ToggleButtons(SkinType active);
 

@@ -35,7 +35,7 @@ void DeviceConsole::VisitFields(FieldVisitor& v) {
 }
 
 void DeviceConsole::Start() {
-  Current = this;
+  EngineSlot<DeviceConsole>::Take(this);
   _started = true;
   PrintHeader();
   DebugLogs& store = DebugLogs::Instance();
@@ -54,7 +54,7 @@ void DeviceConsole::Start() {
 }
 
 void DeviceConsole::OnDestroy() {
-  if (Current == this) Current = nullptr;
+  EngineSlot<DeviceConsole>::Release(this);
   if (!_started) return;
   DebugLogs::Instance().RemoveListener(_addedId);
   DebugLogs::Instance().RemoveListener(_clearedId);

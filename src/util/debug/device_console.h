@@ -11,6 +11,7 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "util/debug/debug_logs.h"
+#include "util/engine_slot.h"
 
 namespace zarn {
 
@@ -29,7 +30,8 @@ class DeviceConsole : public Component {
   ZARN_COMPONENT(DeviceConsole)
  public:
   static constexpr int MaxCharCount = 15000;
-  static inline DeviceConsole* Current = nullptr;  ///< the console alive, if any
+  /// The current engine's console, if any.
+  static DeviceConsole* Current() { return EngineSlot<DeviceConsole>::Get(); }
 
   Ref<Node> uiContainer;
   Ref<Node> logContainer;

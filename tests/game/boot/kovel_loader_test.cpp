@@ -75,10 +75,10 @@ struct BootTest : ::testing::Test {
     Scene* scene = SceneManager::LoadScene("Boot");
     EXPECT_NE(scene, nullptr);
     SceneManager::SetActiveScene(scene);
-    KovelLoader::Instance->DelaySceneLoad = delay;
-    return *KovelLoader::Instance;
+    KovelLoader::Instance()->DelaySceneLoad = delay;
+    return *KovelLoader::Instance();
   }
-  ConsentDataController& Consent() { return *KovelLoader::Instance->ConsentDataControllerRef; }
+  ConsentDataController& Consent() { return *KovelLoader::Instance()->ConsentDataControllerRef; }
 
   /// Frames until the remote values were handed over ("Finished getting remote config."), in wall
   /// time: the fetch runs on a worker, which a busy machine may keep waiting.
@@ -99,8 +99,8 @@ struct BootTest : ::testing::Test {
   /// Game seconds until the hand-over (answering consent at `answerAt` if asked), or -1 by `limit`.
   double HandOver(double answerAt = -1, double limit = 20) {
     for (double t = 0; t < limit; t += kFrame) {
-      if (KovelLoader::Instance->State() == BootState::HandedOver)
-        return KovelLoader::Instance->HandOverTime();
+      if (KovelLoader::Instance()->State() == BootState::HandedOver)
+        return KovelLoader::Instance()->HandOverTime();
       if (answerAt >= 0 && t >= answerAt && Consent().IsConsentWaiting) Consent().OnConsentOfDataGiven();
       engine->Tick(kFrame);
     }
@@ -158,13 +158,13 @@ TEST_F(BootTest, TheGameSceneAppearsWhenTheProcessesEndOrAtTheTimeOutButNeverBef
     if (c.lo < 0) {
       EXPECT_EQ(at, -1);
       EXPECT_TRUE(Consent().IsConsentWaiting);
-      EXPECT_EQ(GameController::Instance, nullptr);
+      EXPECT_EQ(GameController::Instance(), nullptr);
       continue;
     }
     EXPECT_GE(at, c.lo);
     EXPECT_LE(at, c.hi);
-    ASSERT_NE(GameController::Instance, nullptr);
-    EXPECT_TRUE(GameController::Instance->LevelRef);
+    ASSERT_NE(GameController::Instance(), nullptr);
+    EXPECT_TRUE(GameController::Instance()->LevelRef);
   }
 }
 
@@ -229,10 +229,10 @@ TEST_F(BootTest, RemoteValuesReachTheAbEngineAndTheirGroupShowsOrHidesThePromoti
     Boot();
     ASSERT_TRUE(WaitForRemoteValues());
     ASSERT_GT(HandOver(), 0);
-    ASSERT_NE(GameController::Instance->Ab.Get(), nullptr);
+    ASSERT_NE(GameController::Instance()->Ab.Get(), nullptr);
     const bool inB = std::string(group) == "B";
-    EXPECT_EQ(GameController::Instance->Ab->GetGroup("cross_promo"), inB ? 1 : 0);
-    KovelCrossPromo* promo = GameController::Instance->CrossPromo.Get();
+    EXPECT_EQ(GameController::Instance()->Ab->GetGroup("cross_promo"), inB ? 1 : 0);
+    KovelCrossPromo* promo = GameController::Instance()->CrossPromo.Get();
     ASSERT_NE(promo, nullptr);
     ASSERT_EQ(promo->Contents().size(), 2u);
     EXPECT_EQ(promo->Contents()[0].GameName, "Zarn Red");
@@ -249,8 +249,8 @@ TEST_F(BootTest, RemoteValuesReachTheAbEngineAndTheirGroupShowsOrHidesThePromoti
     }
     sdk::SystemOpener::SetHandler(nullptr);
     // The splash goes away with the hand-over; the bar had started.
-    EXPECT_FALSE(KovelLoader::Instance->GetNode().Child(1)->ActiveSelf());
-    EXPECT_GT(KovelLoader::Instance->Progress->Value(), 0.0f);
+    EXPECT_FALSE(KovelLoader::Instance()->GetNode().Child(1)->ActiveSelf());
+    EXPECT_GT(KovelLoader::Instance()->Progress->Value(), 0.0f);
   }
 }
 
@@ -280,8 +280,8 @@ TEST_F(BootTest, TheAbTestsSeeTheLevelTheGameWillPlay) {
     ASSERT_TRUE(WaitForRemoteValues());
     ASSERT_GT(HandOver(), 0);
     Log::RemoveListener(listener);
-    EXPECT_EQ(GameController::Instance->CurrentLevel(), skipBonus ? 5 : -1);
-    EXPECT_EQ(GameController::Instance->Ab->GetGroup("cross_promo"), skipBonus ? 1 : 0);
+    EXPECT_EQ(GameController::Instance()->CurrentLevel(), skipBonus ? 5 : -1);
+    EXPECT_EQ(GameController::Instance()->Ab->GetGroup("cross_promo"), skipBonus ? 1 : 0);
     EXPECT_EQ(Prefs::GetInt("cross_promo", -2), skipBonus ? 1 : -1)
         << "entered, or kept out by the condition";
     const bool logged = std::find(errors.begin(), errors.end(), "SET USER LEVEL") != errors.end();
@@ -347,7 +347,7 @@ TEST_F(BootTest, ADebugTextReplacesTheRemoteCrossPromotionList) {
   Boot().CrossPromoDebugText = "CrossPromoVideos/cross_promo_debug.json";
   ASSERT_TRUE(WaitForRemoteValues());
   ASSERT_GT(HandOver(), 0);
-  const auto& list = GameController::Instance->CrossPromo->Contents();
+  const auto& list = GameController::Instance()->CrossPromo->Contents();
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0].VideoName, "Zarn_Red");
   EXPECT_NE(list[0].GameName, "Remote");
@@ -359,8 +359,8 @@ TEST_F(BootTest, AnUnreadableRemoteSourceLeavesTheDefaultsAndIsLoggedOnce) {
   ASSERT_TRUE(WaitForRemoteValues());
   ASSERT_GT(HandOver(), 0);
   EXPECT_EQ(sdk::ServiceLog::Find("firebase", "remote_config_fetch_failed").size(), 1u);
-  EXPECT_EQ(GameController::Instance->Ab->GetGroup("cross_promo"), 0);
-  EXPECT_TRUE(GameController::Instance->CrossPromo->Contents().empty());
+  EXPECT_EQ(GameController::Instance()->Ab->GetGroup("cross_promo"), 0);
+  EXPECT_TRUE(GameController::Instance()->CrossPromo->Contents().empty());
 }
 
 TEST_F(BootTest, RemindersAreScheduledWhenThePlayerLeavesAndClearedOnReturn) {

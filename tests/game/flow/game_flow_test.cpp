@@ -43,7 +43,23 @@ class DeathTrigger : public Component {
   bool raise = false;
   void FixedUpdate() override {
     if (std::exchange(raise, false)) GameEvents::Raise({GameEventKind::Died, Vec3{}});
-    seen.push_back({GameController::Instance->GameState(), Time::FixedDeltaTime()});
+    seen.push_back({GameController::Instance()->GameState(), Time::FixedDeltaTime()});
+  }
+};
+
+/// Notes the hosts its engine's frame reaches, and raises a death there when asked.
+class HostWatcher : public Component {
+  ZARN_COMPONENT(HostWatcher)
+ public:
+  GameController* controller = nullptr;
+  IPlayHost* host = nullptr;
+  IGameScreens* screens = nullptr;
+  bool raise = false;
+  void Update() override {
+    controller = GameController::Instance();
+    host = IPlayHost::Current();
+    screens = IGameScreens::Current();
+    if (std::exchange(raise, false)) GameEvents::Raise({GameEventKind::Died, Vec3{}});
   }
 };
 
@@ -193,10 +209,10 @@ TEST_F(GameScene, AdNotificationsApplyNextFrameOneAFrameTheInterstitialFirst) {
       {"two rewards in one frame", State::Dead, false, 2, State::Dead, 1, State::Dead, 1},
   };
   int paid = 0;
-  ISkinCatalogue::OnSkinRewardedAdWatchedSuccesfuly = [&paid] { ++paid; };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Boot(0);
+    ISkinCatalogue::OnSkinRewardedAdWatchedSuccesfuly() = [&paid] { ++paid; };
     Tap();
     if (c.at == State::Dead) Game().Died(Vec3{});
     ASSERT_EQ(Game().GameState(), c.at);
@@ -212,7 +228,7 @@ TEST_F(GameScene, AdNotificationsApplyNextFrameOneAFrameTheInterstitialFirst) {
     EXPECT_EQ(Game().GameState(), c.frame2);
     EXPECT_EQ(paid, c.paid2);
   }
-  ISkinCatalogue::OnSkinRewardedAdWatchedSuccesfuly = nullptr;
+  ISkinCatalogue::OnSkinRewardedAdWatchedSuccesfuly() = nullptr;
 }
 
 TEST_F(GameScene, LeavingTheRatePopupsLevelWinAsksForNoInterstitial) {
@@ -434,7 +450,7 @@ TEST_F(GameScene, AWinMovesOnAtItsScreenAndALossRestartsAtTheRestartButton) {
   Seconds(3);
   Tap();
   EXPECT_EQ(Game().GameState(), State::Dead) << "a tap beside the restart button does nothing";
-  Button* restart = UiController::Instance->LostScreenRef->RestartButton.Get();
+  Button* restart = UiController::Instance()->LostScreenRef->RestartButton.Get();
   const UiRect r = restart->GetNode().GetComponent<RectTransform>()->ScreenRect();
   Tap(r.Center());
   EXPECT_EQ(Game().GameState(), State::WaitingToStart);
@@ -459,8 +475,8 @@ TEST_F(GameScene, ABonusLevelBanksItsGemsOnceAtItsClaim) {
   const int collected = wallet.CollectedGem();  // the hole swallows gems on its own too
   EXPECT_GE(collected, 30);
   EXPECT_EQ(PlayerManager::SavedGemAmount(), 7) << "nothing banked before the claim";
-  UiController::Instance->WonScreenRef->OnBonusContinueClicked();
-  UiController::Instance->WonScreenRef->OnBonusContinueClicked();  // a second press of the same screen
+  UiController::Instance()->WonScreenRef->OnBonusContinueClicked();
+  UiController::Instance()->WonScreenRef->OnBonusContinueClicked();  // a second press of the same screen
   EXPECT_EQ(PlayerManager::SavedGemAmount(), 7 + collected);
   EXPECT_EQ(wallet.CollectedGem(), 0);
   ASSERT_TRUE(RunUntil([&] { return Game().GameState() == State::WaitingToStart; }, 5));
@@ -495,7 +511,7 @@ TEST_F(GameScene, TouchAndDeathWorkOnWhenTheHudOrTheEventSystemIsDestroyed) {
     Boot(0);
     Tap();
     ASSERT_EQ(Game().GameState(), State::Playing) << name;
-    Component* doomed = name == std::string("HUD") ? static_cast<Component*>(UiController::Instance)
+    Component* doomed = name == std::string("HUD") ? static_cast<Component*>(UiController::Instance())
                                                    : static_cast<Component*>(EventSystem::Current());
     ASSERT_NE(doomed, nullptr) << name;
     engine->Destroy(&doomed->GetNode());
@@ -548,14 +564,14 @@ TEST_F(GameScene, AGameSceneWhoseLevelReferencesDoNotResolveStandsDownWithAMessa
     input = std::make_unique<InputSystem>(*engine);
     LogCapture log;
     ASSERT_NE(SceneManager::LoadSceneFromJson(doc, "Scenes/Game.json", "Game"), nullptr);
-    ASSERT_NE(GameController::Instance, nullptr);
-    GameController::Instance->OnGameSceneLoaded();
+    ASSERT_NE(GameController::Instance(), nullptr);
+    GameController::Instance()->OnGameSceneLoaded();
     Frames(3);
     EXPECT_TRUE(log.Contains("Scenes/Game.json: ")) << log.Text();
     EXPECT_TRUE(log.Contains(std::string("/") + field + ": no node at 'Nowhere/")) << log.Text();
     EXPECT_TRUE(log.Contains(std::string("scene 'Game': GameController.") + field + " is not set"))
         << log.Text();
-    EXPECT_FALSE(GameController::Instance->Enabled());
+    EXPECT_FALSE(GameController::Instance()->Enabled());
   }
 }
 
@@ -578,11 +594,59 @@ TEST_F(GameScene, StoredLevelAndGemsOutsideTheirRangeAreDroppedAlone) {
     engine = std::make_unique<Engine>();
     input = std::make_unique<InputSystem>(*engine);
     ASSERT_NE(SceneManager::LoadScene("Game"), nullptr);
-    GameController::Instance->OnGameSceneLoaded();
+    GameController::Instance()->OnGameSceneLoaded();
     Frames(1);
     EXPECT_EQ(Prefs::GetInt(GameController::LevelPrefKey, 0), c.expectedLevel);
     EXPECT_EQ(PlayerManager::SavedGemAmount(), c.expectedGems);
   }
+}
+
+TEST_F(GameScene, TwoEnginesSideBySideKeepTheirOwnControllerScreensAndEvents) {
+  Boot(0);
+  Tap();
+  GameController* first = GameController::Instance();
+  UiController* firstUi = UiController::Instance();
+  ASSERT_EQ(first->GameState(), State::Playing);
+  auto* firstWatcher = engine->CreateNode("watcher")->AddComponent<HostWatcher>();
+
+  // A replay beside a live game: the newest engine is current until it goes.
+  auto second = std::make_unique<Engine>();
+  auto secondInput = std::make_unique<InputSystem>(*second);
+  ASSERT_NE(SceneManager::LoadScene("Game"), nullptr);
+  GameController* other = GameController::Instance();
+  ASSERT_NE(other, nullptr);
+  EXPECT_NE(other, first) << "the second scene keeps its own controller";
+  ASSERT_NE(UiController::Instance(), nullptr);
+  EXPECT_NE(UiController::Instance(), firstUi);
+  other->OnGameSceneLoaded();
+  auto* otherWatcher = second->CreateNode("watcher")->AddComponent<HostWatcher>();
+
+  otherWatcher->raise = true;  // ignored there: that game waits for its first touch
+  for (int i = 0; i < 3; ++i) {
+    engine->Tick(kFrame);
+    second->Tick(kFrame);
+  }
+  EXPECT_EQ(firstWatcher->controller, first);
+  EXPECT_EQ(firstWatcher->host, first);
+  EXPECT_EQ(firstWatcher->screens, firstUi);
+  EXPECT_EQ(otherWatcher->controller, other);
+  EXPECT_EQ(otherWatcher->host, other);
+  EXPECT_EQ(otherWatcher->screens, UiController::Instance());
+  EXPECT_EQ(first->GameState(), State::Playing) << "the other engine's death never reaches this one";
+  EXPECT_EQ(other->GameState(), State::WaitingToStart) << "the first engine's touch started only its game";
+
+  firstWatcher->raise = true;  // applied at the next frame's apply point
+  for (int i = 0; i < 2; ++i) {
+    engine->Tick(kFrame);
+    second->Tick(kFrame);
+  }
+  EXPECT_EQ(first->GameState(), State::Dead);
+  EXPECT_EQ(other->GameState(), State::WaitingToStart);
+
+  secondInput.reset();
+  second.reset();
+  EXPECT_EQ(GameController::Instance(), first) << "with the second engine gone the first is current again";
+  EXPECT_EQ(UiController::Instance(), firstUi);
 }
 
 }  // namespace

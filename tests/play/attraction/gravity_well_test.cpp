@@ -117,8 +117,7 @@ TEST_F(Attractor, GravityWellNeverPullsTheHoleOrOtherLayers) {
 }
 
 TEST_F(Attractor, GravityWellPulsesOncePerStepForObjectsFallingIn) {
-  TapticHandler::IsVibrationOn = [] { return true; };
-  TapticHandler::ResetForTests();
+  TapticHandler::IsVibrationOn() = [] { return true; };
   KovelAndroidVibrations::ResetForTests();
   sdk::ClearDesktopVibrationLog();
   hole->AddComponent<GravityWell>();
@@ -130,7 +129,6 @@ TEST_F(Attractor, GravityWellPulsesOncePerStepForObjectsFallingIn) {
   Step();
   EXPECT_EQ(sdk::DesktopVibrationLog(), std::vector<int>{128}) << "three falling in, one medium pulse";
   engine.DestroyImmediate(&near->GetNode());
-  TapticHandler::IsVibrationOn = nullptr;
   KovelAndroidVibrations::ResetForTests();
 }
 

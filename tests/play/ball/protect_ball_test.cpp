@@ -30,13 +30,8 @@ class ProtectBallScene : public test::GameScene {
  protected:
   std::vector<SFX> sounds;
 
-  void SetUp() override {
-    GameScene::SetUp();
-    AudioManager::OnEffectRequested = [this](SFX e) { sounds.push_back(e); };
-  }
-  void TearDown() override {
-    AudioManager::OnEffectRequested = nullptr;
-    GameScene::TearDown();
+  void BeforeScene() override {
+    AudioManager::OnEffectRequested() = [this](SFX e) { sounds.push_back(e); };
   }
 
   /// Boots with a stored gameplay type (none: the key is left absent) and a track with nothing on it.
@@ -60,7 +55,7 @@ class ProtectBallScene : public test::GameScene {
     return n;
   }
   std::shared_ptr<SkinData> Skin(const std::string& name) {
-    return SkinManager::instance->GetSkinByName(name);
+    return SkinManager::instance()->GetSkinByName(name);
   }
   Node* Bit(Vec3 at) {
     Node* piece = engine->CreateNode("AnimatedPiece");
@@ -89,8 +84,8 @@ TEST_F(ProtectBallScene, AnEmptyStoreShowsTheBallWithTheDefaultBallSkin) {
   EXPECT_EQ(Ball().InitGameplayType(), 0);
   EXPECT_TRUE(Prefs::HasKey(ProtectBall::GameplayTypeKey)) << "the start-up activation stores the type";
   EXPECT_EQ(ProtectBall::GameplayType(), 0);
-  EXPECT_EQ(SkinManager::CurrentlySavedBallSkin(), SkinManager::instance->defaultBallSkin->skinName);
-  EXPECT_EQ(SkinManager::currentBallSkinData, SkinManager::instance->defaultBallSkin);
+  EXPECT_EQ(SkinManager::CurrentlySavedBallSkin(), SkinManager::instance()->defaultBallSkin->skinName);
+  EXPECT_EQ(SkinManager::currentBallSkinData(), SkinManager::instance()->defaultBallSkin);
   EXPECT_EQ(ShownVariants(), 1);
 }
 
@@ -117,7 +112,7 @@ TEST_F(ProtectBallScene, SkinActivationsSwapTheVariantAtOnceAndTheNextStartKeeps
   ASSERT_NE(Variant<CocukAdamGameplayType>(), nullptr);
   EXPECT_EQ(Ball().InitGameplayType(), 1);
 
-  SkinManager::ActivateSkin(SkinManager::instance->defaultBallSkin);
+  SkinManager::ActivateSkin(SkinManager::instance()->defaultBallSkin);
   EXPECT_NE(Variant<BallGameplayType>(), nullptr);
   EXPECT_EQ(ShownVariants(), 1);
   EXPECT_EQ(ProtectBall::GameplayType(), 0);

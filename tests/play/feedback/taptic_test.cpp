@@ -12,16 +12,12 @@ namespace {
 class TapticTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    TapticHandler::IsVibrationOn = [this] { return vibrationOn; };
-    TapticHandler::ResetForTests();
+    TapticHandler::IsVibrationOn() = [this] { return vibrationOn; };
     TapticManager::ResetForTests();
     KovelAndroidVibrations::ResetForTests();
     sdk::ClearDesktopVibrationLog();
   }
-  void TearDown() override {
-    TapticHandler::IsVibrationOn = nullptr;
-    KovelAndroidVibrations::ResetForTests();
-  }
+  void TearDown() override { KovelAndroidVibrations::ResetForTests(); }
   const std::vector<int>& Log() { return sdk::DesktopVibrationLog(); }
   bool vibrationOn = true;
   Engine engine;

@@ -56,13 +56,8 @@ class HoleTriggers : public test::GameScene {
   int Requests(SFX effect) const {
     return static_cast<int>(std::count(_effects.begin(), _effects.end(), effect));
   }
-  void SetUp() override {
-    test::GameScene::SetUp();
-    AudioManager::OnEffectRequested = [this](SFX e) { _effects.push_back(e); };
-  }
-  void TearDown() override {
-    AudioManager::OnEffectRequested = nullptr;
-    test::GameScene::TearDown();
+  void BeforeScene() override {
+    AudioManager::OnEffectRequested() = [this](SFX e) { _effects.push_back(e); };
   }
 
  private:

@@ -19,7 +19,7 @@ namespace {
 
 using test::UiScene;
 
-SettingsButton& Menu() { return *UiController::Instance->SettingsButtonRef; }
+SettingsButton& Menu() { return *UiController::Instance()->SettingsButtonRef; }
 
 TEST_F(UiScene, SettingsMenuOpensClosesAndItsSwitchesStoreTheirSettings) {
   Boot(0);
@@ -138,7 +138,7 @@ TEST_F(UiScene, WithdrawEntryShowsWhereConsentAppliesAndHandsTheAnswerToTheConse
 TEST_F(UiScene, AButtonDipsAndClicksWhenPressed) {
   Boot(0);
   std::vector<SFX> effects;
-  AudioManager::OnEffectRequested = [&](SFX e) { effects.push_back(e); };
+  AudioManager::OnEffectRequested() = [&](SFX e) { effects.push_back(e); };
   Button& gear = *Menu().Bg;
   Canvas::Of(gear.GetNode())->Layout();
   const UiRect r = gear.GetNode().GetComponent<RectTransform>()->ScreenRect();
@@ -166,7 +166,7 @@ TEST_F(UiScene, AButtonDipsAndClicksWhenPressed) {
     EXPECT_EQ(std::count(effects.begin(), effects.end(), SFX::RewardPopup), popup ? 1 : 0)
         << WinScreenStateName(state);
   }
-  AudioManager::OnEffectRequested = nullptr;
+  AudioManager::OnEffectRequested() = nullptr;
 }
 
 TEST_F(UiScene, VibrationDefaultsFollowThePlatform) {
@@ -198,7 +198,7 @@ TEST_F(UiScene, RateButtonOpensThePopupAndItsPathsEndAsTheyShould) {
     Prefs::DeleteKey(GameController::RatedOnceKey);
     Boot(0);
     Click(ButtonAt("SafeArea/StartScreen/RateButton"));
-    RatePopup* popup = UiController::Instance->GetNode().GetComponentInChildren<RatePopup>();
+    RatePopup* popup = UiController::Instance()->GetNode().GetComponentInChildren<RatePopup>();
     ASSERT_NE(popup, nullptr) << "opened from the resource";
     EXPECT_TRUE(popup->Voluntary());
     EXPECT_FALSE(TheLevel().BlackHoleRef->GetTouch()->Enabled()) << "the hole waits for the popup";
@@ -228,7 +228,7 @@ TEST_F(UiScene, RateButtonOpensThePopupAndItsPathsEndAsTheyShould) {
     }
     const bool stillOpen = c.path == Path::ShortComment;
     Frames(2);
-    RatePopup* left = UiController::Instance->GetNode().GetComponentInChildren<RatePopup>(true);
+    RatePopup* left = UiController::Instance()->GetNode().GetComponentInChildren<RatePopup>(true);
     EXPECT_EQ(left != nullptr, stillOpen) << "a closed popup is removed";
     EXPECT_EQ(TheLevel().BlackHoleRef->GetTouch()->Enabled(), !stillOpen);
     const bool rated = c.path == Path::HighStars || c.path == Path::LowStarsComment;
@@ -254,7 +254,7 @@ TEST_F(UiScene, RateButtonOpensThePopupAndItsPathsEndAsTheyShould) {
 TEST_F(UiScene, AWinAtTheRateLevelsOpensThePopupFromTheResource) {
   Boot(2);
   WinLevel();
-  EXPECT_NE(UiController::Instance->GetNode().GetComponentInChildren<RatePopup>(), nullptr);
+  EXPECT_NE(UiController::Instance()->GetNode().GetComponentInChildren<RatePopup>(), nullptr);
 }
 
 TEST_F(UiScene, TestAdNetworkDrawsItsAdsAndTheBanner) {

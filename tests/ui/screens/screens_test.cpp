@@ -207,7 +207,6 @@ TEST_F(UiScene, RewardedContinuePaysOnlyAfterTheVideoAndFailuresLeaveTheScreenUs
                  Case{Outcome::GoneBeforeTap, "the video went before the tap"}}) {
     SCOPED_TRACE(c.name);
     sdk::TestAdNetwork::Reset();
-    VideoAdsMax::ResetForTests();
     Analytics::ResetForTests();
     Boot(0);
     if (c.outcome == Outcome::NoFill) sdk::TestAdNetwork::Script().fillRate = 0;

@@ -15,7 +15,7 @@ namespace {
 
 struct SkinActivation : test::GameScene {
   std::shared_ptr<SkinData> Skin(const std::string& name) {
-    return SkinManager::instance->GetSkinByName(name);
+    return SkinManager::instance()->GetSkinByName(name);
   }
   Material& HoleMaterial() { return *Game().ColorControllerRef->HoleMaterial; }
 };

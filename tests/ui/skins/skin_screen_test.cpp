@@ -25,7 +25,7 @@ namespace {
 
 class SkinScreenScene : public test::UiScene {
  protected:
-  SkinManager& Skins() { return *SkinManager::instance; }
+  SkinManager& Skins() { return *SkinManager::instance(); }
   SkinScreenView& Screen() { return *Skins().skinsScreen; }
   NewSkinNotification& Badge() { return *Skins().skinNotification; }
 
@@ -72,7 +72,7 @@ TEST_F(SkinScreenScene, TabsShowTheirKindAndCellsShowEveryState) {
   EXPECT_TRUE(Shown(&Badge().GetNode()));
   Open();
   EXPECT_TRUE(TheLevel().BlackHoleRef->TouchPrevented()) << "no steering behind the screen";
-  EXPECT_FLOAT_EQ(SkinScreenView::aspectRatio, 1) << "a 9:16 screen keeps the layout";
+  EXPECT_FLOAT_EQ(SkinScreenView::aspectRatio(), 1) << "a 9:16 screen keeps the layout";
   EXPECT_FLOAT_EQ(Screen().grid->Padding.Top, 8);
   EXPECT_EQ(Screen().ActiveTab(), SkinType::Ball) << "the ball variant opens on the ball tab";
 
@@ -172,7 +172,7 @@ TEST_F(SkinScreenScene, GemsBuyASkinThatTheBallThenWearsInPlay) {
   EXPECT_EQ(TextOf(Ui().StartScreenRef->GemAmount), "<sprite=0>50") << "the start screen's balance too";
   Tap();
   ASSERT_EQ(Game().GameState(), State::Playing);
-  auto candy = SkinManager::instance->GetSkinByName("ball_candy");
+  auto candy = SkinManager::instance()->GetSkinByName("ball_candy");
   Seconds(0.5);
   EXPECT_EQ(BallTexture(), std::dynamic_pointer_cast<BallSkinData>(candy)->texture.get())
       << "the ball rolls in the bought skin";
