@@ -69,8 +69,6 @@ struct PhysObject {
 class ZarnDynamicsWorld : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
-  /// `substeps` equal substeps; while no tall stack is awake (as the last substep's solve found),
-  /// `coarse` of them are run as one.
   void StepFixed(btScalar frameDt, int substeps);
   /// The solver's early exit: `threshold`, turned off for each substep in which an awake dynamic body
   /// tops a chain of at least `tallStack` dynamic bodies resting on one another (0: never off).
@@ -79,8 +77,6 @@ class ZarnDynamicsWorld : public btDiscreteDynamicsWorld {
   void SetIterations(int iterations, int tallStackIterations);
   /// By this substep's manifolds (bounding boxes touching, points or not yet).
   bool TallStackAwake(int height);
-  /// Substeps merged `coarse` at a time while no tall stack is awake (1: never).
-  void SetCoarseSubsteps(int coarse) { _coarse = coarse; }
   /// Substeps with every dynamic body asleep skip the islands and the solver, which would change
   /// nothing there (off: they run as Bullet runs them).
   void SetSkipQuiet(bool skip) { _skipQuiet = skip; }
@@ -101,9 +97,7 @@ class ZarnDynamicsWorld : public btDiscreteDynamicsWorld {
   int _tallStack = 0;
   int _iterations = 10, _tallStackIterations = 10;  // Bullet's default until set
   bool _skipQuiet = true;
-  int _coarse = 1;
   bool _quiet = false;    // this substep: nothing awake to solve
-  bool _tallAwake = true;  // the last solve had a tall stack awake (true until one ran)
   int _awakeDynamic = 0;  // dynamic bodies not asleep, counted as this substep's motion is predicted
   uint64_t _quietSubsteps = 0;
 };
@@ -123,10 +117,6 @@ struct BulletTuning {
   // Tall stacks keep every iteration: cut short, a 10-high tower sways and settles a few
   // millimetres off (or 1 mm lower) before it sleeps.
   static constexpr int kTallStack = 5;
-  // Without a tall stack awake two substeps of 5 ms are run as one of 10 ms: bits pushed, pulled
-  // and falling into the hole behave as before, at half the narrowphase and solver passes. A tall
-  // stack needs the short substep to stand.
-  static constexpr int kCoarseSubsteps = 2;
   static void ApplyGlobals();
   /// `residualThreshold`: the solver's early exit (0: every iteration runs, Bullet's default).
   static void Configure(btDiscreteDynamicsWorld& world, float residualThreshold = kResidualThreshold);
@@ -147,8 +137,6 @@ struct SolverLevers {
   /// Seconds a body must stay below the sleeping thresholds before it sleeps (one value for the
   /// whole process: Bullet keeps it global).
   float deactivationTime = BulletTuning::kDeactivationTime;
-  /// Substeps run as one while no tall stack is awake (1: every substep on its own).
-  int coarseSubsteps = BulletTuning::kCoarseSubsteps;
 };
 
 /// Bullet's objects for one world, wired the way every world of ours is: the pair filter (layers;
