@@ -137,8 +137,8 @@ struct LevelSide {
 };
 
 // Each iteration plays the level twice, with the solver as it was before ("before_": 20 iterations,
-// 1 s to sleep) and as it ships, so both see the same machine; the benchmark's time is the shipped
-// side's.
+// 1 s to sleep, every 5 ms substep on its own) and as it ships, so both see the same machine; the
+// benchmark's time is the shipped side's.
 void BM_Level_Whole(benchmark::State& state) {
   namespace fs = std::filesystem;
   const int levelNumber = static_cast<int>(state.range(0));
@@ -157,6 +157,7 @@ void BM_Level_Whole(benchmark::State& state) {
     if (!leversOn) {  // the solver as it shipped before: 20 iterations, 1 s to sleep
       levers.iterations = levers.tallStackIterations = 20;
       levers.deactivationTime = 1;
+      levers.coarseSubsteps = 1;
     }
     PhysicsWorld::SetDefaultLevers(levers);
     fs::path data = fs::temp_directory_path() /

@@ -5,7 +5,7 @@
 //   plain    plain Bullet set up as the wrapper sets it up (BulletStack: same world, pair filter,
 //            near callback, substeps): wrapper / plain is the wrapper's overhead
 //   before   the wrapper with the solver levers off: no early exit (all 20 iterations run), quiet
-//            substeps solved as Bullet solves them
+//            substeps solved as Bullet solves them, every 5 ms substep on its own
 //   wrapper  the wrapper as shipped
 // Each scene is timed in thread CPU time over a block of frames; times are per 0.02 s frame, mean
 // and min over the iterations. Scenes, N bodies:
@@ -212,6 +212,7 @@ struct Wrapper {
       levers.skipQuietSubsteps = false;
       levers.iterations = levers.tallStackIterations = 20;
       levers.deactivationTime = 1;
+      levers.coarseSubsteps = 1;
     }
     PhysicsWorld::Of(engine).SetLevers(levers);
     Node* g = engine.CreateNode("ground");

@@ -63,7 +63,13 @@ void ZarnDynamicsWorld::StepFixed(btScalar frameDt, int substeps) {
   const btScalar sub = frameDt / btScalar(substeps);
   saveKinematicState(frameDt);
   applyGravity();
-  for (int i = 0; i < substeps; ++i) internalSingleStepSimulation(sub);
+  for (int i = 0; i < substeps;) {
+    const bool coarse = !_tallAwake && _awakeDynamic >= _coarseAwake && i + _coarse <= substeps;
+    const int n = coarse ? _coarse : 1;
+    internalSingleStepSimulation(sub * btScalar(n));
+    _mergedSubsteps += n - 1;
+    i += n;
+  }
   clearForces();
 }
 
@@ -106,10 +112,14 @@ void ZarnDynamicsWorld::calculateSimulationIslands() {
 }
 
 void ZarnDynamicsWorld::solveConstraints(btContactSolverInfo& info) {
-  if (_quiet) return;
+  if (_quiet) {
+    _tallAwake = false;
+    return;
+  }
   // Decided on this substep's fresh contacts, so a stack is never solved short even in the step
   // that first touches it.
   const bool tall = _tallStack > 0 && TallStackAwake(_tallStack);
+  _tallAwake = tall;
   info.m_leastSquaresResidualThreshold = tall ? btScalar(0) : _earlyExit;
   info.m_numIterations = tall ? _tallStackIterations : _iterations;
   btDiscreteDynamicsWorld::solveConstraints(info);
@@ -208,6 +218,7 @@ BulletStack::BulletStack() {
   BulletTuning::Configure(*world);
   world->SetEarlyExit(BulletTuning::kResidualThreshold, BulletTuning::kTallStack);
   world->SetIterations(BulletTuning::kSolverIterations, BulletTuning::kTallStackIterations);
+  world->SetCoarseSubsteps(BulletTuning::kCoarseSubsteps, BulletTuning::kCoarseAwake);
   dispatcher.setNearCallback(NearCallback);
   boxSphere.m_swapped = true;
   dispatcher.registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &sphereBox);
@@ -294,6 +305,7 @@ void PhysicsWorld::SetLevers(const SolverLevers& levers) {
   _world->SetEarlyExit(levers.residualThreshold, levers.tallStack);
   _world->SetSkipQuiet(levers.skipQuietSubsteps);
   _world->SetIterations(levers.iterations, levers.tallStackIterations);
+  _world->SetCoarseSubsteps(std::max(1, levers.coarseSubsteps), levers.coarseAwake);
   gDeactivationTime = levers.deactivationTime;
 }
 

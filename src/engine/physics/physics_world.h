@@ -69,6 +69,8 @@ struct PhysObject {
 class ZarnDynamicsWorld : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  /// `substeps` equal substeps; while many bodies are awake and none of them tops a tall stack (as
+  /// the last substep found), `coarse` of them are run as one.
   void StepFixed(btScalar frameDt, int substeps);
   /// The solver's early exit: `threshold`, turned off for each substep in which an awake dynamic body
   /// tops a chain of at least `tallStack` dynamic bodies resting on one another (0: never off).
@@ -77,11 +79,19 @@ class ZarnDynamicsWorld : public btDiscreteDynamicsWorld {
   void SetIterations(int iterations, int tallStackIterations);
   /// By this substep's manifolds (bounding boxes touching, points or not yet).
   bool TallStackAwake(int height);
+  /// Substeps merged `coarse` at a time while at least `awake` dynamic bodies are awake and no tall
+  /// stack is (coarse 1: never).
+  void SetCoarseSubsteps(int coarse, int awake) {
+    _coarse = coarse;
+    _coarseAwake = awake;
+  }
   /// Substeps with every dynamic body asleep skip the islands and the solver, which would change
   /// nothing there (off: they run as Bullet runs them).
   void SetSkipQuiet(bool skip) { _skipQuiet = skip; }
   /// Substeps skipped so, since the world was made.
   uint64_t QuietSubsteps() const { return _quietSubsteps; }
+  /// Substeps run merged with the next one, since the world was made.
+  uint64_t MergedSubsteps() const { return _mergedSubsteps; }
 
  protected:
   void predictUnconstraintMotion(btScalar timeStep) override;
@@ -97,9 +107,12 @@ class ZarnDynamicsWorld : public btDiscreteDynamicsWorld {
   int _tallStack = 0;
   int _iterations = 10, _tallStackIterations = 10;  // Bullet's default until set
   bool _skipQuiet = true;
-  bool _quiet = false;    // this substep: nothing awake to solve
-  int _awakeDynamic = 0;  // dynamic bodies not asleep, counted as this substep's motion is predicted
+  int _coarse = 1, _coarseAwake = 0;
+  bool _quiet = false;     // this substep: nothing awake to solve
+  bool _tallAwake = true;  // the last solve had a tall stack awake (true until one ran)
+  int _awakeDynamic = 0;   // dynamic bodies not asleep, counted as this substep's motion is predicted
   uint64_t _quietSubsteps = 0;
+  uint64_t _mergedSubsteps = 0;
 };
 
 /// Bullet settings shared with the benchmark's plain-Bullet sides.
@@ -117,6 +130,12 @@ struct BulletTuning {
   // Tall stacks keep every iteration: cut short, a 10-high tower sways and settles a few
   // millimetres off (or 1 mm lower) before it sleeps.
   static constexpr int kTallStack = 5;
+  // A frame with many bits awake (a field going into the hole, a wall knocked over) runs two 5 ms
+  // substeps as one, at half the narrowphase and solver passes. Only then: run in every frame the
+  // long substep lost a tenth more generated levels (moving parts and the bits they throw), and a
+  // tall stack needs the short one to stand.
+  static constexpr int kCoarseSubsteps = 2;
+  static constexpr int kCoarseAwake = 120;
   static void ApplyGlobals();
   /// `residualThreshold`: the solver's early exit (0: every iteration runs, Bullet's default).
   static void Configure(btDiscreteDynamicsWorld& world, float residualThreshold = kResidualThreshold);
@@ -137,6 +156,10 @@ struct SolverLevers {
   /// Seconds a body must stay below the sleeping thresholds before it sleeps (one value for the
   /// whole process: Bullet keeps it global).
   float deactivationTime = BulletTuning::kDeactivationTime;
+  /// Substeps run as one while at least `coarseAwake` bodies and no tall stack are awake (1: every
+  /// substep on its own).
+  int coarseSubsteps = BulletTuning::kCoarseSubsteps;
+  int coarseAwake = BulletTuning::kCoarseAwake;
 };
 
 /// Bullet's objects for one world, wired the way every world of ours is: the pair filter (layers;

@@ -201,5 +201,63 @@ TEST(PhysicsLevers, QuietSubstepsSkippedChangeNothing) {
   EXPECT_EQ(firstDiff, on.states.size()) << "first difference at frame " << firstDiff / (13 * 4);
 }
 
+// A shower of 160 bits dropped onto the ground, beside an awake tower of ten or alone: while the
+// shower falls its frames merge substeps unless the tower is awake, and either way the bits land
+// flat and sleep within 2.5 s and the tower stands.
+struct ShowerRun {
+  uint64_t mergedWhileFalling = 0;
+  bool allAsleep = true;
+  float lowest = 1, highest = 0;  // the shower's bits at rest
+  std::vector<Vec3> tower;
+};
+
+ShowerRun RunShower(bool merge, bool tower) {
+  Engine engine;
+  SolverLevers levers;
+  if (!merge) levers.coarseSubsteps = 1;
+  PhysicsWorld::Of(engine).SetLevers(levers);
+  AddGround(engine)->SetFriction(0.8f);
+  std::vector<Rigidbody*> stack, shower;
+  for (int level = 0; tower && level < 10; ++level)
+    stack.push_back(AddBit(engine, {-1, 0.025f + level * kBit, 0}));
+  for (int i = 0; i < 160; ++i)
+    shower.push_back(
+        AddBit(engine, {(i % 16) * 0.07f, 0.3f + (i / 16 % 2) * 0.01f, 1.0f + (i / 16) * 0.07f}));
+  for (int f = 0; f < 15; ++f) engine.Tick(0.02);  // still falling
+  ShowerRun out;
+  out.mergedWhileFalling = PhysicsWorld::Of(engine).Bt().MergedSubsteps();
+  for (int f = 15; f < 125; ++f) engine.Tick(0.02);
+  for (Rigidbody* b : shower) {
+    out.lowest = std::min(out.lowest, b->GetNode().Position().y);
+    out.highest = std::max(out.highest, b->GetNode().Position().y);
+  }
+  for (Rigidbody* b : stack) out.tower.push_back(b->GetNode().Position());
+  for (auto* list : {&stack, &shower})
+    for (Rigidbody* b : *list) out.allAsleep = out.allAsleep && b->IsSleeping();
+  return out;
+}
+
+TEST(PhysicsLevers, SubstepsMergeOnlyWhileManyBitsAndNoTallStackAreAwake) {
+  struct Case {
+    const char* what;
+    bool merge, tower, merged;
+  };
+  const Case cases[] = {{"a shower", true, false, true},
+                        {"a shower beside an awake tower", true, true, false},
+                        {"a shower, merging off", false, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ShowerRun r = RunShower(c.merge, c.tower);
+    EXPECT_EQ(r.mergedWhileFalling > 0, c.merged);
+    EXPECT_TRUE(r.allAsleep);
+    EXPECT_NEAR(r.lowest, 0.025f, 0.002f);
+    EXPECT_NEAR(r.highest, 0.025f, 0.002f);
+    for (size_t i = 0; i < r.tower.size(); ++i) {
+      EXPECT_NEAR(r.tower[i].y, 0.025f + i * kBit, 0.002f) << "tower bit " << i;
+      EXPECT_NEAR(r.tower[i].x, -1, 0.01f) << "tower bit " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zarn
