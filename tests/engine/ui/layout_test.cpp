@@ -19,8 +19,12 @@ TEST(CanvasScale, FollowsTheReferenceResolution) {
     Vec2 screen;
     float match, expected, minHeight = 0;
   } cases[] = {
-      {{1080, 1920}, 0.5f, 1}, {{540, 960}, 0.5f, 0.5f}, {{2160, 3840}, 0.0f, 2},
-      {{2160, 1920}, 0.0f, 2}, {{2160, 1920}, 1.0f, 1},  {{1920, 1080}, 0.5f, 1},  // log-space blend
+      {{1080, 1920}, 0.5f, 1},
+      {{540, 960}, 0.5f, 0.5f},
+      {{2160, 3840}, 0.0f, 2},
+      {{2160, 1920}, 0.0f, 2},
+      {{2160, 1920}, 1.0f, 1},
+      {{1920, 1080}, 0.5f, 1},  // log-space blend
       // A minimum height shrinks only screens too low for it: landscape, not portrait tablets or phones.
       {{2048, 1536}, 0.5f, 0.96f, 1600},
       {{1536, 2048}, 0.5f, 1.23168f, 1600},
