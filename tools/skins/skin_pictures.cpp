@@ -100,7 +100,8 @@ bool Draw(HeadlessPlatform& platform, const SkinData& skin, int size, const fs::
   auto* camera = eye->AddComponent<Camera>();
   camera->SetFieldOfView(view.fov);
   camera->SetClipPlanes(0.01f, 10);
-  camera->SetFog(100, 200);
+  // No fog: a fogged camera paints its gradient sky over the clear, and the alpha below needs the
+  // plain black and white backgrounds.
 
   // Over black a pixel is a·c, over white a·c + (1 − a): the pair gives both.
   std::vector<uint8_t> frames[2];

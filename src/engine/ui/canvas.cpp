@@ -24,16 +24,17 @@ struct Canvases {
 std::vector<Canvas*>& Registry() { return Engine::Get().State<Canvases>().items; }
 }  // namespace
 
-float Canvas::ScaleFor(Vec2 screen, Vec2 reference, float match) {
+float Canvas::ScaleFor(Vec2 screen, Vec2 reference, float match, float minHeight) {
   if (reference.x <= 0 || reference.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1;
   float lw = std::log2(screen.x / reference.x);
   float lh = std::log2(screen.y / reference.y);
-  return std::exp2(Lerp(lw, lh, Clamp01(match)));
+  const float scale = std::exp2(Lerp(lw, lh, Clamp01(match)));
+  return minHeight > 0 ? std::min(scale, screen.y / minHeight) : scale;
 }
 
 float Canvas::ScaleFactor() const {
   return ScaleFor({static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())},
-                  ReferenceResolution, MatchWidthOrHeight);
+                  ReferenceResolution, MatchWidthOrHeight, MinHeight);
 }
 
 Vec2 Canvas::Size() const {
@@ -119,6 +120,7 @@ Canvas* Canvas::Of(const Node& node) {
 void Canvas::VisitFields(FieldVisitor& v) {
   Visit(v, "ReferenceResolution", ReferenceResolution);
   Visit(v, "MatchWidthOrHeight", MatchWidthOrHeight);
+  Visit(v, "MinHeight", MinHeight);
   Visit(v, "SortingOrder", SortingOrder);
 }
 

@@ -20,6 +20,9 @@ class Canvas : public Component {
  public:
   Vec2 ReferenceResolution{1080, 1920};
   float MatchWidthOrHeight = 0;  ///< 0: match width (portrait phones of any height), 1: match height
+  /// Canvas units of height the layout needs; a wider, lower screen (a tablet or a browser in
+  /// landscape) scales down to give them. 0: no minimum.
+  float MinHeight = 0;
   int SortingOrder = 0;
 
   /// Screen pixels per canvas unit for the current screen.
@@ -41,7 +44,7 @@ class Canvas : public Component {
   /// The canvas a UI node belongs to: its nearest ancestor (or itself) with a Canvas.
   static Canvas* Of(const Node& node);
   /// Scale factor for a screen of w x h pixels (the rule Canvas uses; exposed for tests and tools).
-  static float ScaleFor(Vec2 screen, Vec2 reference, float match);
+  static float ScaleFor(Vec2 screen, Vec2 reference, float match, float minHeight = 0);
 
  private:
   void LayoutChildren(Node& node, Vec2 size, Vec2 pivot);

@@ -17,14 +17,22 @@ using test::UiFixture;
 TEST(CanvasScale, FollowsTheReferenceResolution) {
   struct Case {
     Vec2 screen;
-    float match, expected;
+    float match, expected, minHeight = 0;
   } cases[] = {
-      {{1080, 1920}, 0.5f, 1}, {{540, 960}, 0.5f, 0.5f}, {{2160, 3840}, 0.0f, 2},
-      {{2160, 1920}, 0.0f, 2}, {{2160, 1920}, 1.0f, 1},  {{1920, 1080}, 0.5f, 1},  // log-space blend
+      {{1080, 1920}, 0.5f, 1},
+      {{540, 960}, 0.5f, 0.5f},
+      {{2160, 3840}, 0.0f, 2},
+      {{2160, 1920}, 0.0f, 2},
+      {{2160, 1920}, 1.0f, 1},
+      {{1920, 1080}, 0.5f, 1},  // log-space blend
+      // A minimum height shrinks only screens too low for it: landscape, not portrait tablets or phones.
+      {{2048, 1536}, 0.5f, 0.96f, 1600},
+      {{1536, 2048}, 0.5f, 1.23168f, 1600},
+      {{1170, 2532}, 0.5f, 1.19526f, 1600},
   };
   for (const auto& c : cases)
-    EXPECT_NEAR(Canvas::ScaleFor(c.screen, {1080, 1920}, c.match), c.expected, 1e-4f)
-        << c.screen.x << "x" << c.screen.y << " match " << c.match;
+    EXPECT_NEAR(Canvas::ScaleFor(c.screen, {1080, 1920}, c.match, c.minHeight), c.expected, 1e-4f)
+        << c.screen.x << "x" << c.screen.y << " match " << c.match << " min height " << c.minHeight;
 }
 
 // Screen rectangles by hand for two screens that differ in scale and in aspect: 1080x1920 (scale 1,

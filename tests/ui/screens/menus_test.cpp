@@ -2,6 +2,7 @@
 
 #include "engine/ui/image.h"
 #include "engine/ui/input_field.h"
+#include "engine/ui/safe_area.h"
 #include "game/boot/consent_screen.h"
 #include "play/feedback/audio_manager.h"
 #include "play/feedback/taptic.h"
@@ -265,6 +266,11 @@ TEST_F(UiScene, TestAdNetworkDrawsItsAdsAndTheBanner) {
   Frames(1);
   EXPECT_TRUE(Shown(view.Banner.Get())) << "the banner strip";
   EXPECT_FALSE(Shown(view.FullScreen.Get()));
+  // On a phone with a home bar the strip stands on the safe area's bottom edge, not under the bar.
+  Screen::SetSafeArea(ScaleNormalizedRect(kSimulatedNotch, 540, 960));
+  Frames(1);
+  Canvas::Of(*view.Banner)->Layout();
+  EXPECT_NEAR(view.Banner->GetComponent<RectTransform>()->ScreenRect().y, kSimulatedNotch.y * 960, 1);
 
   sdk::TestAdNetwork::Script().interactive = true;  // the player closes it
   ASSERT_TRUE(
