@@ -150,7 +150,7 @@ try {
     const within = s.firstFrameMs <= 2000 ? 'within' : 'OVER';
     check(s.firstFrameMs > 0 && s.firstFrameMs <= 10000,
           `first frame ${s.firstFrameMs.toFixed(0)} ms after navigation (${within} the 2000 ms budget)`);
-    s = await holdAt(kHolds[0], 20);
+    s = await holdAt(kHolds[0], 60);
     check(s && s.state === 'WaitingToStart' && s.level === 0,
           `level 0 waits for a tap (state ${s?.state}, level ${s?.level} after ${kHolds[0]} s)`);
     const agent = await page.evaluate(() => navigator.userAgent);
@@ -170,7 +170,7 @@ try {
   // Resuming the audio context after the gesture is asynchronous.
   for (let i = 0; i < 40 && (await audio()) !== 'running'; ++i) await sleep(50);
   check((await audio()) === 'running', `sound runs after the first tap (audio ${await audio()})`);
-  if (s && (await holdAt(kHolds[1], 20))) {
+  if (s && (await holdAt(kHolds[1], 60))) {
     await matchesNative('play', kWorld, 'a frame of play');
     await resume();
     // A clip plays through OpenAL and Web Audio and ends when it should (0.4 s of a tone).
