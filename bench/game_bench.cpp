@@ -136,9 +136,10 @@ struct LevelSide {
   }
 };
 
-// Each iteration plays the level twice, with the solver as it was before ("before_": 20 iterations,
-// 1 s to sleep, every 5 ms substep on its own) and as it ships, so both see the same machine; the
-// benchmark's time is the shipped side's.
+// Each iteration plays the level three times, with the solver as it was before ("before_": 20
+// iterations, 1 s to sleep, every 5 ms substep on its own), as it ships, and with pushes that friction
+// holds waking nothing and the sleeping speeds scaled to the bits ("holds_", the lever that is off
+// in play), so all see the same machine; the benchmark's time is the shipped side's.
 void BM_Level_Whole(benchmark::State& state) {
   namespace fs = std::filesystem;
   const int levelNumber = static_cast<int>(state.range(0));
@@ -150,11 +151,18 @@ void BM_Level_Whole(benchmark::State& state) {
   platform.Open(headless);
   UiDrawList list;
   std::vector<ScreenBatch> batches;
-  LevelSide sides[2];
+  enum Side { Before, Shipped, Holds };
+  LevelSide sides[3];
   int plays = 0;
-  auto play = [&](LevelSide& side, bool leversOn) {
+  auto play = [&](Side which) {
+    LevelSide& side = sides[which];
     SolverLevers levers;
-    if (!leversOn) {  // the solver as it shipped before: 20 iterations, 1 s to sleep
+    if (which == Holds) {
+      levers.frictionHolds = true;
+      levers.linearSleep = 0.05f;
+      levers.angularSleep = 0.3f;
+    }
+    if (which == Before) {  // the solver as it shipped before: 20 iterations, 1 s to sleep
       levers.iterations = levers.tallStackIterations = 20;
       levers.deactivationTime = 1;
       levers.coarseSubsteps = 1;
@@ -183,12 +191,14 @@ void BM_Level_Whole(benchmark::State& state) {
   };
   int iterations = 0;
   for (auto _ : state) {
-    play(sides[0], false);
-    state.SetIterationTime(play(sides[1], true) / 1000.0);
+    play(Before);
+    play(Holds);
+    state.SetIterationTime(play(Shipped) / 1000.0);
     ++iterations;
   }
-  sides[0].Counters(state, "before_", iterations);
-  sides[1].Counters(state, "", iterations);
+  sides[Before].Counters(state, "before_", iterations);
+  sides[Holds].Counters(state, "holds_", iterations);
+  sides[Shipped].Counters(state, "", iterations);
   Log::SetStderrEnabled(true);
 }
 // Level 22 (the heaviest premade level), the first bonus level, and the heaviest generated level of

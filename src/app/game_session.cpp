@@ -155,8 +155,8 @@ bool GameSession::Start(const SessionOptions& given) {
       AnswerConsent(options.consentAnswer == ConsentAnswer::Yes);
     _engine.Tick(kBootFrame);
     // The remote fetch runs in real time on a worker: ticks that outran it would let the
-    // time-out open the game before the remote values arrive.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // time-out open the game before the remote values arrive. Without a source nothing is fetched.
+    if (!sdk::RemoteConfig::Source().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   Log::Error("Session", "the boot scene did not hand over to the game");
   return false;

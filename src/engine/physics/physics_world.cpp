@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "engine/log/log.h"
@@ -697,6 +698,8 @@ void PhysicsWorld::BuildBody(Rigidbody* b) {
     o->bt->setDeactivationTime(0);
     o->preVelocity.setZero();
     o->lastVelocity.setZero();
+    o->restPass = 0;
+    o->column = 0;
     bool asleep = b->StartAsleep() && !b->IsKinematic() && o->fresh;
     o->bt->forceActivationState(asleep ? ISLAND_SLEEPING : ACTIVE_TAG);
   }
@@ -854,6 +857,7 @@ void PhysicsWorld::WriteBack() {
     bool awake = o->bt->getActivationState() != ISLAND_SLEEPING;
     if (!awake && !o->wasAwake) continue;
     o->wasAwake = awake;
+    o->column = 0;
     o->preVelocity = o->lastVelocity;
     o->lastVelocity = o->bt->getLinearVelocity();
     const btTransform& t = o->bt->getWorldTransform();
@@ -861,6 +865,123 @@ void PhysicsWorld::WriteBack() {
     n.SetPositionAndRotation(FromBt(t.getOrigin()), FromBt(t.getRotation()));
     o->syncedVersion = n.TransformVersion();
   }
+}
+
+void PhysicsWorld::ReadRests() {
+  ++_restPass;
+  _restStep = _step;
+  auto entry = [this](PhysObject* o) {
+    if (o->restPass != _restPass) {
+      o->restPass = _restPass;
+      o->restFriction = std::numeric_limits<float>::max();
+      o->restOn = o->restUnder = nullptr;
+      o->restLoose = false;
+    }
+  };
+  for (int i = 0, n = _dispatcher.getNumManifolds(); i < n; ++i) {
+    const btPersistentManifold* m = _dispatcher.getManifoldByIndexInternal(i);
+    const int points = m->getNumContacts();
+    const btCollisionObject* b0 = m->getBody0();
+    const btCollisionObject* b1 = m->getBody1();
+    if (points == 0 || !b0->hasContactResponse() || !b1->hasContactResponse()) continue;
+    auto* o0 = static_cast<PhysObject*>(b0->getUserPointer());
+    auto* o1 = static_cast<PhysObject*>(b1->getUserPointer());
+    const bool d0 = o0 && o0->Dynamic(), d1 = o1 && o1->Dynamic();
+    if (!d0 && !d1) continue;
+    bool level = true;  // every point's normal near vertical: resting on a face, not leaning
+    for (int p = 0; p < points; ++p)
+      level = level && std::fabs(m->getContactPoint(p).m_normalWorldOnB.y()) > 0.95f;
+    if (d0) entry(o0);
+    if (d1) entry(o1);
+    if (!level || (!d0 && !b0->isStaticObject()) || (!d1 && !b1->isStaticObject())) {
+      // Against a wall, a slope or a moving part: friction alone does not say what happens.
+      if (d0) o0->restLoose = true;
+      if (d1) o1->restLoose = true;
+      continue;
+    }
+    if (!d0 || !d1) {
+      PhysObject* o = d0 ? o0 : o1;
+      o->restFriction = std::min(o->restFriction, (d0 ? b1 : b0)->getFriction());
+      continue;
+    }
+    // Two bits, one on the other by their centres.
+    const bool upper0 = b0->getWorldTransform().getOrigin().y() > b1->getWorldTransform().getOrigin().y();
+    PhysObject* up = upper0 ? o0 : o1;
+    PhysObject* down = upper0 ? o1 : o0;
+    up->restOn = down;
+    up->restFriction = std::min(up->restFriction, down->bt->getFriction());
+    down->restUnder = up;
+  }
+}
+
+int PhysicsWorld::ColumnOf(const PhysObject& o) {
+  // A body placed at rest has never been awake: no contacts were ever computed for it. The bodies
+  // within a narrow upright prism through it stand for its column (a tower, a wall's stack); the
+  // prism must reach static ground, and hold no solid part that moves (a bit knocked loose from a
+  // moving piece starts asleep on it).
+  struct Count final : btBroadphaseAabbCallback {
+    const btCollisionObject* self;
+    int n = 1;
+    bool ground = false, moving = false;
+    bool process(const btBroadphaseProxy* proxy) override {
+      auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+      if (other == self || !other->hasContactResponse()) return true;
+      if (other->isStaticObject())
+        ground = true;
+      else if (other->isKinematicObject())
+        moving = true;
+      else
+        ++n;
+      return true;
+    }
+  } count;
+  count.self = o.bt;
+  btVector3 lo, hi;
+  o.bt->getAabb(lo, hi);
+  const btVector3 c = (lo + hi) * btScalar(0.5), half = (hi - lo) * btScalar(0.5);
+  const btScalar reach = btScalar(2 * kHeldColumn) * half.y();
+  _broadphase.aabbTest(btVector3(c.x() - half.x() * 0.2f, c.y() - reach, c.z() - half.z() * 0.2f),
+                       btVector3(c.x() + half.x() * 0.2f, c.y() + reach, c.z() + half.z() * 0.2f), count);
+  return count.ground && !count.moving ? count.n : kHeldColumn + 1;
+}
+
+bool PhysicsWorld::FrictionHolds(PhysObject& o, const btVector3& f) {
+  if (!_levers.frictionHolds || !o.Dynamic()) return false;
+  const btRigidBody& r = *o.bt;
+  // Spheres and capsules roll under any sideways push; only a box rests on a face.
+  if (r.getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+  if (_restStep != _step) ReadRests();
+  btScalar friction;
+  if (o.restPass == _restPass) {
+    if (o.restLoose || o.restFriction > 1e30f) return false;
+    int column = 1;
+    for (const PhysObject* p = o.restOn; p && column <= kHeldColumn;
+         p = p->restPass == _restPass ? p->restOn : nullptr)
+      ++column;
+    for (const PhysObject* p = o.restUnder; p && column <= kHeldColumn;
+         p = p->restPass == _restPass ? p->restUnder : nullptr)
+      ++column;
+    if (column > kHeldColumn) return false;
+    friction = o.restFriction;
+  } else if (r.getActivationState() == ISLAND_SLEEPING) {
+    // Asleep since it was placed: on the ground or on bits like itself.
+    if (o.column == 0) o.column = ColumnOf(o);
+    if (o.column > kHeldColumn) return false;
+    friction = r.getFriction();
+  } else {
+    return false;  // awake and touching nothing: in the air
+  }
+  const btVector3& g = r.getGravity();
+  const btScalar g2 = g.length2();
+  if (g2 <= 0 || r.getInvMass() <= 0) return false;
+  const btScalar weight = std::sqrt(g2) / r.getInvMass();
+  const btVector3 down = g / std::sqrt(g2);
+  const btScalar into = f.dot(down);
+  const btScalar normal = weight + into;
+  if (normal <= 0) return false;
+  // Half the friction bound: the solver's friction is not exact, and a held box must not creep.
+  const btScalar limit = btScalar(0.5) * r.getFriction() * friction * normal;
+  return (f - down * into).length2() <= limit * limit;
 }
 
 void PhysicsWorld::OnPhysicsStep(float dt) {

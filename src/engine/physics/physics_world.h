@@ -55,6 +55,15 @@ struct PhysObject {
   int pendingIndex = -1;                 // Body: in PhysicsWorld::_pendingBodies
   btVector3 preVelocity{0, 0, 0};        // Body: linear velocity before the last step
   btVector3 lastVelocity{0, 0, 0};       // Body: linear velocity after the last step
+  // Body: what its contacts showed when last read for PhysicsWorld::FrictionHolds (in pass restPass):
+  // the lowest friction of what it rests on, one body it rests on and one resting on it, and
+  // whether it touches a moving solid or anything not level (a wall, a slope, a tilted bit).
+  uint32_t restPass = 0;
+  float restFriction = 0;
+  PhysObject* restOn = nullptr;
+  PhysObject* restUnder = nullptr;
+  bool restLoose = false;
+  int column = 0;  // Body: bodies in its column while asleep since placed (0: not counted yet)
   bool wasAwake = false;
   bool fresh = true;  // Body: next add resets velocities, forces and sleep
   bool live = false;  // Body: enabled, counted in PhysicsWorld::LiveBodyCount
@@ -160,6 +169,16 @@ struct SolverLevers {
   /// substep on its own).
   int coarseSubsteps = BulletTuning::kCoarseSubsteps;
   int coarseAwake = BulletTuning::kCoarseAwake;
+  /// A steady force that static friction holds (PhysicsWorld::FrictionHolds) neither wakes a box
+  /// nor restarts its time to sleep. Off in play: on, the hole's pull stops waking the bits around
+  /// it and a headless level runs twice as fast, but levels 16 and 20 can then be won without
+  /// steering and fewer generated levels reach fever (the pull no longer brings in bits it brings
+  /// in today). Every force wakes, as Bullet's bodies do.
+  bool frictionHolds = false;
+  /// Below these speeds (units and radians per second) a body counts as at rest toward sleeping.
+  /// Bullet's defaults, made for metre-sized bodies; a lever for smaller ones (0.05 and 0.3 keep a
+  /// bit sliding at a bit's width a second awake). Read when a body joins the world.
+  float linearSleep = 0.8f, angularSleep = 1.0f;
 };
 
 /// Bullet's objects for one world, wired the way every world of ours is: the pair filter (layers;
@@ -247,6 +266,12 @@ class PhysicsWorld final : public EngineSystem {
     for (const PhysObject* o : _objects)
       if (o && o->kind == PhysObject::Kind::Body && o->body) fn(*o->body);
   }
+  /// Whether a steady central force `f` on a dynamic body is one its static friction holds: the body
+  /// is a box resting flat on level ground or on other bits, in a column at most kHeldColumn high
+  /// (a taller one topples under a push each of its bits holds), touching nothing that moves by
+  /// itself (by the last step's contacts), and the force's sideways part is well within friction
+  /// times the normal force. Such a force moves nothing, so it should not wake the body.
+  bool FrictionHolds(PhysObject& o, const btVector3& f);
   /// Contact records alive (for tests and benchmarks).
   size_t ContactRecordCount() const { return _recordCount; }
   /// Synchronous trigger exits for a collider leaving the world (physics_contacts.cpp).
@@ -288,6 +313,9 @@ class PhysicsWorld final : public EngineSystem {
   void SyncLoose(PhysObject* o);
   void SyncBodyIn(PhysObject* o);
   void WriteBack();
+  void ReadRests();
+  int ColumnOf(const PhysObject& o);
+  static constexpr int kHeldColumn = 3;
 
   // physics_contacts.cpp
   void ScanContacts();
@@ -315,6 +343,7 @@ class PhysicsWorld final : public EngineSystem {
   Vec3 _gravity{0, -9.81f, 0};
   SolverLevers _levers;
   uint32_t _step = 1;
+  uint32_t _restPass = 0, _restStep = 0;  // contacts read for FrictionHolds: pass count, in step
   uint32_t _nextColliderId = 1;
   int _liveBodies = 0;
   bool _flushing = false;

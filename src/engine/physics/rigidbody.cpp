@@ -85,6 +85,7 @@ void Rigidbody::ApplyProperties() {
     r->updateInertiaTensor();
   }
   r->setDamping(DampingOf(_drag), DampingOf(_angularDrag));
+  if (_world) r->setSleepingThresholds(_world->Levers().linearSleep, _world->Levers().angularSleep);
   r->setLinearFactor(btVector3((_constraints & kFreezePositionX) ? 0 : 1,
                                (_constraints & kFreezePositionY) ? 0 : 1,
                                (_constraints & kFreezePositionZ) ? 0 : 1));
@@ -181,11 +182,14 @@ void Rigidbody::AddForce(Vec3 force, ForceMode mode) {
   btVector3 f = ToBt(force);
   switch (mode) {
     case ForceMode::Force:
-      r->applyCentralForce(f);
+    case ForceMode::Acceleration: {
+      const btVector3 force = mode == ForceMode::Force ? f : f * _mass;
+      r->applyCentralForce(force);
+      // A push the box's friction holds moves nothing: it neither wakes it nor restarts its time to
+      // sleep (a hole's pull reaches far more bits than it moves).
+      if (_world->FrictionHolds(*_object, force)) return;
       break;
-    case ForceMode::Acceleration:
-      r->applyCentralForce(f * _mass);
-      break;
+    }
     case ForceMode::Impulse:
       r->applyCentralImpulse(f);
       break;

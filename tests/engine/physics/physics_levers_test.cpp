@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/physics/collider.h"
@@ -54,7 +55,8 @@ BoxCollider* AddGround(Engine& engine) {
 }
 
 // A loose bit with the game's damping.
-Rigidbody* AddBit(Engine& engine, Vec3 pos, bool asleep = false) {
+Rigidbody* AddBit(Engine& engine, Vec3 pos, bool asleep = false,
+                  Collider::Shape shape = Collider::Shape::Box) {
   Node* n = engine.CreateNode("bit");
   n->SetPosition(pos);
   auto* rb = n->AddComponent<Rigidbody>();
@@ -62,7 +64,10 @@ Rigidbody* AddBit(Engine& engine, Vec3 pos, bool asleep = false) {
   rb->SetDrag(-std::log(0.95f));
   rb->SetAngularDrag(-std::log(0.7f));
   if (asleep) rb->SetStartAsleep(true);
-  n->AddComponent<BoxCollider>()->SetSize({kBit, kBit, kBit});
+  if (shape == Collider::Shape::Sphere)
+    n->AddComponent<SphereCollider>()->SetRadius(kBit / 2);
+  else
+    n->AddComponent<BoxCollider>()->SetSize({kBit, kBit, kBit});
   return rb;
 }
 
@@ -256,6 +261,83 @@ TEST(PhysicsLevers, SubstepsMergeOnlyWhileManyBitsAndNoTallStackAreAwake) {
       EXPECT_NEAR(r.tower[i].y, 0.025f + i * kBit, 0.002f) << "tower bit " << i;
       EXPECT_NEAR(r.tower[i].x, -1, 0.01f) << "tower bit " << i;
     }
+  }
+}
+
+// A steady pull on some bodies each fixed step, as the hole's is.
+class SteadyPull : public Component {
+  ZARN_COMPONENT(SteadyPull)
+
+ public:
+  std::vector<Rigidbody*> bodies;
+  Vec3 force;
+  void FixedUpdate() override {
+    for (Rigidbody* b : bodies) b->AddForce(force);
+  }
+};
+
+struct PullRun {
+  bool woke = false;        // any pulled body awake after the first step
+  bool asleepAtEnd = true;  // every pulled body asleep after 2 s
+  float moved = 0;          // farthest a body moved sideways
+};
+
+// `what`: "box", "sphere", "tower" (ten boxes) or "settling box" (a box that starts awake).
+PullRun RunPull(const std::string& what, Vec3 force, bool holds) {
+  Engine engine;
+  SolverLevers levers;
+  levers.frictionHolds = holds;
+  levers.linearSleep = 0.05f;
+  levers.angularSleep = 0.3f;
+  PhysicsWorld::Of(engine).SetLevers(levers);
+  AddGround(engine)->SetFriction(0.8f);
+  std::vector<Rigidbody*> bodies;
+  const int count = what == "tower" ? 10 : 1;
+  for (int i = 0; i < count; ++i) {
+    Rigidbody* rb = AddBit(engine, {0, 0.025f + i * kBit, 0}, what != "settling box",
+                           what == "sphere" ? Collider::Shape::Sphere : Collider::Shape::Box);
+    rb->GetNode().GetComponent<Collider>()->SetFriction(0.8f);
+    bodies.push_back(rb);
+  }
+  auto* pull = engine.CreateNode("pull")->AddComponent<SteadyPull>();
+  pull->bodies = bodies;
+  pull->force = force;
+  PullRun out;
+  for (int f = 0; f < 100; ++f) {
+    engine.Tick(0.02);
+    if (f == 0)
+      for (Rigidbody* b : bodies) out.woke = out.woke || !b->IsSleeping();
+  }
+  for (Rigidbody* b : bodies) {
+    out.asleepAtEnd = out.asleepAtEnd && b->IsSleeping();
+    const Vec3 p = b->GetNode().Position();
+    out.moved = std::max(out.moved, std::hypot(p.x, p.z));
+  }
+  return out;
+}
+
+// A steady push that a box's friction holds moves nothing: it neither wakes a box resting on the
+// ground nor keeps a settling one awake. Anything it can move still wakes: a sphere rolls, a
+// stronger push slides the box, a tower topples.
+TEST(PhysicsLevers, PushesFrictionHoldsWakeNothing) {
+  const Vec3 weak{0.15f, -0.3f, 0.05f}, strong{0.9f, 0, 0};
+  struct Case {
+    const char* what;
+    Vec3 force;
+    bool woke, asleepAtEnd, moves;
+  };
+  const Case cases[] = {
+      {"box", weak, false, true, false},   {"settling box", weak, true, true, false},
+      {"sphere", weak, true, false, true}, {"box", strong, true, false, true},
+      {"tower", weak, true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + (c.force.x > 0.5f ? ", strong push" : ", weak push"));
+    const PullRun on = RunPull(c.what, c.force, true), off = RunPull(c.what, c.force, false);
+    EXPECT_EQ(on.woke, c.woke);
+    EXPECT_EQ(on.asleepAtEnd, c.asleepAtEnd);
+    EXPECT_EQ(on.moved > 0.01f, c.moves) << "moved " << on.moved;
+    EXPECT_TRUE(off.woke) << "with the lever off every push wakes";
   }
 }
 
