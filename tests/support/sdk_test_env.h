@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -52,15 +53,20 @@ struct SdkTest : ::testing::Test {
     ResetSdk();
     Log::SetStderrEnabled(true);
   }
-  Engine engine;
+  std::unique_ptr<Engine> engine = std::make_unique<Engine>();
+  /// A new run of the app: the engine and all it held go; the store and the data folder stay.
+  void Relaunch() {
+    engine.reset();
+    engine = std::make_unique<Engine>();
+  }
   /// Runs frames of `dt` seconds until `seconds` have passed.
   void Run(double seconds, double dt = 0.05) {
-    for (double t = 0; t + 1e-9 < seconds; t += dt) engine.Tick(dt);
+    for (double t = 0; t + 1e-9 < seconds; t += dt) engine->Tick(dt);
   }
   void Frames(int n, double dt = 1.0 / 60) {
-    for (int i = 0; i < n; ++i) engine.Tick(dt);
+    for (int i = 0; i < n; ++i) engine->Tick(dt);
   }
-  Node* NewNode(const char* name) { return engine.CreateNode(name); }
+  Node* NewNode(const char* name) { return engine->CreateNode(name); }
 };
 
 /// A temporary data folder, removed afterwards.

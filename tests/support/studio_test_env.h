@@ -1,6 +1,6 @@
-// A clean world for tests of the studio library: the stand-ins' clean world, plus the analytics hub
-// and attribution reset (the game context is the engine's, fresh with each test's). The ad layer's tests add
-// their own (ads_test_env.h).
+// A clean world for tests of the studio library: the stand-ins' clean world and the attribution
+// key (the analytics hub and the game context are the engine's, fresh with each test's). The ad
+// layer's tests add their own (ads_test_env.h).
 #pragma once
 
 #include "services/analytics.h"
@@ -12,7 +12,6 @@ namespace zarn::test {
 
 inline void ResetStudio() {
   ResetSdk();
-  Analytics::ResetForTests();
   KovelTenjin::ResetForTests();
   Random::InitState(12345);
 }

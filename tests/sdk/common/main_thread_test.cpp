@@ -24,7 +24,7 @@ TEST_F(MainThreadTest, TasksRunInALaterFrameAndTasksTheyPostWaitForTheNext) {
 }
 
 TEST_F(MainThreadTest, DelaysUseUnscaledTime) {
-  engine.TimeData().timeScale = 0;
+  engine->TimeData().timeScale = 0;
   bool ran = false;
   sdk::MainThread::Post([&] { ran = true; }, 1.0);
   Run(0.9, 0.1);

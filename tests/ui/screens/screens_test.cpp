@@ -207,7 +207,6 @@ TEST_F(UiScene, RewardedContinuePaysOnlyAfterTheVideoAndFailuresLeaveTheScreenUs
                  Case{Outcome::GoneBeforeTap, "the video went before the tap"}}) {
     SCOPED_TRACE(c.name);
     sdk::TestAdNetwork::Reset();
-    Analytics::ResetForTests();
     Boot(0);
     if (c.outcome == Outcome::NoFill) sdk::TestAdNetwork::Script().fillRate = 0;
     if (c.outcome == Outcome::ClosedEarly) sdk::TestAdNetwork::Script().interactive = true;
@@ -303,7 +302,6 @@ TEST_F(UiScene, BonusLevelEndClaimsOnceOrTriplesOnceForAVideo) {
                  Case{Choice::TripleNotReady, 1, "no video, then claim"}}) {
     SCOPED_TRACE(c.name);
     sdk::TestAdNetwork::Reset();
-    Analytics::ResetForTests();
     PlayerManager::SetSavedGemAmount(7);
     BootBonus();
     PlayerManager::SetSavedGemAmount(7);

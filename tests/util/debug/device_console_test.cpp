@@ -48,7 +48,7 @@ struct FakeHost : IDebugHost {
 };
 
 struct ConsoleTest : test::SdkTest {
-  InputSystem input{engine};
+  InputSystem input{*engine};
   FakeHost host;
   std::vector<std::vector<std::string>> mails;
   DeviceConsole* console = nullptr;
@@ -78,7 +78,7 @@ struct ConsoleTest : test::SdkTest {
   void Open() {
     Node* n = DebugTools::AddDeviceConsole();
     ASSERT_NE(n, nullptr);
-    engine.Tick(1.0 / 60);
+    engine->Tick(1.0 / 60);
     console = n->GetComponent<DeviceConsole>();
     ASSERT_NE(console, nullptr);
   }
@@ -169,7 +169,7 @@ TEST_F(ConsoleTest, EveryCommandOfTheTable) {
                    std::string::npos);
          EXPECT_NE(mails[0][2].find("$ sendlogs"), std::string::npos);
        }},
-      {"quit", "", [&] { EXPECT_TRUE(engine.QuitRequested()); }},
+      {"quit", "", [&] { EXPECT_TRUE(engine->QuitRequested()); }},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.line);
@@ -224,7 +224,7 @@ TEST_F(ConsoleTest, TheStoreKeepsTheNewestRecordsUpToItsBound) {
 
 TEST_F(ConsoleTest, BackQuoteAndAThirdFingerToggle) {
   Open();
-  auto frame = [&] { engine.Tick(1.0 / 60); };
+  auto frame = [&] { engine->Tick(1.0 / 60); };
   input.Key(KeyCode::BackQuote, true);
   input.Text("`");
   frame();
@@ -265,9 +265,9 @@ TEST_F(ConsoleTest, ArrowKeysWalkTheHistory) {
   InputField* field = console->commandInputField.Get();
   auto press = [&](KeyCode k) {
     input.Key(k, true);
-    engine.Tick(1.0 / 60);
+    engine->Tick(1.0 / 60);
     input.Key(k, false);
-    engine.Tick(1.0 / 60);
+    engine->Tick(1.0 / 60);
   };
   press(KeyCode::UpArrow);
   EXPECT_EQ(field->GetText(), "help");
@@ -312,14 +312,14 @@ TEST_F(ConsoleTest, OnlyDeveloperBuildsAndListedDevicesGetTheConsole) {
     LogCapture log;
     DebugTools::Init();
     Frames(3);
-    DeviceConsole* c = engine.FindObjectOfType<DeviceConsole>();
+    DeviceConsole* c = engine->FindObjectOfType<DeviceConsole>();
     EXPECT_EQ(c != nullptr, r.console);
     EXPECT_EQ(DebugCommands::Instance().HasCommand("help"), r.console);
     if (!r.logged.empty()) {
       EXPECT_TRUE(log.Contains(r.logged)) << log.Text();
     }
     if (c) {
-      engine.Destroy(&c->GetNode());
+      engine->Destroy(&c->GetNode());
       Frames(1);
       // The console's own commands go with it; the others stay.
       EXPECT_FALSE(DebugCommands::Instance().HasCommand("plogs"));
