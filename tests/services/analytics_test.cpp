@@ -1,5 +1,7 @@
 #include "services/analytics.h"
 
+#include "sdk/common/local_time.h"
+#include "sdk/firebase/firebase_app.h"
 #include "services/kovel_firebase.h"
 #include "support/studio_test_env.h"
 

@@ -60,7 +60,6 @@ TEST_F(CrossPromoTest, TheEnvironmentsAdvertisingIdIsTheOneTheConsoleAndThePromo
   EXPECT_EQ(Prefs::GetString(sdk::AdvertisingId::PrefKey, ""), stored)
       << "the environment does not replace it";
   sdk::DeviceIdentity::SetDeveloperBuildForTests(std::nullopt);
-  DebugCommands::Instance().ResetForTests();
 }
 
 TEST_F(CrossPromoTest, EntriesComeInRankOrderAndWrapAround) {

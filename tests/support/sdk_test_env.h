@@ -1,5 +1,5 @@
-// A clean world for tests of the service stand-ins: a fresh engine with a manual clock, an empty
-// in-memory store, every stand-in service reset, and no data folder unless a test asks for one.
+// A clean world for tests of the service stand-ins: a fresh engine with a manual clock (and with it
+// fresh stand-in services), an empty in-memory store, and no data folder unless a test asks for one.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,35 +15,17 @@
 #include "engine/core/random.h"
 #include "engine/log/log.h"
 #include "engine/prefs/prefs.h"
-#include "sdk/ads/test_ad_network.h"
-#include "sdk/attribution/attribution_client.h"
-#include "sdk/common/local_time.h"
-#include "sdk/common/main_thread.h"
 #include "sdk/common/service_log.h"
-#include "sdk/facebook/facebook_sdk.h"
-#include "sdk/firebase/crash_log.h"
-#include "sdk/firebase/firebase_analytics.h"
-#include "sdk/firebase/firebase_app.h"
-#include "sdk/firebase/remote_config.h"
-#include "sdk/gameanalytics/game_analytics_sdk.h"
 
 namespace zarn::test {
 
+// The stand-ins and what the game keeps of them live in the test's engine, fresh with it. What is
+// left is process-wide: the log's echo, the prefs store (one file), the stand-ins' data folder and the
+// random stream.
 inline void ResetSdk() {
   Log::SetStderrEnabled(false);
   Prefs::ResetForTests();
-  sdk::MainThread::Clear();
-  sdk::TestAdNetwork::Reset();
-  sdk::FirebaseApp::Reset();
-  sdk::FirebaseAnalytics::Reset();
-  sdk::RemoteConfig::Reset();
-  sdk::FacebookSdk::Reset();
-  sdk::GameAnalyticsSdk::Reset();
-  sdk::AttributionClient::Reset();
-  sdk::CrashReportLog::Reset();
-  sdk::ServiceLog::ClearRecent();
   sdk::ServiceLog::SetDataFolder("");
-  sdk::LocalClock::SetNowForTests(nullptr);
   Random::InitState(12345);
 }
 

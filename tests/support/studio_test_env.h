@@ -1,6 +1,5 @@
-// A clean world for tests of the studio library: the stand-ins' clean world and the attribution
-// key (the analytics hub and the game context are the engine's, fresh with each test's). The ad
-// layer's tests add their own (ads_test_env.h).
+// A clean world for tests of the studio library: the stand-ins' clean world. The analytics hub, the
+// game context and the stand-ins are the engine's, fresh with each test's.
 #pragma once
 
 #include "services/analytics.h"
@@ -10,15 +9,6 @@
 
 namespace zarn::test {
 
-inline void ResetStudio() {
-  ResetSdk();
-  KovelTenjin::ResetForTests();
-  Random::InitState(12345);
-}
-
-struct StudioTest : SdkTest {
-  StudioTest() { ResetStudio(); }
-  ~StudioTest() override { ResetStudio(); }
-};
+using StudioTest = SdkTest;
 
 }  // namespace zarn::test

@@ -374,7 +374,6 @@ TEST_F(GameScene, TouchesOnUiPreventNeitherStartNorSteer) {
   Frames(1);
   EXPECT_NEAR(hole.Position().x, x0 - 0.1f * TheLevel().BlackHoleRef->GetTouch()->Sensitivity, 1e-4f)
       << "Sensitivity: units per screen height";
-  sdk::TestAdNetwork::Reset();
 }
 
 // The hole follows the finger about 1:1 on screen where it sits, sideways and along the track, so

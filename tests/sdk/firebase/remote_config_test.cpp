@@ -127,7 +127,7 @@ TEST_F(RemoteConfigTest, AFetchInFlightHoldsNeitherASecondFetchNorTheShutdown) {
   EXPECT_LT(SecondsSince(start), 0.5);
   while (waiting < 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   start = std::chrono::steady_clock::now();
-  RemoteConfig::Reset();  // as at shutdown
+  engine.reset();  // the engine goes, and its fetch with it
   EXPECT_LT(SecondsSince(start), 0.5);
   sdk::SetHttpClient(nullptr);
 }

@@ -55,8 +55,7 @@ struct ConsoleTest : test::SdkTest {
 
   ConsoleTest() {
     Screen::SetSize(540, 960);
-    DebugLogs::Instance().ResetForTests();
-    DebugCommands::Instance().ResetForTests();
+    DebugLogs::Instance();  // capturing from the start, as the game's DebugTools::Init does
     IDebugHost::Current = &host;
     sdk::JavaBridge::RegisterStaticMethod("com.mycompany.mail.Plugin", "sendMail",
                                           [this](const std::vector<sdk::JavaArg>& args) {
@@ -72,7 +71,6 @@ struct ConsoleTest : test::SdkTest {
     sdk::DeviceIdentity::SetDeveloperBuildForTests(std::nullopt);
     sdk::AdvertisingId::Reset();
     sdk::MediationDebugger::Hide();
-    DebugCommands::Instance().ResetForTests();
     Log::IsDebug = false;
   }
   void Open() {
@@ -304,23 +302,26 @@ TEST_F(ConsoleTest, OnlyDeveloperBuildsAndListedDevicesGetTheConsole) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.adId.value_or("developer"));
-    DebugCommands::Instance().ResetForTests();
     sdk::DeviceIdentity::SetDeveloperBuildForTests(r.developer);
     sdk::AdvertisingId::SetIdForTests(r.adId);
     sdk::AdvertisingId::SetFailureForTests(r.error);
     sdk::AdvertisingId::SetLatencyForTests(0);
     LogCapture log;
+    Engine device;  // each row a game start of its own, with its own command registry
+    auto frames = [&](int n) {
+      for (int i = 0; i < n; ++i) device.Tick(1.0 / 60);
+    };
     DebugTools::Init();
-    Frames(3);
-    DeviceConsole* c = engine->FindObjectOfType<DeviceConsole>();
+    frames(3);
+    DeviceConsole* c = device.FindObjectOfType<DeviceConsole>();
     EXPECT_EQ(c != nullptr, r.console);
     EXPECT_EQ(DebugCommands::Instance().HasCommand("help"), r.console);
     if (!r.logged.empty()) {
       EXPECT_TRUE(log.Contains(r.logged)) << log.Text();
     }
     if (c) {
-      engine->Destroy(&c->GetNode());
-      Frames(1);
+      device.Destroy(&c->GetNode());
+      frames(1);
       // The console's own commands go with it; the others stay.
       EXPECT_FALSE(DebugCommands::Instance().HasCommand("plogs"));
       EXPECT_FALSE(DebugCommands::Instance().HasCommand("setaf"));
@@ -337,7 +338,8 @@ TEST(LogReport, SubjectInTheDevicesShortTimeAndLongDate) {
 
 TEST(LogReport, BodyListsEveryMessageAndExceptionTraces) {
   Log::SetStderrEnabled(false);
-  DebugLogs::Instance().ResetForTests();
+  Engine engine;
+  DebugLogs::Instance();  // a fresh engine's store, capturing from here
   Log::Info("first");
   DebugLogs::Instance().Add(LogType::Exception, "boom", "at Thing()\n");
   EXPECT_EQ(
