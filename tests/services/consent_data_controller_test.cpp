@@ -40,7 +40,8 @@ TEST_F(ConsentTest, TheWaitingActionRunsOnceAtTheEventsPointAfterTheAnswer) {
   consent->OnConsentOfDataGiven();
   GameEvents::Raise({GameEventKind::GemSwallowed, {}, 3});
   EXPECT_FALSE(consent->IsConsentWaiting);
-  EXPECT_EQ(Prefs::GetInt(ConsentDataController::DataConsentGivenKey, 0), ConsentDataController::ConsentGiven);
+  EXPECT_EQ(Prefs::GetInt(ConsentDataController::DataConsentGivenKey, 0),
+            ConsentDataController::ConsentGiven);
   EXPECT_EQ(answered, 0) << "not inside the press";
   Frames(1);
   EXPECT_EQ(answered, 1);
