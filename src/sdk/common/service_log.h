@@ -1,7 +1,8 @@
 // What every stand-in service received, one JSON line per event in "analytics.jsonl" in the data
 // folder: {"time", "service", "event", "params"}. This is how a developer sees exactly what each
-// outside service would have got. The last entries are also kept in memory for tests, by engine. The file is
-// rotated at a size cap, keeping one previous file ("analytics.jsonl.1"), so it never grows without end.
+// outside service would have got. Each engine also keeps its last entries in memory, for tests. The
+// file is rotated at a size cap, keeping one previous file ("analytics.jsonl.1"), so it never grows
+// without end.
 #pragma once
 
 #include <nlohmann/json.hpp>
