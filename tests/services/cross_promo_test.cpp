@@ -15,7 +15,6 @@
 #include "services/kovel_cross_promo_view.h"
 #include "services/promo_video_player.h"
 #include "support/studio_test_env.h"
-#include "util/debug/debug_commands.h"
 #include "util/debug/debug_tools.h"
 #include "util/debug/device_console.h"
 

@@ -70,7 +70,6 @@ struct ConsoleTest : test::SdkTest {
     IDebugHost::Current = nullptr;
     sdk::DeviceIdentity::SetDeveloperBuildForTests(std::nullopt);
     sdk::AdvertisingId::Reset();
-    sdk::MediationDebugger::Hide();
     Log::IsDebug = false;
   }
   void Open() {
