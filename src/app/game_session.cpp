@@ -112,7 +112,6 @@ bool GameSession::Start(const SessionOptions& given) {
   _started = true;
   if (options.seed) Random::InitState(*options.seed);
   if (options.level) Prefs::SetInt(GameController::LevelPrefKey, *options.level);
-  sdk::TestAdNetwork::Reset();  // a new engine: no ad of an earlier session is on screen
   sdk::SetHttpClient([](const std::string& url, double timeoutSeconds, const std::atomic<bool>* cancel,
                         std::string& out, std::string& error) {
     net::HttpLimits limits;

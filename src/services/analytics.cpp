@@ -26,10 +26,8 @@ struct HubState {
   float lastRewardedNotReadySentTime = 0;
 };
 
-HubState& H() {
-  static HubState h;
-  return h;
-}
+// One hub per engine: a replay or a test beside the game keeps its own queue and throttle.
+HubState& H() { return Engine::Get().State<HubState>(); }
 
 struct Mapping {
   const char* own;
@@ -429,7 +427,5 @@ void Analytics::ProcessReturningDay() {
 }
 
 const std::deque<Analytics::QueuedEvent>& Analytics::Queue() { return H().q; }
-
-void Analytics::ResetForTests() { H() = HubState(); }
 
 }  // namespace zarn

@@ -1,10 +1,11 @@
-// The analytics hub: every Part reports what the player does through these static operations, and
+// The analytics hub: the game reports what the player does through these static operations, and
 // the hub turns each call into named events for Firebase and Facebook app events. It derives
 // conversion events from persistent counters (level starts, rewarded videos, interstitials), from
 // the install day (retention) and from returning days, and queues events raised before both
 // services are ready; a flush sends the queue in order once both are. The component is the hub's
 // presence in the scene: creating it starts Facebook, starting it finds Firebase, initialises
-// GameAnalytics, runs the day bookkeeping and starts the periodic flush.
+// GameAnalytics, runs the day bookkeeping and starts the periodic flush. The queue, the Firebase
+// component it found and the throttle belong to the current engine: a fresh engine is a fresh run.
 #pragma once
 
 #include <deque>
@@ -114,9 +115,8 @@ class Analytics : public Component {
   static void RunRetentionConversion();
   static void ProcessReturningDay();
 
+  /// The current engine's queue.
   static const std::deque<QueuedEvent>& Queue();
-  /// Forgets the queue, the Firebase component and the throttle (tests).
-  static void ResetForTests();
 
  private:
   static void Counter(const char* key, std::initializer_list<int> positions);

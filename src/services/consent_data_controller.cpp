@@ -1,10 +1,12 @@
 #include "services/consent_data_controller.h"
 
 #include "engine/core/component_registry.h"
+#include "engine/core/engine.h"
 #include "engine/log/log.h"
 #include "engine/prefs/prefs.h"
 #include "sdk/ads/test_ad_network.h"
 #include "services/analytics.h"
+#include "util/game_events.h"
 
 namespace zarn {
 
@@ -40,6 +42,12 @@ void ConsentDataController::ShowConsentScreen(std::function<void()> onAnswered) 
   Analytics::OnConsentPopupShow();
   IsConsentWaiting = true;
   _onAnswered = std::move(onAnswered);
+  // The answer is a button press; what it sets off (the ads, the game screen) waits for the game's
+  // events point, and the boot has no game controller yet: this controller takes its own kind.
+  Ref<ConsentDataController> self(this);
+  GameEvents::Of(Engine::Get()).SetKindHandler(GameEventKind::ConsentAnswered, [self](const GameEvent&) {
+    if (ConsentDataController* c = self.Get()) c->ApplyAnswer();
+  });
   if (ConsentView* screen = ConsentScreen.Get()) {
     screen->Show();
   } else {
@@ -68,11 +76,25 @@ void ConsentDataController::Answer(int stored, bool consent) {
   IsConsentWaiting = false;
   if (ConsentView* screen = ConsentScreen.Get()) screen->Hide();
   if (ConsentView* screen = WithdrawScreen.Get()) screen->Hide();
+  GameEvents::Raise({GameEventKind::ConsentAnswered, {}, stored});
+}
+
+void ConsentDataController::ApplyAnswer() {
+  GiveBackAnswers();
   // Moved out first: the action may ask the question again, which replaces it.
   if (auto action = std::move(_onAnswered)) {
     _onAnswered = nullptr;
     action();
   }
+}
+
+void ConsentDataController::GiveBackAnswers() {
+  if (GameEvents* events = Engine::Get().FindState<GameEvents>())
+    events->SetKindHandler(GameEventKind::ConsentAnswered, nullptr);
+}
+
+void ConsentDataController::OnDestroy() {
+  if (_onAnswered) GiveBackAnswers();
 }
 
 }  // namespace zarn

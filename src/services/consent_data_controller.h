@@ -34,6 +34,7 @@ class ConsentDataController : public Component {
   Ref<ConsentView> WithdrawScreen;  ///< optional: the settings menu may own its "My data" screen
 
   void VisitFields(FieldVisitor& v) override;
+  void OnDestroy() override;
 
   void Init();
   /// Consent applies and the player has not answered yet.
@@ -42,7 +43,8 @@ class ConsentDataController : public Component {
   static bool IsConsentApplies();
   static bool IsDataConsentGiven();
   static bool IsDataConsentRefused();
-  /// Shows the question; `onAnswered` runs once after either answer (at boot: load ads, open the game).
+  /// Shows the question; `onAnswered` runs once after either answer (at boot: load ads, open the
+  /// game), at the game's events point of the frame after the answer.
   void ShowConsentScreen(std::function<void()> onAnswered);
   void OnConsentOfDataGiven();
   /// "No thanks" on the question: remembered, the ad service told there is no consent.
@@ -51,7 +53,11 @@ class ConsentDataController : public Component {
   void OnWithdrawOfConsent();
 
  private:
+  /// Stores and passes on the answer, and raises it as a game event.
   void Answer(int stored, bool consent);
+  /// The raised answer, at the events point: runs the waiting action.
+  void ApplyAnswer();
+  void GiveBackAnswers();
   std::function<void()> _onAnswered;
 };
 

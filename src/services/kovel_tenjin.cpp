@@ -9,19 +9,8 @@ ZARN_REGISTER_COMPONENT(KovelTenjin);
 
 std::string KovelTenjin::Key{sdk::build::kAttributionApiKey};
 
-namespace {
-sdk::AttributionClient* g_tenjinInstance = nullptr;
-}
-
-sdk::AttributionClient& KovelTenjin::Instance() {
-  if (!g_tenjinInstance) g_tenjinInstance = &sdk::AttributionClient::GetInstance(Key);
-  return *g_tenjinInstance;
-}
-
-void KovelTenjin::ResetForTests() {
-  g_tenjinInstance = nullptr;
-  Key = std::string(sdk::build::kAttributionApiKey);
-}
+// The client is the device's, one per key: the stand-in keeps it, created on first use.
+sdk::AttributionClient& KovelTenjin::Instance() { return sdk::AttributionClient::GetInstance(Key); }
 
 void KovelTenjin::Start() { Instance().Connect(); }
 

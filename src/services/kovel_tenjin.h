@@ -17,7 +17,6 @@ class KovelTenjin : public Component {
   static void Init(std::string_view key) { Key = std::string(key); }
   /// The client, created with Key on first use.
   static sdk::AttributionClient& Instance();
-  static void ResetForTests();
 
   void Start() override;
   void OnApplicationPause(bool paused) override;

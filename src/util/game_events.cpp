@@ -15,6 +15,19 @@ void GameEvents::Raise(const GameEvent& event) {
 void GameEvents::OnAfterFixedSteps() {
   if (_pending.empty()) return;
   _applying.swap(_pending);
+  // The kinds someone took for themselves go to them, in order; the rest close up for the handler.
+  size_t kept = 0;
+  for (size_t i = 0; i < _applying.size(); ++i) {
+    const GameEvent event = _applying[i];
+    const KindHandler& taker = _kindHandlers[static_cast<int>(event.kind)];
+    if (!taker) {
+      _applying[kept++] = event;
+      continue;
+    }
+    KindHandler take = taker;  // the handler may give its kind back while it runs
+    take(event);
+  }
+  _applying.resize(kept);
   if (_handler) {
     _handler(_applying);
   } else {

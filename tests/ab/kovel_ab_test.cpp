@@ -238,8 +238,8 @@ TEST_F(KovelABTest, PurgeNamesTheGroupFromWhateverGroupsHolds) {
   };
   for (auto c :
        {Case{R"("groups":{"x":1},)", "-3"}, Case{"", ""}, Case{R"("groups":[{"group":"only"}],)", ""}}) {
+    Relaunch();
     Prefs::ResetForTests();
-    Analytics::ResetForTests();
     Prefs::SetInt("tuning", 1);
     Start();
     Apply(std::string(R"([{"type":"tuning","name":"n",)") + c.groups + R"("purge":1}])");
@@ -255,8 +255,8 @@ TEST_F(KovelABTest, RolloutTakesInPlayersOutsideTheTestButNotGroupMembers) {
     int expected;
   };
   for (auto c : {Case{-2, 1}, Case{-1, 1}, Case{0, 0}, Case{-3, -3}}) {
+    Relaunch();
     Prefs::ResetForTests();
-    Analytics::ResetForTests();
     Prefs::SetInt("tuning", c.stored);
     Start();
     Apply(TwoGroups(R"("rollout":"fast",)"));

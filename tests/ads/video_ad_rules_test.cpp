@@ -7,7 +7,7 @@ namespace {
 
 struct VideoAdRulesTest : test::AdsTest {
   /// Moves the unscaled clock to `seconds` since app start.
-  void At(double seconds) { engine.Tick(seconds - engine.TimeData().unscaledTime); }
+  void At(double seconds) { engine->Tick(seconds - engine->TimeData().unscaledTime); }
   VideoAdRules Rules() {
     VideoAdRules r;
     r.SetRules(45, 45, 3, 30);
@@ -62,10 +62,10 @@ TEST_F(VideoAdRulesTest, GameCountAndTimeLimitsAreInclusive) {
   };
   for (auto c : {Case{30, 3, true}, Case{30, 2, false}, Case{45, 0, true}, Case{44.5, 0, false}}) {
     VideoAdRules r = Rules();
-    At(engine.TimeData().unscaledTime + 100);
+    At(engine->TimeData().unscaledTime + 100);
     r.OnInterstitialWatched();
     for (int i = 0; i < c.games; ++i) r.GameEnded();
-    At(engine.TimeData().unscaledTime + c.sinceLast);
+    At(engine->TimeData().unscaledTime + c.sinceLast);
     EXPECT_EQ(r.ShouldShowInterstitial(), c.allowed) << c.sinceLast << " s, " << c.games << " games";
   }
 }

@@ -18,7 +18,7 @@ struct VideoAdsMaxTest : test::AdsTest {
   std::vector<GameEventKind> told;  // what the game has heard, applied and not yet checked
 
   VideoAdsMaxTest() {
-    GameEvents::Of(engine).SetHandler([this](std::vector<GameEvent>& events) {
+    GameEvents::Of(*engine).SetHandler([this](std::vector<GameEvent>& events) {
       for (const GameEvent& e : events) told.push_back(e.kind);
       events.clear();
     });
@@ -227,7 +227,7 @@ TEST_F(VideoAdsMaxTest, HidingAndShowingTheBannerMovesThePlaceholder) {
 
 TEST_F(VideoAdsMaxTest, NotificationsAfterTheWrapperIsGoneAreIgnored) {
   StartAds();
-  engine.Destroy(&ads->GetNode());
+  engine->Destroy(&ads->GetNode());
   Frames(1);
   Run(5);  // loads answer with nobody listening
   EXPECT_EQ(TestAdNetwork::On().InterstitialLoaded.Count(), 0u);

@@ -23,16 +23,8 @@ void Check(bool ok) {
   if (!ok) std::abort();
 }
 
-zarn::Engine& TheEngine() {
-  static zarn::Engine* e = [] {
-    zarn::Log::SetStderrEnabled(false);
-    return new zarn::Engine();
-  }();
-  return *e;
-}
-
-zarn::KovelAB* NewEngine(zarn::Node*& node) {
-  node = TheEngine().CreateNode("KovelAB");
+zarn::KovelAB* NewEngine(zarn::Engine& engine, zarn::Node*& node) {
+  node = engine.CreateNode("KovelAB");
   auto* ab = node->AddComponent<zarn::KovelAB>();
   ab->RegisterTest("tuning", {{"speed", 1.5f}, {"label", std::string("plain")}, {"count", 3}, {"on", true}});
   ab->RegisterTest("tuning_b", {{"count", 7}});
@@ -56,12 +48,14 @@ void CheckConsistent(const zarn::KovelAB& ab) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
+  zarn::Log::SetStderrEnabled(false);
   zarn::Prefs::ResetForTests();
-  zarn::Analytics::ResetForTests();
   zarn::Random::InitState(size);
 
+  // A fresh engine per input: the analytics queue checked below is its own.
+  zarn::Engine engine;
   zarn::Node* node = nullptr;
-  zarn::KovelAB* ab = NewEngine(node);
+  zarn::KovelAB* ab = NewEngine(engine, node);
   const int level = size > 0 ? static_cast<int8_t>(data[0]) : 0;
   ab->InitWithJson(text, level);
   CheckConsistent(*ab);
@@ -75,11 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A restart reads back exactly what was stored; a second pass keeps memory and store in step.
   std::vector<int> states;
   for (const auto& t : ab->ActiveTests) states.push_back(t.SelectedGroup);
-  TheEngine().DestroyImmediate(node);
-  ab = NewEngine(node);
+  engine.DestroyImmediate(node);
+  ab = NewEngine(engine, node);
   for (size_t i = 0; i < states.size(); ++i) Check(ab->ActiveTests[i].SelectedGroup == states[i]);
   ab->InitWithJson(text, level);
   CheckConsistent(*ab);
-  TheEngine().DestroyImmediate(node);
+  engine.DestroyImmediate(node);
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "services/analytics.h"
 
+#include "sdk/common/local_time.h"
+#include "sdk/firebase/firebase_app.h"
 #include "services/kovel_firebase.h"
 #include "support/studio_test_env.h"
 
@@ -13,7 +15,9 @@ struct AnalyticsTest : test::StudioTest {
   sdk::LocalDateTime now{2026, 3, 10, 12, 0, 0};
   KovelFirebase* firebase = nullptr;
 
-  AnalyticsTest() {
+  AnalyticsTest() { HookEngine(); }
+  /// The test's level and clock, in the engine's game context and clock.
+  void HookEngine() {
     GameContext::SetCurrentLevelSource([this] { return level; });
     sdk::LocalClock::SetNowForTests([this] { return now; });
   }
@@ -44,7 +48,8 @@ struct AnalyticsTest : test::StudioTest {
   /// A new run of the app at `when` (the store is kept).
   void Restart(sdk::LocalDateTime when) {
     now = when;
-    Analytics::ResetForTests();
+    Relaunch();
+    HookEngine();
     ServiceLog::ClearRecent();
     Analytics::RunRetentionConversion();
     Analytics::ProcessReturningDay();
@@ -158,11 +163,9 @@ TEST_F(AnalyticsTest, RetentionIsRaisedOnDaysOneToThreeOnlyAndOncePerDay) {
 TEST_F(AnalyticsTest, RetentionDayOneWithBothReadyAlsoSendsItsFacebookStandardEvent) {
   Restart({2026, 3, 10, 12, 0, 0});
   now = {2026, 3, 11, 12, 0, 0};
-  BothReady();  // the hub's start runs the conversion
-  Analytics::ResetForTests();
+  BothReady();
   Prefs::DeleteKey("RetentionDDiff");
-  NewNode("Analytics2")->AddComponent<Analytics>();
-  Frames(2);
+  Analytics::RunRetentionConversion();  // as a hub start does, now with both services ready
   EXPECT_EQ(Got("firebase", "RetentionD1").size(), 1u);
   EXPECT_EQ(Got("facebook", "fb_mobile_content_view").size(), 1u);
   EXPECT_EQ(Got("facebook", "RetentionD1")[0].params, (nlohmann::json{{"level", 4}}));
@@ -202,14 +205,12 @@ TEST_F(AnalyticsTest, RewardNotReadyIsThrottledToOneEveryTwoSeconds) {
     bool sent;
   };
   for (auto s : {Step{1.5, false}, Step{2.5, true}, Step{3.0, false}, Step{4.4, false}, Step{4.6, true}}) {
-    engine.Tick(s.at - engine.TimeData().unscaledTime);
+    engine->Tick(s.at - engine->TimeData().unscaledTime);
     ServiceLog::ClearRecent();
     Analytics::OnRewardNotReady(RewardType::Skin);
     EXPECT_EQ(Got("facebook", "reward_not_ready").size(), s.sent ? 1u : 0u) << "at " << s.at;
   }
-  Analytics::ResetForTests();
-  BothReady();
-  engine.Tick(10);
+  engine->Tick(10);
   ServiceLog::ClearRecent();
   Analytics::OnRewardNotReady(RewardType::Skin);
   EXPECT_EQ(Got("facebook", "reward_not_ready")[0].params, (nlohmann::json{{"type", "Skin"}, {"level", 4}}));

@@ -15,7 +15,6 @@
 #include "services/kovel_cross_promo_view.h"
 #include "services/promo_video_player.h"
 #include "support/studio_test_env.h"
-#include "util/debug/debug_commands.h"
 #include "util/debug/debug_tools.h"
 #include "util/debug/device_console.h"
 
@@ -28,7 +27,7 @@ constexpr const char* kList = R"([
   {"name": "Two", "video": "v2", "rank": "2", "link": "https://x.test/2"}])";
 
 struct CrossPromoTest : test::StudioTest {
-  KovelCrossPromo* promo = engine.CreateNode("KovelCrossPromo")->AddComponent<KovelCrossPromo>();
+  KovelCrossPromo* promo = engine->CreateNode("KovelCrossPromo")->AddComponent<KovelCrossPromo>();
   ~CrossPromoTest() override { sdk::AdvertisingId::Reset(); }
 };
 
@@ -42,7 +41,7 @@ TEST_F(CrossPromoTest, TheEnvironmentsAdvertisingIdIsTheOneTheConsoleAndThePromo
   for (bool fromEnvironment : {true, false}) {
     SCOPED_TRACE(fromEnvironment ? "ZARN_ADVERTISING_ID set" : "unset");
     if (fromEnvironment) ::setenv("ZARN_ADVERTISING_ID", listed.c_str(), 1);
-    KovelCrossPromo* p = engine.CreateNode("P")->AddComponent<KovelCrossPromo>();
+    KovelCrossPromo* p = engine->CreateNode("P")->AddComponent<KovelCrossPromo>();
     p->Init();
     DebugTools::Init();
     Run(0.5);
@@ -52,15 +51,14 @@ TEST_F(CrossPromoTest, TheEnvironmentsAdvertisingIdIsTheOneTheConsoleAndThePromo
     EXPECT_EQ(p->AdId(), id);
     EXPECT_NE(p->Contents()[0].Url.find("advertising_id=" + id + "&"), std::string::npos)
         << p->Contents()[0].Url;
-    DeviceConsole* console = engine.FindObjectOfType<DeviceConsole>();
+    DeviceConsole* console = engine->FindObjectOfType<DeviceConsole>();
     EXPECT_EQ(console != nullptr, fromEnvironment);
-    if (console) engine.Destroy(&console->GetNode());
+    if (console) engine->Destroy(&console->GetNode());
     Run(0.1);
   }
   EXPECT_EQ(Prefs::GetString(sdk::AdvertisingId::PrefKey, ""), stored)
       << "the environment does not replace it";
   sdk::DeviceIdentity::SetDeveloperBuildForTests(std::nullopt);
-  DebugCommands::Instance().ResetForTests();
 }
 
 TEST_F(CrossPromoTest, EntriesComeInRankOrderAndWrapAround) {
@@ -83,7 +81,7 @@ TEST_F(CrossPromoTest, BadTextLeavesTheListEmptyOrPartlyFilled) {
                          "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]",
                          0}};
   for (const Case& c : cases) {
-    KovelCrossPromo* p = engine.CreateNode("P")->AddComponent<KovelCrossPromo>();
+    KovelCrossPromo* p = engine->CreateNode("P")->AddComponent<KovelCrossPromo>();
     p->InitWithJson(c.json);
     EXPECT_EQ(p->Contents().size(), c.entries) << c.json;
   }
@@ -94,7 +92,7 @@ TEST_F(CrossPromoTest, BadTextLeavesTheListEmptyOrPartlyFilled) {
 TEST_F(CrossPromoTest, EntriesWhoseVideoNameIsNoPlainClipNameAreRefused) {
   for (const char* video :
        {"../../../../etc/passwd", "..", "sub/clip", "/abs", "clip.mp4", "a\\b", "%2e%2e", "Zarn Red"}) {
-    KovelCrossPromo* p = engine.CreateNode("P")->AddComponent<KovelCrossPromo>();
+    KovelCrossPromo* p = engine->CreateNode("P")->AddComponent<KovelCrossPromo>();
     LogCapture log;
     p->InitWithJson(nlohmann::json::array(
                         {{{"name", "Bad"}, {"video", video}}, {{"name", "Good"}, {"video", "Zarn_Red-2"}}})
@@ -103,7 +101,7 @@ TEST_F(CrossPromoTest, EntriesWhoseVideoNameIsNoPlainClipNameAreRefused) {
     EXPECT_EQ(p->Contents()[0].GameName, "Good") << video;
     EXPECT_TRUE(log.Contains("is not a plain clip name")) << video;
   }
-  KovelCrossPromo* p = engine.CreateNode("P")->AddComponent<KovelCrossPromo>();
+  KovelCrossPromo* p = engine->CreateNode("P")->AddComponent<KovelCrossPromo>();
   p->InitWithJson(nlohmann::json::array({{{"video", std::string(65, 'a')}}}).dump());
   EXPECT_TRUE(p->Contents().empty());
 }
@@ -136,7 +134,7 @@ TEST_F(CrossPromoTest, TheTrackingQueryIsRebuiltFromTheRawLinkWhenTheIdArrivesLa
   EXPECT_EQ(KovelCrossPromo::TrackedUrl("market://details?id=a.b", "X", "v"),
             "market://details?id=a.b&advertising_id=X&site_id=zarn_cross&ad_network=&campaign_name=v");
   // A list parsed after the id carries it at once; the id is stable across runs.
-  KovelCrossPromo* later = engine.CreateNode("Later")->AddComponent<KovelCrossPromo>();
+  KovelCrossPromo* later = engine->CreateNode("Later")->AddComponent<KovelCrossPromo>();
   later->Init();
   Run(1.5);
   later->InitWithJson(kList);
@@ -144,16 +142,16 @@ TEST_F(CrossPromoTest, TheTrackingQueryIsRebuiltFromTheRawLinkWhenTheIdArrivesLa
 }
 
 struct CrossPromoViewTest : CrossPromoTest {
-  Node* root = engine.CreateNode("CrossPromo");
+  Node* root = engine->CreateNode("CrossPromo");
   KovelCrossPromoView* view = nullptr;
   Text* name = nullptr;
   std::vector<std::string> opened;
   CrossPromoViewTest() {
-    name = engine.CreateNode("Name", root)->AddComponent<Text>();
+    name = engine->CreateNode("Name", root)->AddComponent<Text>();
     view = root->AddComponent<KovelCrossPromoView>();
     view->GameNameText = name;
     view->RootButton = root->AddComponent<Button>();
-    view->VideoPlayer = engine.CreateNode("Video", root)->AddComponent<PromoVideoPlayer>();
+    view->VideoPlayer = engine->CreateNode("Video", root)->AddComponent<PromoVideoPlayer>();
     view->Awake();
     sdk::SystemOpener::SetHandler([this](const std::string& url) { opened.push_back(url); });
     promo->InitWithJson(

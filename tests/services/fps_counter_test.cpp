@@ -13,7 +13,7 @@ namespace zarn {
 namespace {
 
 struct FpsCounterTest : test::StudioTest {
-  FpsCounter* fps = engine.CreateNode("GameManager")->AddComponent<FpsCounter>();
+  FpsCounter* fps = engine->CreateNode("GameManager")->AddComponent<FpsCounter>();
   std::optional<bool> verdict;
   FpsCounterTest() {
     GameContext::SetDevicePerformanceHandler([this](bool high) { verdict = high; });
@@ -52,7 +52,7 @@ TEST_F(FpsCounterTest, SamplesCarryOverRestartsAndAWinJudgesTheirMean) {
 }
 
 TEST_F(FpsCounterTest, SlowMotionDoesNotCount) {
-  engine.TimeData().timeScale = 0.2f;
+  engine->TimeData().timeScale = 0.2f;
   fps->CollectAverageFps();
   Play(2.01, 64);
   EXPECT_EQ(fps->Samples(), (std::vector<int>{64, 64}));

@@ -51,7 +51,7 @@ TEST_F(NotificationManagerTest, DeliveryTimesAvoidTheNight) {
 
 TEST_F(NotificationManagerTest, LeavingSchedulesSixRemindersAndComingBackRemovesThem) {
   Create();
-  engine.SendApplicationFocus(false);
+  engine->SendApplicationFocus(false);
   ASSERT_EQ(platform->Notifications().size(), 6u);
   const int days[] = {1, 3, 7, 14, 28, 35};
   for (int d : days) {
@@ -70,11 +70,11 @@ TEST_F(NotificationManagerTest, LeavingSchedulesSixRemindersAndComingBackRemoves
   EXPECT_EQ(platform->Channels()[0].name, "Reminder Channel");
   EXPECT_FALSE(platform->Channels()[0].sound);
 
-  engine.SendApplicationFocus(false);  // leaving again replaces, by id
+  engine->SendApplicationFocus(false);  // leaving again replaces, by id
   EXPECT_EQ(platform->Notifications().size(), 6u);
 
   now = now.AddDays(2);  // the first reminder has been shown meanwhile
-  engine.SendApplicationFocus(true);
+  engine->SendApplicationFocus(true);
   EXPECT_EQ(ById(1001)->state, sdk::NotificationState::Dismissed);
   EXPECT_EQ(ById(1003)->state, sdk::NotificationState::Cancelled);
 }
@@ -82,7 +82,7 @@ TEST_F(NotificationManagerTest, LeavingSchedulesSixRemindersAndComingBackRemoves
 TEST_F(NotificationManagerTest, OldDevicesLoseTheEmojiMarker) {
   Create(25);
   EXPECT_FALSE(reminders->EmojiAllowed());
-  engine.SendApplicationFocus(false);
+  engine->SendApplicationFocus(false);
   EXPECT_EQ(ById(1001)->notification.body, "Need a Break? Collect some cubes ");
   EXPECT_EQ(ById(1003)->notification.title, "Ready for a challenge ");
   NotificationTemplates t{"a #emoji b #emoji", "", ""};
@@ -93,14 +93,14 @@ TEST_F(NotificationManagerTest, WithTwoTemplatesTheLaterRemindersUseTheSecond) {
   Create(33, false);
   reminders->templates = {{"one", "first", ""}, {"two", "second", ""}};
   Frames(1);
-  engine.SendApplicationFocus(false);
+  engine->SendApplicationFocus(false);
   EXPECT_EQ(ById(1001)->notification.title, "one");
   for (int d : {3, 7, 14, 28, 35}) EXPECT_EQ(ById(1000 + d)->notification.title, "two") << d;
 }
 
 TEST_F(NotificationManagerTest, AFocusChangeBeforeStartIsCarriedOutOnceAtStart) {
   Create(33, false);
-  engine.SendApplicationFocus(false);
+  engine->SendApplicationFocus(false);
   EXPECT_TRUE(reminders->WaitingForInitialize());
   EXPECT_TRUE(platform->Notifications().empty());
   Frames(1);
@@ -111,7 +111,7 @@ TEST_F(NotificationManagerTest, AFocusChangeBeforeStartIsCarriedOutOnceAtStart) 
 TEST_F(NotificationManagerTest, TheFileOfTheDataFolderListsWhatIsScheduled) {
   test::TempDataFolder folder;
   Create();
-  engine.SendApplicationFocus(false);
+  engine->SendApplicationFocus(false);
   std::ostringstream out, err;
   std::string dir = folder.path.string();
   const char* args[] = {"list", "--data-dir", dir.c_str()};
@@ -122,7 +122,7 @@ TEST_F(NotificationManagerTest, TheFileOfTheDataFolderListsWhatIsScheduled) {
   EXPECT_NE(out.str().find("6 notification(s)"), std::string::npos);
 
   // A restart reads the platform's list back.
-  engine.SendApplicationFocus(true);
+  engine->SendApplicationFocus(true);
   Node* n = NewNode("Again");
   auto* again = n->AddComponent<sdk::LocalNotificationsManager>();
   again->Initialize({{"reminder_channel", "Reminder Channel", "", true, false, true,

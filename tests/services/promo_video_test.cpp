@@ -97,7 +97,7 @@ TEST(PromoVideo, CorruptFilesAreRefusedWhenOpened) {
 struct PromoVideoPlayerTest : test::StudioTest {};
 
 TEST_F(PromoVideoPlayerTest, FramesReachTheImageTextureOnTheMainThread) {
-  Node* n = engine.CreateNode("Video");
+  Node* n = engine->CreateNode("Video");
   auto* image = n->AddComponent<Image>();
   auto* player = n->AddComponent<PromoVideoPlayer>();
   player->Target = image;
@@ -110,7 +110,7 @@ TEST_F(PromoVideoPlayerTest, FramesReachTheImageTextureOnTheMainThread) {
   const uint32_t before = texture->Version();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (player->LoopsShown() < 1 && std::chrono::steady_clock::now() < deadline) {
-    engine.Tick(kFrameStep);
+    engine->Tick(kFrameStep);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   EXPECT_EQ(player->LoopsShown(), 1);

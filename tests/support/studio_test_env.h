@@ -1,6 +1,5 @@
-// A clean world for tests of the studio library: the stand-ins' clean world, plus the analytics hub
-// and attribution reset (the game context is the engine's, fresh with each test's). The ad layer's tests add
-// their own (ads_test_env.h).
+// A clean world for tests of the studio library: the stand-ins' clean world. The analytics hub, the
+// game context and the stand-ins are the engine's, fresh with each test's.
 #pragma once
 
 #include "services/analytics.h"
@@ -10,16 +9,6 @@
 
 namespace zarn::test {
 
-inline void ResetStudio() {
-  ResetSdk();
-  Analytics::ResetForTests();
-  KovelTenjin::ResetForTests();
-  Random::InitState(12345);
-}
-
-struct StudioTest : SdkTest {
-  StudioTest() { ResetStudio(); }
-  ~StudioTest() override { ResetStudio(); }
-};
+using StudioTest = SdkTest;
 
 }  // namespace zarn::test

@@ -19,7 +19,6 @@
 #include "sdk/ads/test_ad_network.h"
 #include "sdk/android/java_bridge.h"
 #include "sdk/build_settings.h"
-#include "sdk/common/main_thread.h"
 #include "support/game_scene.h"
 #include "ui/results/lost_screen.h"
 #include "ui/results/won_screen.h"
@@ -31,18 +30,18 @@ namespace zarn::test {
 class UiScene : public GameScene {
  protected:
   std::vector<std::string> opened;  ///< addresses handed to the system's opener
+  /// What the ad network says of the consent question in the next engine Boot makes.
+  sdk::ConsentDialogState consentDialogState = sdk::ConsentDialogState::DoesNotApply;
+
+  void BeforeScene() override { sdk::TestAdNetwork::Script().consentDialogState = consentDialogState; }
 
   void SetUp() override {
-    sdk::MainThread::Clear();
-    sdk::TestAdNetwork::Reset();
     sdk::SystemOpener::SetHandler([this](const std::string& url) { opened.push_back(url); });
     GameScene::SetUp();
   }
   void TearDown() override {
     GameScene::TearDown();
     sdk::SystemOpener::SetHandler(nullptr);
-    sdk::TestAdNetwork::Reset();
-    sdk::MainThread::Clear();
   }
 
   UiController& Ui() { return *UiController::Instance(); }

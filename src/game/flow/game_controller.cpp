@@ -142,6 +142,11 @@ void GameController::OnGameSceneLoaded() {
 }
 
 void GameController::ApplyEvents(std::vector<GameEvent>& events) {
+  // The gauge first: within the fixed steps every swallow came before a death could be applied,
+  // so a fever it starts still saves the ball.
+  Fever* fever = LevelRef && LevelRef->BlackHoleRef ? LevelRef->BlackHoleRef->FeverRef.Get() : nullptr;
+  for (const GameEvent& e : events)
+    if (e.kind == GameEventKind::Swallowed && fever) fever->OnObjectDestroyed(e.scale);
   bool interstitial = false, failedToShow = false, rewarded = false;
   for (const GameEvent& e : events) {
     switch (e.kind) {
@@ -162,6 +167,9 @@ void GameController::ApplyEvents(std::vector<GameEvent>& events) {
         break;
       case GameEventKind::RewardedShowAnswered:
         if (IGameScreens* ui = Ui()) ui->SetLoadingVisible(false);
+        break;
+      case GameEventKind::Swallowed:        // applied above
+      case GameEventKind::ConsentAnswered:  // the consent question's waiting action takes its own
         break;
     }
   }

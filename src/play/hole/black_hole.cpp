@@ -9,6 +9,7 @@
 #include "play/hole/black_hole_touch_controller.h"
 #include "play/play_host.h"
 #include "play/triggers/black_hole_animation_killer.h"
+#include "util/game_events.h"
 
 namespace zarn {
 
@@ -47,7 +48,9 @@ void BlackHole::PreventTouch(bool prevent) {
 
 void BlackHole::OnObjectDestroyed(Vec3 scale) {
   IPlayHost* host = IPlayHost::Current();
-  if (host && host->GameState() == State::Playing && FeverRef) FeverRef->OnObjectDestroyed(scale);
+  // Among a physics step's contacts: the gauge fills, and a fever starts, at the game's events point.
+  if (host && host->GameState() == State::Playing && FeverRef)
+    GameEvents::Raise({GameEventKind::Swallowed, {}, 0, scale});
 }
 
 void BlackHole::OnFeverStarted() {

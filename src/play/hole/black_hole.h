@@ -37,6 +37,7 @@ class BlackHole : public Component {
   void Resume();
   void Pause();
   void PreventTouch(bool prevent);
+  /// The destroyer swallowed an object (inside a physics step): while playing, a Swallowed event.
   void OnObjectDestroyed(Vec3 scale);
   void OnFeverStarted();
   void OnFeverStopped();

@@ -25,10 +25,11 @@ class MediationDebuggerPanel : public Component, public PointerClickHandler {
 };
 ZARN_REGISTER_COMPONENT(MediationDebuggerPanel);
 
-Ref<Node>& Screen() {
-  static Ref<Node> node;
-  return node;
-}
+// The screen shown in the current engine.
+struct Shown {
+  Ref<Node> node;
+};
+Ref<Node>& Screen() { return Engine::Get().State<Shown>().node; }
 
 RectTransform* Fill(Node* n) {
   auto* rt = n->AddComponent<RectTransform>();

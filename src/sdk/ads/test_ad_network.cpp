@@ -40,10 +40,7 @@ struct State {
   uint64_t epoch = 0;  // answers posted before a Reset are dropped
 };
 
-State& S() {
-  static State s;
-  return s;
-}
+State& S() { return Engine::Get().State<State>(); }
 
 double Now() {
   Engine* e = Engine::Current();

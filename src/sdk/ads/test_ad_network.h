@@ -76,7 +76,8 @@ class TestAdNetwork {
   static void FailNextLoads(AdFormat format, int count, int errorCode = AdError::NoFill);
   /// The next `count` shows of that format fail to display with `errorCode`.
   static void FailNextShows(AdFormat format, int count, int errorCode = AdError::AdNotReady);
-  /// Forgets every ad, handler, scripted failure and setting (tests; a new engine).
+  /// Forgets every ad, handler, scripted failure and setting, as if the service restarted under the
+  /// game (tests). Each engine has its own network, so a new engine needs no reset.
   static void Reset();
 
   // Service operations.

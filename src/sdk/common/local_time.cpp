@@ -3,11 +3,18 @@
 #include <cstdio>
 #include <ctime>
 
+#include "engine/core/engine.h"
+
 namespace zarn::sdk {
 namespace {
-std::function<LocalDateTime()>& Override() {
-  static std::function<LocalDateTime()> f;
-  return f;
+// The current engine's replacement clock, if it has one.
+struct ClockOverride {
+  std::function<LocalDateTime()> now;
+};
+const std::function<LocalDateTime()>* Override() {
+  Engine* e = Engine::Current();
+  const ClockOverride* o = e ? e->FindState<ClockOverride>() : nullptr;
+  return o && o->now ? &o->now : nullptr;
 }
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
@@ -80,7 +87,7 @@ std::optional<LocalDateTime> LocalDateTime::FromText(std::string_view text) {
 }
 
 LocalDateTime LocalClock::Now() {
-  if (Override()) return Override()();
+  if (const auto* now = Override()) return (*now)();
   std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
@@ -94,6 +101,8 @@ LocalDateTime LocalClock::Now() {
   return t;
 }
 
-void LocalClock::SetNowForTests(std::function<LocalDateTime()> now) { Override() = std::move(now); }
+void LocalClock::SetNowForTests(std::function<LocalDateTime()> now) {
+  Engine::Get().State<ClockOverride>().now = std::move(now);
+}
 
 }  // namespace zarn::sdk

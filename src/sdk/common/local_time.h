@@ -31,7 +31,7 @@ struct LocalDateTime {
 class LocalClock {
  public:
   static LocalDateTime Now();
-  /// Replaces the clock; an empty function restores the device clock.
+  /// Replaces the current engine's clock; an empty function restores the device clock.
   static void SetNowForTests(std::function<LocalDateTime()> now);
 };
 

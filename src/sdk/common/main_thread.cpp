@@ -14,16 +14,11 @@ struct Item {
   uint64_t postedFrame = 0;  // 0: from a worker, runs at the next frame
 };
 
-class Dispatcher : public EngineSystem {
+}  // namespace
+
+class MainThread::Queue : public EngineSystem {
  public:
-  void Attach() {
-    Engine* e = Engine::Current();
-    if (!e || e == _engine) return;
-    std::lock_guard lock(_mutex);
-    _items.clear();  // answers meant for a previous engine
-    _engine = e;
-    e->AddSystem(this, -100);
-  }
+  explicit Queue(Engine& engine) : _engine(engine) { engine.AddSystem(this, -100); }
 
   void Add(Item item) {
     std::lock_guard lock(_mutex);
@@ -31,7 +26,7 @@ class Dispatcher : public EngineSystem {
   }
 
   void OnFrameBegin() override {
-    const TimeState& t = _engine->TimeData();
+    const TimeState& t = _engine.TimeData();
     {
       std::lock_guard lock(_mutex);
       if (_items.empty()) return;
@@ -52,45 +47,40 @@ class Dispatcher : public EngineSystem {
   void OnShutdown() override {
     std::lock_guard lock(_mutex);
     _items.clear();
-    _engine = nullptr;
   }
 
   size_t Count() {
     std::lock_guard lock(_mutex);
     return _items.size();
   }
-  void ClearAll() {
-    std::lock_guard lock(_mutex);
-    _items.clear();
-  }
-  Engine* GetEngine() const { return _engine; }
+  const TimeState& Time() const { return _engine.TimeData(); }
 
  private:
+  Engine& _engine;
   std::mutex _mutex;
   std::vector<Item> _items;
   std::vector<Item> _ready;
-  Engine* _engine = nullptr;
 };
 
-Dispatcher& D() {
-  static Dispatcher d;
-  return d;
-}
-
-}  // namespace
-
 void MainThread::Post(Task task, double delaySeconds) {
-  D().Attach();
-  Engine* e = D().GetEngine();
-  if (!e) return;  // no engine: nobody would ever run it
-  const TimeState& t = e->TimeData();
-  D().Add(Item{std::move(task), t.unscaledTime + (delaySeconds > 0 ? delaySeconds : 0), t.frameCount});
+  Queue* queue = Current();
+  if (!queue) return;  // no engine: nobody would ever run it
+  const TimeState& t = queue->Time();
+  queue->Add(Item{std::move(task), t.unscaledTime + (delaySeconds > 0 ? delaySeconds : 0), t.frameCount});
 }
 
-void MainThread::PostFromWorker(Task task) { D().Add(Item{std::move(task), 0, 0}); }
+MainThread::Queue* MainThread::Current() {
+  Engine* e = Engine::Current();
+  return e ? &e->State<Queue>() : nullptr;
+}
 
-size_t MainThread::PendingCount() { return D().Count(); }
+void MainThread::PostFromWorker(Queue* queue, Task task) {
+  if (queue) queue->Add(Item{std::move(task), 0, 0});
+}
 
-void MainThread::Clear() { D().ClearAll(); }
+size_t MainThread::PendingCount() {
+  Queue* queue = Current();
+  return queue ? queue->Count() : 0;
+}
 
 }  // namespace zarn::sdk

@@ -16,16 +16,25 @@ namespace {
 
 constexpr size_t kRecentLimit = 512;
 
+// The files follow the process's data folder; the recent entries are the current engine's.
 struct State {
   std::string folder;
   bool folderSet = false;
-  std::vector<ServiceEvent> recent;
   bool reportedWriteFailure = false;
 };
 
 State& S() {
   static State s;
   return s;
+}
+
+struct Recent {
+  std::vector<ServiceEvent> entries;
+};
+
+std::vector<ServiceEvent>* RecentHere() {
+  Engine* e = Engine::Current();
+  return e ? &e->State<Recent>().entries : nullptr;
 }
 
 std::string WallClockText() {
@@ -64,9 +73,10 @@ void ServiceLog::Append(std::string_view service, std::string_view event, nlohma
   // Masked before anything keeps it: the file is shared with whoever reads the data folder.
   Secrets::MaskJson(params);
   ServiceEvent entry{std::string(service), std::string(event), params};
-  auto& recent = S().recent;
-  if (recent.size() >= kRecentLimit) recent.erase(recent.begin());
-  recent.push_back(entry);
+  if (std::vector<ServiceEvent>* recent = RecentHere()) {
+    if (recent->size() >= kRecentLimit) recent->erase(recent->begin());
+    recent->push_back(entry);
+  }
 
   std::string path = DataFile(kFileName);
   if (path.empty()) return;
@@ -92,15 +102,21 @@ bool AppendRotating(const std::string& path, std::string_view line, size_t maxBy
   return static_cast<bool>(out);
 }
 
-const std::vector<ServiceEvent>& ServiceLog::Recent() { return S().recent; }
+const std::vector<ServiceEvent>& ServiceLog::Recent() {
+  static const std::vector<ServiceEvent> none;
+  const std::vector<ServiceEvent>* recent = RecentHere();
+  return recent ? *recent : none;
+}
 
 std::vector<ServiceEvent> ServiceLog::Find(std::string_view service, std::string_view event) {
   std::vector<ServiceEvent> out;
-  for (const auto& e : S().recent)
+  for (const auto& e : Recent())
     if (e.service == service && e.event == event) out.push_back(e);
   return out;
 }
 
-void ServiceLog::ClearRecent() { S().recent.clear(); }
+void ServiceLog::ClearRecent() {
+  if (std::vector<ServiceEvent>* recent = RecentHere()) recent->clear();
+}
 
 }  // namespace zarn::sdk

@@ -1,7 +1,8 @@
 // What every stand-in service received, one JSON line per event in "analytics.jsonl" in the data
 // folder: {"time", "service", "event", "params"}. This is how a developer sees exactly what each
-// outside service would have got. The last entries are also kept in memory for tests. The file is
-// rotated at a size cap, keeping one previous file ("analytics.jsonl.1"), so it never grows without end.
+// outside service would have got. Each engine also keeps its last entries in memory, for tests. The
+// file is rotated at a size cap, keeping one previous file ("analytics.jsonl.1"), so it never grows
+// without end.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -29,7 +30,7 @@ class ServiceLog {
   static std::string DataFile(std::string_view name);
 
   static void Append(std::string_view service, std::string_view event, nlohmann::json params = nullptr);
-  /// The most recent entries (at most 512), oldest first.
+  /// The current engine's most recent entries (at most 512), oldest first.
   static const std::vector<ServiceEvent>& Recent();
   /// Recent entries of one service and event name.
   static std::vector<ServiceEvent> Find(std::string_view service, std::string_view event);

@@ -1,5 +1,6 @@
 #include "sdk/facebook/facebook_sdk.h"
 
+#include "engine/core/engine.h"
 #include "engine/log/log.h"
 #include "sdk/common/main_thread.h"
 #include "sdk/common/service_log.h"
@@ -10,12 +11,8 @@ struct State {
   FacebookSdk::Script script;
   bool initialized = false;
   bool initializing = false;
-  uint64_t epoch = 0;
 };
-State& S() {
-  static State s;
-  return s;
-}
+State& S() { return Engine::Get().State<State>(); }
 }  // namespace
 
 FacebookSdk::Script& FacebookSdk::Scripted() { return S().script; }
@@ -27,10 +24,8 @@ void FacebookSdk::Init(std::function<void()> onInitComplete) {
   }
   S().initializing = true;
   ServiceLog::Append("facebook", "init");
-  uint64_t epoch = S().epoch;
   MainThread::Post(
-      [epoch, onInitComplete = std::move(onInitComplete)] {
-        if (epoch != S().epoch) return;
+      [onInitComplete = std::move(onInitComplete)] {
         S().initialized = true;
         S().initializing = false;
         if (onInitComplete) onInitComplete();
@@ -57,12 +52,6 @@ void FacebookSdk::LogAppEvent(std::string_view name, std::optional<float> valueT
   nlohmann::json params = parameters.is_object() ? parameters : nlohmann::json::object();
   if (valueToSum) params["_valueToSum"] = *valueToSum;
   ServiceLog::Append("facebook", name, std::move(params));
-}
-
-void FacebookSdk::Reset() {
-  uint64_t epoch = S().epoch + 1;
-  S() = State();
-  S().epoch = epoch;
 }
 
 }  // namespace zarn::sdk

@@ -24,7 +24,6 @@ class FacebookSdk {
   /// `parameters`: a JSON object (or null for none).
   static void LogAppEvent(std::string_view name, std::optional<float> valueToSum = std::nullopt,
                           const nlohmann::json& parameters = nullptr);
-  static void Reset();
 };
 
 }  // namespace zarn::sdk

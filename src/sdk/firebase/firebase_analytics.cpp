@@ -2,12 +2,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/engine.h"
 #include "engine/log/log.h"
 #include "sdk/common/service_log.h"
 
 namespace zarn::sdk {
 namespace {
-size_t g_accepted = 0;
+struct Accepted {
+  size_t count = 0;
+};
+size_t& AcceptedHere() { return Engine::Get().State<Accepted>().count; }
 
 bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 }  // namespace
@@ -45,12 +49,10 @@ void FirebaseAnalytics::LogEvent(std::string_view name, const std::vector<Fireba
     if (const auto* s = std::get_if<std::string>(&p.value))
       params[p.name] = s->substr(0, kMaxTextValueLength);
   }
-  ++g_accepted;
+  ++AcceptedHere();
   ServiceLog::Append("firebase", name, std::move(params));
 }
 
-size_t FirebaseAnalytics::AcceptedCount() { return g_accepted; }
-
-void FirebaseAnalytics::Reset() { g_accepted = 0; }
+size_t FirebaseAnalytics::AcceptedCount() { return AcceptedHere(); }
 
 }  // namespace zarn::sdk

@@ -33,7 +33,6 @@ class FirebaseAnalytics {
   static bool IsValidName(std::string_view name);
   /// Events the service accepted since the last reset.
   static size_t AcceptedCount();
-  static void Reset();
 };
 
 }  // namespace zarn::sdk

@@ -1,5 +1,6 @@
 #include "sdk/firebase/firebase_app.h"
 
+#include "engine/core/engine.h"
 #include "sdk/common/main_thread.h"
 #include "sdk/common/service_log.h"
 
@@ -7,12 +8,8 @@ namespace zarn::sdk {
 namespace {
 struct State {
   FirebaseScript script;
-  uint64_t epoch = 0;
 };
-State& S() {
-  static State s;
-  return s;
-}
+State& S() { return Engine::Get().State<State>(); }
 }  // namespace
 
 const char* DependencyStatusName(DependencyStatus status) {
@@ -35,19 +32,12 @@ FirebaseScript& FirebaseApp::Script() { return S().script; }
 
 void FirebaseApp::CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) {
   DependencyStatus status = S().script.dependencyStatus;
-  uint64_t epoch = S().epoch;
   ServiceLog::Append("firebase", "check_dependencies", {{"status", DependencyStatusName(status)}});
   MainThread::Post(
-      [epoch, status, done = std::move(done)] {
-        if (epoch == S().epoch && done) done(status);
+      [status, done = std::move(done)] {
+        if (done) done(status);
       },
       S().script.checkLatency);
-}
-
-void FirebaseApp::Reset() {
-  uint64_t epoch = S().epoch + 1;
-  S() = State();
-  S().epoch = epoch;
 }
 
 }  // namespace zarn::sdk

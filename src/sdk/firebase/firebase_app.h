@@ -27,7 +27,6 @@ class FirebaseApp {
   static FirebaseScript& Script();
   /// Checks (and pretends to fix) the services' dependencies; `done` gets the status.
   static void CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done);
-  static void Reset();
 };
 
 }  // namespace zarn::sdk

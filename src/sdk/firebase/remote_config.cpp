@@ -21,33 +21,21 @@ using Values = std::map<std::string, std::string, std::less<>>;
 // The whole fetch, connect to last byte.
 constexpr double kFetchSeconds = 5;
 
-// Stops the fetch worker when the engine it posts into shuts down, so no worker outlives main().
-struct WorkerStop : EngineSystem {
-  Engine* engine = nullptr;
-  void AttachTo(Engine* e) {
-    if (!e || e == engine) return;
-    engine = e;
-    e->AddSystem(this, -200);  // before the answer queue shuts down
-  }
-  void OnShutdown() override;
-};
-
+// One per engine. The engine's answer queue, which the worker posts into, is made first, so it goes
+// after this state, whose destructor stops the worker: no worker outlives its engine.
 struct State {
-  // The answer queue the worker posts into is made first, so it is destroyed after this state, whose
-  // destructor stops the worker: a fetch that outlives every engine still finds it.
-  State() { MainThread::PendingCount(); }
+  State() : answers(MainThread::Current()) {}
+  MainThread::Queue* answers;
   std::string source{build::kRemoteConfigSource};
   Values defaults;
   Values active;
   Values fetched;
   bool hasFetched = false;  // fetched values not yet activated
   double lastFetchTime = -1;
-  uint64_t epoch = 0;
   std::thread worker;
   std::shared_ptr<std::atomic<bool>> cancel;  // the worker's: set to stop it within 50 ms
-  WorkerStop stopAtShutdown;
-  // A fetch still in flight is abandoned, never waited out: a second fetch, a reset and the
-  // process exit take at most a poll slice.
+  // A fetch still in flight is abandoned, never waited out: a second fetch and the engine's end
+  // take at most a poll slice.
   void StopWorker() {
     if (cancel) cancel->store(true);
     if (worker.joinable()) worker.join();
@@ -55,15 +43,7 @@ struct State {
   ~State() { StopWorker(); }
 };
 
-State& S() {
-  static State s;
-  return s;
-}
-
-void WorkerStop::OnShutdown() {
-  S().StopWorker();
-  engine = nullptr;
-}
+State& S() { return Engine::Get().State<State>(); }
 
 double Now() {
   Engine* e = Engine::Current();
@@ -104,12 +84,6 @@ bool ParseRemoteConfigValues(const std::string& text, std::map<std::string, std:
   return true;
 }
 
-namespace {
-
-void JoinWorker() { S().StopWorker(); }
-
-}  // namespace
-
 void RemoteConfig::SetSource(std::string source) { S().source = std::move(source); }
 const std::string& RemoteConfig::Source() { return S().source; }
 
@@ -119,7 +93,6 @@ void RemoteConfig::SetDefaults(std::map<std::string, std::string> defaults) {
 
 void RemoteConfig::FetchAsync(double cacheExpirationSeconds, std::function<void(bool)> done) {
   State& s = S();
-  uint64_t epoch = s.epoch;
   ServiceLog::Append("firebase", "remote_config_fetch", {{"source", s.source}});
   if (s.lastFetchTime >= 0 && Now() - s.lastFetchTime < cacheExpirationSeconds) {
     MainThread::Post([done] {
@@ -129,8 +102,7 @@ void RemoteConfig::FetchAsync(double cacheExpirationSeconds, std::function<void(
   }
   if (s.source.empty()) {
     // Nothing to fetch from: the answer needs no worker, only the next frame.
-    MainThread::Post([epoch, done] {
-      if (epoch != S().epoch) return;
+    MainThread::Post([done] {
       Log::Warning("RemoteConfig", "Fetch failed: no remote configuration source is set");
       ServiceLog::Append("firebase", "remote_config_fetch_failed",
                          {{"error", "no remote configuration source is set"}});
@@ -138,21 +110,17 @@ void RemoteConfig::FetchAsync(double cacheExpirationSeconds, std::function<void(
     });
     return;
   }
-  JoinWorker();
-  // Attach the answer queue to this engine now: the worker may only post into it.
-  MainThread::Post([] {});
-  s.stopAtShutdown.AttachTo(Engine::Current());
+  s.StopWorker();
   std::string source = s.source;
   s.cancel = std::make_shared<std::atomic<bool>>(false);
-  auto fetch = [source, epoch, cancel = s.cancel, done] {
+  auto fetch = [source, answers = s.answers, cancel = s.cancel, done] {
     auto values = std::make_shared<Values>();
     std::string text, error;
     bool ok = !source.empty() && FetchText(source, text, error, kFetchSeconds, cancel.get()) &&
               ParseRemoteConfigValues(text, *values, error);
     if (source.empty()) error = "no remote configuration source is set";
-    MainThread::PostFromWorker([ok, error, values, epoch, done] {
+    MainThread::PostFromWorker(answers, [ok, error, values, done] {
       State& st = S();
-      if (epoch != st.epoch) return;
       if (ok) {
         st.fetched = std::move(*values);
         st.hasFetched = true;
@@ -169,8 +137,8 @@ void RemoteConfig::FetchAsync(double cacheExpirationSeconds, std::function<void(
     s.worker = std::thread(std::move(fetch));
   } catch (const std::system_error& e) {  // no thread to be had: the fetch fails, the defaults stay
     Log::Warning("RemoteConfig", std::string("Fetch failed: no worker thread: ") + e.what());
-    MainThread::Post([epoch, done] {
-      if (epoch == S().epoch && done) done(false);
+    MainThread::Post([done] {
+      if (done) done(false);
     });
   }
 }
@@ -183,9 +151,8 @@ void RemoteConfig::ActivateAsync(std::function<void(bool)> done) {
     s.hasFetched = false;
   }
   ServiceLog::Append("firebase", "remote_config_activate", {{"activated", activated}});
-  uint64_t epoch = s.epoch;
-  MainThread::Post([epoch, activated, done = std::move(done)] {
-    if (epoch == S().epoch && done) done(activated);
+  MainThread::Post([activated, done = std::move(done)] {
+    if (done) done(activated);
   });
 }
 
@@ -194,18 +161,6 @@ std::string RemoteConfig::GetString(std::string_view key) {
   if (auto it = s.active.find(key); it != s.active.end()) return it->second;
   if (auto it = s.defaults.find(key); it != s.defaults.end()) return it->second;
   return {};
-}
-
-void RemoteConfig::Reset() {
-  JoinWorker();
-  uint64_t epoch = S().epoch + 1;
-  S().source = std::string(build::kRemoteConfigSource);
-  S().defaults.clear();
-  S().active.clear();
-  S().fetched.clear();
-  S().hasFetched = false;
-  S().lastFetchTime = -1;
-  S().epoch = epoch;
 }
 
 }  // namespace zarn::sdk

@@ -2,7 +2,8 @@
 // last activated fetch. A fetch reads the configured source (a file path or an http:// address, a
 // JSON object of key to value) on a worker thread and answers on the main thread in a later frame;
 // a fetch younger than the cache expiration is answered from the cache. Activate makes the fetched
-// values the ones GetString returns.
+// values the ones GetString returns. Each engine has its own values and fetch; a fetch in flight
+// stops with its engine.
 #pragma once
 
 #include <atomic>
@@ -25,8 +26,6 @@ class RemoteConfig {
   static void ActivateAsync(std::function<void(bool)> done);
   /// The active value, else the default, else empty text.
   static std::string GetString(std::string_view key);
-  /// Stops waiting for a fetch in flight and forgets values, defaults and cache (tests).
-  static void Reset();
 };
 
 /// Fetches an http:// address: the body into `out`, or false with the reason. Called on a worker.

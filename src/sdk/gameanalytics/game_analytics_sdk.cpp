@@ -1,24 +1,26 @@
 #include "sdk/gameanalytics/game_analytics_sdk.h"
 
+#include "engine/core/engine.h"
 #include "engine/log/log.h"
 #include "sdk/common/service_log.h"
 
 namespace zarn::sdk {
 namespace {
-bool g_initialized = false;
-}
+struct State {
+  bool initialized = false;
+};
+bool& Initialized() { return Engine::Get().State<State>().initialized; }
+}  // namespace
 
 void GameAnalyticsSdk::Initialize() {
-  if (g_initialized) {
+  if (Initialized()) {
     Log::Warning("GameAnalyticsSdk", "Already initialised");
     return;
   }
-  g_initialized = true;
+  Initialized() = true;
   ServiceLog::Append("gameanalytics", "initialize");
 }
 
-bool GameAnalyticsSdk::IsInitialized() { return g_initialized; }
-
-void GameAnalyticsSdk::Reset() { g_initialized = false; }
+bool GameAnalyticsSdk::IsInitialized() { return Initialized(); }
 
 }  // namespace zarn::sdk

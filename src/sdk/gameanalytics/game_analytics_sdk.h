@@ -7,7 +7,6 @@ class GameAnalyticsSdk {
  public:
   static void Initialize();
   static bool IsInitialized();
-  static void Reset();
 };
 
 }  // namespace zarn::sdk

@@ -14,7 +14,6 @@ ZARN_REGISTER_COMPONENT(BannerPlaceholder);
 void BannerPlaceholder::Awake() {
   EngineSlot<BannerPlaceholder>::Take(this);
   if (RectTransform* rt = GetNode().GetComponent<RectTransform>()) _posX = rt->AnchoredPosition().x;
-  _dpiRatio = Screen::Dpi() / 160.0f;
   GetNode().SetActive(false);
   AdNotifications::SetBannerPlaceholderHandler([](bool visible) {
     if (visible)

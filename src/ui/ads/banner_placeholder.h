@@ -20,10 +20,8 @@ class BannerPlaceholder : public Component {
   static void HideBannerPlaceholder();
   static float CalculateAndroidBannerHeight() { return 50; }
   static float CalculateIOSBannerHeight();
-  static float DpiRatio() { return _dpiRatio; }
 
  private:
-  static inline float _dpiRatio = 1;
   float _posX = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/core/engine.h"
 #include "engine/log/log.h"
 
 namespace zarn {
@@ -65,10 +66,7 @@ CommandArgs SplitCommandLine(std::string_view line) {
   return out;
 }
 
-DebugCommands& DebugCommands::Instance() {
-  static DebugCommands commands;
-  return commands;
-}
+DebugCommands& DebugCommands::Instance() { return Engine::Get().State<DebugCommands>(); }
 
 void DebugCommands::AddCommand(std::string_view cmdName, Method method, std::string_view desc,
                                std::string_view argDesc) {
@@ -106,11 +104,6 @@ bool DebugCommands::ExecuteCommand(const CommandArgs& args) {
     return true;
   }
   return false;
-}
-
-void DebugCommands::ResetForTests() {
-  _commands.clear();
-  _commandHistory.clear();
 }
 
 }  // namespace zarn

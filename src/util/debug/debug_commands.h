@@ -1,7 +1,8 @@
 // DebugCommands: the developer console's command registry. A command line is split into tokens; the
 // first names the command (matched in lower case) and the method receives all of them. A method
 // that cannot read its tokens throws CommandError; ExecuteCommand ends that command there with an
-// error line, so a mistyped number never takes the game down.
+// error line, so a mistyped number never takes the game down. Each engine has its own registry and
+// history, filled by its console.
 #pragma once
 
 #include <functional>
@@ -39,6 +40,7 @@ class DebugCommands {
     std::string argsDescription;
   };
 
+  /// The current engine's registry.
   static DebugCommands& Instance();
 
   /// Stored in lower case; a second command of the same name is ignored.
@@ -54,8 +56,6 @@ class DebugCommands {
   /// The last MaxHistory command words, oldest first.
   const std::vector<std::string>& CommandHistory() const { return _commandHistory; }
   static constexpr size_t MaxHistory = 100;
-
-  void ResetForTests();
 
  private:
   std::vector<Command> _commands;

@@ -1,5 +1,7 @@
 #include "util/debug/debug_logs.h"
 
+#include "engine/core/engine.h"
+
 namespace zarn {
 
 LogType LogTypeOf(LogLevel level) {
@@ -13,12 +15,11 @@ LogType LogTypeOf(LogLevel level) {
   }
 }
 
-DebugLogs& DebugLogs::Instance() {
-  static DebugLogs logs;
-  return logs;
-}
+DebugLogs& DebugLogs::Instance() { return Engine::Get().State<DebugLogs>(); }
 
 DebugLogs::DebugLogs() { SetEnabled(true); }
+
+DebugLogs::~DebugLogs() { SetEnabled(false); }
 
 void DebugLogs::SetEnabled(bool enabled) {
   if (enabled == Enabled()) return;
@@ -66,13 +67,6 @@ int DebugLogs::AddOnLogsCleared(ClearedListener listener) {
 void DebugLogs::RemoveListener(int id) {
   std::erase_if(_added, [id](const auto& p) { return p.first == id; });
   std::erase_if(_cleared, [id](const auto& p) { return p.first == id; });
-}
-
-void DebugLogs::ResetForTests() {
-  _logs.clear();
-  _added.clear();
-  _cleared.clear();
-  SetEnabled(true);
 }
 
 }  // namespace zarn

@@ -1,5 +1,6 @@
 // DebugLogs: every message the engine logs while it is enabled, kept in order for the developer
-// console and the mailed log report. One shared store, created (and enabled) on first use. It keeps
+// console and the mailed log report. One store per engine, created (and enabled) on first use and
+// capturing until the engine goes. It keeps
 // the newest MaxRecords: the game logs a few lines a level in every build, so an unbounded store
 // grew for as long as the game ran.
 #pragma once
@@ -31,7 +32,13 @@ class DebugLogs {
 
   static constexpr size_t MaxRecords = 5000;
 
+  /// The current engine's store.
   static DebugLogs& Instance();
+
+  DebugLogs();
+  ~DebugLogs();
+  DebugLogs(const DebugLogs&) = delete;
+  DebugLogs& operator=(const DebugLogs&) = delete;
 
   const std::vector<LogRecord>& Logs() const { return _logs; }
   /// Appends a record (a non-empty stack trace loses its closing line break) and tells the listeners;
@@ -47,11 +54,7 @@ class DebugLogs {
   int AddOnLogsCleared(ClearedListener listener);
   void RemoveListener(int id);
 
-  /// Drops every record and listener and re-enables capture (tests).
-  void ResetForTests();
-
  private:
-  DebugLogs();
   std::vector<LogRecord> _logs;
   std::vector<std::pair<int, AddedListener>> _added;
   std::vector<std::pair<int, ClearedListener>> _cleared;

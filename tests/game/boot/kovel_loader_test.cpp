@@ -49,7 +49,7 @@ struct BootTest : ::testing::Test {
   std::unique_ptr<Engine> engine;
 
   void SetUp() override {
-    test::ResetStudio();
+    test::ResetSdk();
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     Paths::SetDataFolder(dir.string());
@@ -60,7 +60,7 @@ struct BootTest : ::testing::Test {
   }
   void TearDown() override {
     engine.reset();
-    test::ResetStudio();
+    test::ResetSdk();
     std::filesystem::remove_all(dir);
   }
 

@@ -16,6 +16,7 @@
 #include "game/wallet/player_manager.h"
 #include "play/ball/protect_ball.h"
 #include "play/ball/skin_data.h"
+#include "play/fever/fever.h"
 #include "play/hole/black_hole.h"
 #include "play/hole/black_hole_touch_controller.h"
 #include "play/hole/ui_raycaster.h"
@@ -44,6 +45,23 @@ class DeathTrigger : public Component {
   void FixedUpdate() override {
     if (std::exchange(raise, false)) GameEvents::Raise({GameEventKind::Died, Vec3{}});
     seen.push_back({GameController::Instance()->GameState(), Time::FixedDeltaTime()});
+  }
+};
+
+/// In two fixed steps, as the ball's and the hole's triggers do: a death in the first, a swallowed
+/// object in the second; notes what the fever shows in each.
+class StepSwallower : public Component {
+  ZARN_COMPONENT(StepSwallower)
+ public:
+  BlackHole* hole = nullptr;
+  int stepsLeft = 0;
+  std::vector<std::pair<float, bool>> seen;  // the gauge's count, in fever
+  void FixedUpdate() override {
+    if (stepsLeft == 0) return;
+    if (stepsLeft == 2) GameEvents::Raise({GameEventKind::Died, Vec3{}});
+    if (stepsLeft == 1) hole->OnObjectDestroyed(Vec3::One());
+    --stepsLeft;
+    seen.emplace_back(hole->FeverRef->CurrentCount(), hole->FeverRef->IsInFever());
   }
 };
 
@@ -268,6 +286,25 @@ TEST_F(GameScene, ADeathRaisedInAPhysicsStepEndsTheRunAfterTheSteps) {
   EXPECT_FLOAT_EQ(Time::TimeScale(), 0.25f);
 }
 
+// The gauge fills, and a fever starts, after the steps; a death raised earlier in the same frame
+// still meets the fever, as when the gauge filled inside the step.
+TEST_F(GameScene, ASwallowInAPhysicsStepFillsTheGaugeAfterTheStepsAheadOfADeath) {
+  Boot(0);
+  Tap();
+  Fever& fever = *TheLevel().BlackHoleRef->FeverRef;
+  fever.SetEnterCount(1);  // one object fills it
+  auto* swallower = engine->CreateNode("swallower")->AddComponent<StepSwallower>();
+  swallower->hole = TheLevel().BlackHoleRef.Get();
+  Frames(1);
+  swallower->stepsLeft = 2;
+  engine->Tick(0.041);  // two fixed steps
+  EXPECT_EQ(swallower->seen, (std::vector<std::pair<float, bool>>{{0.0f, false}, {0.0f, false}}))
+      << "nothing moves inside the steps";
+  EXPECT_TRUE(fever.IsInFever());
+  EXPECT_EQ(fever.SwallowedCount(), 1);
+  EXPECT_EQ(Game().GameState(), State::Playing) << "the fever protects the ball";
+}
+
 TEST_F(GameScene, AdaptiveSpeedFollowsWinsAndLosses) {
   struct Case {
     int level;
@@ -374,7 +411,6 @@ TEST_F(GameScene, TouchesOnUiPreventNeitherStartNorSteer) {
   Frames(1);
   EXPECT_NEAR(hole.Position().x, x0 - 0.1f * TheLevel().BlackHoleRef->GetTouch()->Sensitivity, 1e-4f)
       << "Sensitivity: units per screen height";
-  sdk::TestAdNetwork::Reset();
 }
 
 // The hole follows the finger about 1:1 on screen where it sits, sideways and along the track, so

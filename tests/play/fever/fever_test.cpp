@@ -53,8 +53,9 @@ class FeverScene : public test::GameScene {
     ObjectPool::Instance()->Despawn(bit);
     return s;
   }
+  /// What the game applies at its events point for each object the hole swallowed while playing.
   void Swallow(Vec3 size, int count) {
-    for (int i = 0; i < count; ++i) Hole().OnObjectDestroyed(size);
+    for (int i = 0; i < count; ++i) TheFever().OnObjectDestroyed(size);
   }
   SpriteRenderer& Circle() { return *TheFever().FeverCircle; }
   FeverGauge& Gauge() { return *engine->FindObjectOfType<FeverGauge>(); }

@@ -43,7 +43,7 @@ TEST_F(TestAdNetworkTest, AnswersComeInALaterFrameAfterTheLatency) {
   TestAdNetwork::SetSdkKey("key");
   TestAdNetwork::InitializeSdk();
   EXPECT_TRUE(heard.empty());
-  engine.Tick(0);  // a later frame, but the latency has not passed
+  engine->Tick(0);  // a later frame, but the latency has not passed
   EXPECT_TRUE(heard.empty());
   Run(0.15);
   EXPECT_EQ(heard, (std::vector<std::string>{"init"}));

@@ -24,7 +24,7 @@ TEST_F(MainThreadTest, TasksRunInALaterFrameAndTasksTheyPostWaitForTheNext) {
 }
 
 TEST_F(MainThreadTest, DelaysUseUnscaledTime) {
-  engine.TimeData().timeScale = 0;
+  engine->TimeData().timeScale = 0;
   bool ran = false;
   sdk::MainThread::Post([&] { ran = true; }, 1.0);
   Run(0.9, 0.1);
@@ -34,22 +34,22 @@ TEST_F(MainThreadTest, DelaysUseUnscaledTime) {
 }
 
 TEST_F(MainThreadTest, WorkerPostsRunOnTheMainThread) {
-  sdk::MainThread::Post([] {});  // attach to this engine
+  sdk::MainThread::Queue* queue = sdk::MainThread::Current();
   std::thread::id ranOn;
-  std::thread worker([&] { sdk::MainThread::PostFromWorker([&] { ranOn = std::this_thread::get_id(); }); });
+  std::thread worker(
+      [&] { sdk::MainThread::PostFromWorker(queue, [&] { ranOn = std::this_thread::get_id(); }); });
   worker.join();
   Frames(2);
   EXPECT_EQ(ranOn, std::this_thread::get_id());
 }
 
-TEST(MainThreadEngineTest, ANewEngineDropsTheAnswersOfTheOldOne) {
+TEST(MainThreadEngineTest, AnswersGoWithTheirEngine) {
   bool ran = false;
   {
     Engine first;
     sdk::MainThread::Post([&] { ran = true; }, 5);
   }
   Engine second;
-  sdk::MainThread::Post([] {});
   for (int i = 0; i < 10; ++i) second.Tick(1);
   EXPECT_FALSE(ran);
   EXPECT_EQ(sdk::MainThread::PendingCount(), 0u);

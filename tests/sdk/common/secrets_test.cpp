@@ -6,6 +6,7 @@
 
 #include "sdk/build_settings.h"
 #include "sdk/common/advertising_id.h"
+#include "sdk/firebase/crash_log.h"
 #include "support/sdk_test_env.h"
 
 namespace zarn {

@@ -31,7 +31,7 @@ struct RemoteConfigTest : test::SdkTest {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     // Short frames: the wait for the worker must not itself use up a cache expiration of game time.
     while (!activated && std::chrono::steady_clock::now() < deadline) {
-      engine.Tick(0.0001);
+      engine->Tick(0.0001);
       if (!activated) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return fetched.value_or(false);
@@ -127,7 +127,7 @@ TEST_F(RemoteConfigTest, AFetchInFlightHoldsNeitherASecondFetchNorTheShutdown) {
   EXPECT_LT(SecondsSince(start), 0.5);
   while (waiting < 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   start = std::chrono::steady_clock::now();
-  RemoteConfig::Reset();  // as at shutdown
+  engine.reset();  // the engine goes, and its fetch with it
   EXPECT_LT(SecondsSince(start), 0.5);
   sdk::SetHttpClient(nullptr);
 }

@@ -87,7 +87,7 @@ TEST_F(UiScene, WithdrawEntryShowsWhereConsentAppliesAndHandsTheAnswerToTheConse
                  Case{sdk::ConsentDialogState::Unknown, false, "not determined"},
                  Case{sdk::ConsentDialogState::Applies, true, "applies"}}) {
     SCOPED_TRACE(c.name);
-    sdk::TestAdNetwork::Script().consentDialogState = c.state;
+    consentDialogState = c.state;
     Boot(0);
     EXPECT_EQ(Menu().WithdrawDataButton->GetNode().ActiveSelf(), c.entry);
   }

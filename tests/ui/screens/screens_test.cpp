@@ -206,8 +206,6 @@ TEST_F(UiScene, RewardedContinuePaysOnlyAfterTheVideoAndFailuresLeaveTheScreenUs
                  Case{Outcome::ClosedEarly, "closed early"}, Case{Outcome::NoFill, "no fill"},
                  Case{Outcome::GoneBeforeTap, "the video went before the tap"}}) {
     SCOPED_TRACE(c.name);
-    sdk::TestAdNetwork::Reset();
-    Analytics::ResetForTests();
     Boot(0);
     if (c.outcome == Outcome::NoFill) sdk::TestAdNetwork::Script().fillRate = 0;
     if (c.outcome == Outcome::ClosedEarly) sdk::TestAdNetwork::Script().interactive = true;
@@ -302,8 +300,6 @@ TEST_F(UiScene, BonusLevelEndClaimsOnceOrTriplesOnceForAVideo) {
   for (Case c : {Case{Choice::Claim, 1, "claim"}, Case{Choice::Triple, 3, "triple"},
                  Case{Choice::TripleNotReady, 1, "no video, then claim"}}) {
     SCOPED_TRACE(c.name);
-    sdk::TestAdNetwork::Reset();
-    Analytics::ResetForTests();
     PlayerManager::SetSavedGemAmount(7);
     BootBonus();
     PlayerManager::SetSavedGemAmount(7);
@@ -349,7 +345,6 @@ TEST_F(UiScene, BonusLevelEndClaimsOnceOrTriplesOnceForAVideo) {
 TEST_F(UiScene, LeavingAResultScreenShowsADueInterstitialOrGoesOnWithoutIt) {
   for (bool displayFails : {false, true}) {
     SCOPED_TRACE(displayFails ? "display fails" : "shown");
-    sdk::TestAdNetwork::Reset();
     Boot(1);
     StartAds();
     VideoAdRules& rules = *Ads().Rules();

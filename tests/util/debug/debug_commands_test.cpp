@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/engine.h"
 #include "engine/log/log.h"
 #include "util/debug/debug_logs.h"
 
@@ -9,13 +10,10 @@ namespace zarn {
 namespace {
 
 struct DebugCommandsTest : ::testing::Test {
+  Engine engine;  // the registry is the engine's: a fresh one per test
   DebugCommands& c = DebugCommands::Instance();
-  DebugCommandsTest() {
-    Log::SetStderrEnabled(false);
-    c.ResetForTests();
-  }
+  DebugCommandsTest() { Log::SetStderrEnabled(false); }
   ~DebugCommandsTest() override {
-    c.ResetForTests();
     Log::IsDebug = false;
     Log::SetStderrEnabled(true);
   }
@@ -125,8 +123,8 @@ TEST(LogD, TheTimestampRepeatsTheMinutesAndCutsTheFraction) {
 
 TEST(DebugLogsStore, DropsTheStackTracesClosingBreakAndTellsListeners) {
   Log::SetStderrEnabled(false);
+  Engine engine;
   DebugLogs& logs = DebugLogs::Instance();
-  logs.ResetForTests();
   int added = 0, cleared = 0;
   const int a = logs.AddOnLogAdded([&](const LogRecord&) { ++added; });
   const int b = logs.AddOnLogsCleared([&] { ++cleared; });

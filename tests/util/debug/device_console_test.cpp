@@ -48,15 +48,14 @@ struct FakeHost : IDebugHost {
 };
 
 struct ConsoleTest : test::SdkTest {
-  InputSystem input{engine};
+  InputSystem input{*engine};
   FakeHost host;
   std::vector<std::vector<std::string>> mails;
   DeviceConsole* console = nullptr;
 
   ConsoleTest() {
     Screen::SetSize(540, 960);
-    DebugLogs::Instance().ResetForTests();
-    DebugCommands::Instance().ResetForTests();
+    DebugLogs::Instance();  // capturing from the start, as the game's DebugTools::Init does
     IDebugHost::Current = &host;
     sdk::JavaBridge::RegisterStaticMethod("com.mycompany.mail.Plugin", "sendMail",
                                           [this](const std::vector<sdk::JavaArg>& args) {
@@ -71,14 +70,12 @@ struct ConsoleTest : test::SdkTest {
     IDebugHost::Current = nullptr;
     sdk::DeviceIdentity::SetDeveloperBuildForTests(std::nullopt);
     sdk::AdvertisingId::Reset();
-    sdk::MediationDebugger::Hide();
-    DebugCommands::Instance().ResetForTests();
     Log::IsDebug = false;
   }
   void Open() {
     Node* n = DebugTools::AddDeviceConsole();
     ASSERT_NE(n, nullptr);
-    engine.Tick(1.0 / 60);
+    engine->Tick(1.0 / 60);
     console = n->GetComponent<DeviceConsole>();
     ASSERT_NE(console, nullptr);
   }
@@ -169,7 +166,7 @@ TEST_F(ConsoleTest, EveryCommandOfTheTable) {
                    std::string::npos);
          EXPECT_NE(mails[0][2].find("$ sendlogs"), std::string::npos);
        }},
-      {"quit", "", [&] { EXPECT_TRUE(engine.QuitRequested()); }},
+      {"quit", "", [&] { EXPECT_TRUE(engine->QuitRequested()); }},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.line);
@@ -224,7 +221,7 @@ TEST_F(ConsoleTest, TheStoreKeepsTheNewestRecordsUpToItsBound) {
 
 TEST_F(ConsoleTest, BackQuoteAndAThirdFingerToggle) {
   Open();
-  auto frame = [&] { engine.Tick(1.0 / 60); };
+  auto frame = [&] { engine->Tick(1.0 / 60); };
   input.Key(KeyCode::BackQuote, true);
   input.Text("`");
   frame();
@@ -265,9 +262,9 @@ TEST_F(ConsoleTest, ArrowKeysWalkTheHistory) {
   InputField* field = console->commandInputField.Get();
   auto press = [&](KeyCode k) {
     input.Key(k, true);
-    engine.Tick(1.0 / 60);
+    engine->Tick(1.0 / 60);
     input.Key(k, false);
-    engine.Tick(1.0 / 60);
+    engine->Tick(1.0 / 60);
   };
   press(KeyCode::UpArrow);
   EXPECT_EQ(field->GetText(), "help");
@@ -304,23 +301,26 @@ TEST_F(ConsoleTest, OnlyDeveloperBuildsAndListedDevicesGetTheConsole) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.adId.value_or("developer"));
-    DebugCommands::Instance().ResetForTests();
     sdk::DeviceIdentity::SetDeveloperBuildForTests(r.developer);
     sdk::AdvertisingId::SetIdForTests(r.adId);
     sdk::AdvertisingId::SetFailureForTests(r.error);
     sdk::AdvertisingId::SetLatencyForTests(0);
     LogCapture log;
+    Engine device;  // each row a game start of its own, with its own command registry
+    auto frames = [&](int n) {
+      for (int i = 0; i < n; ++i) device.Tick(1.0 / 60);
+    };
     DebugTools::Init();
-    Frames(3);
-    DeviceConsole* c = engine.FindObjectOfType<DeviceConsole>();
+    frames(3);
+    DeviceConsole* c = device.FindObjectOfType<DeviceConsole>();
     EXPECT_EQ(c != nullptr, r.console);
     EXPECT_EQ(DebugCommands::Instance().HasCommand("help"), r.console);
     if (!r.logged.empty()) {
       EXPECT_TRUE(log.Contains(r.logged)) << log.Text();
     }
     if (c) {
-      engine.Destroy(&c->GetNode());
-      Frames(1);
+      device.Destroy(&c->GetNode());
+      frames(1);
       // The console's own commands go with it; the others stay.
       EXPECT_FALSE(DebugCommands::Instance().HasCommand("plogs"));
       EXPECT_FALSE(DebugCommands::Instance().HasCommand("setaf"));
@@ -337,7 +337,8 @@ TEST(LogReport, SubjectInTheDevicesShortTimeAndLongDate) {
 
 TEST(LogReport, BodyListsEveryMessageAndExceptionTraces) {
   Log::SetStderrEnabled(false);
-  DebugLogs::Instance().ResetForTests();
+  Engine engine;
+  DebugLogs::Instance();  // a fresh engine's store, capturing from here
   Log::Info("first");
   DebugLogs::Instance().Add(LogType::Exception, "boom", "at Thing()\n");
   EXPECT_EQ(
