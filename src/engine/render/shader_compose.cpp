@@ -9,8 +9,15 @@ const char* FindShaderBody(std::string_view name) {
 }
 
 const char* LitDefines(int variant) {
-  static constexpr const char* kDefines[kLitVariants] = {"", "#define TEXTURED\n", "#define SHADOW_MAP\n",
-                                                         "#define TEXTURED\n#define SHADOW_MAP\n"};
+  static constexpr const char* kDefines[kLitVariants] = {
+      "",
+      "#define TEXTURED\n",
+      "#define SHADOW_MAP\n",
+      "#define TEXTURED\n#define SHADOW_MAP\n",
+      "#define VERTEX_FOG\n",
+      "#define VERTEX_FOG\n#define TEXTURED\n",
+      "#define VERTEX_FOG\n#define SHADOW_MAP\n",
+      "#define VERTEX_FOG\n#define TEXTURED\n#define SHADOW_MAP\n"};
   return kDefines[variant & (kLitVariants - 1)];
 }
 

@@ -17,8 +17,8 @@ struct ShaderSource {
 
 std::span<const ShaderSource> ShaderSources();
 /// The lit program's variants: bit 0 of `variant` samples the material's texture, bit 1 the shadow
-/// map; the defines lit.vert and lit.frag compile with.
-inline constexpr int kLitVariants = 4;
+/// map, bit 2 takes the fog per vertex; the defines lit.vert and lit.frag compile with.
+inline constexpr int kLitVariants = 8;
 const char* LitDefines(int variant);
 /// The body by file name; nullptr when unknown.
 const char* FindShaderBody(std::string_view name);

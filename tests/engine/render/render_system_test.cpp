@@ -145,6 +145,28 @@ TEST_F(RenderSystemTest, ParticleSystemsDrawOneBatchEachBackToFrontHoweverTheirP
   }
 }
 
+TEST_F(RenderSystemTest, FogIsTakenPerVertexOnlyForBatchesOfInstancesSmallBesideItsRange) {
+  // A long wall's distance to the eye bends across it; a bit's does not.
+  auto bits = std::make_shared<Material>("Bits"), walls = std::make_shared<Material>("Walls");
+  Cube({0, 0, 2}, bits);
+  Cube({1, 0, 3}, bits)->GetNode().SetLocalScale({0.3f, 0.3f, 0.3f});
+  Cube({-1, 0, 2}, walls);
+  Cube({1, 0, 2}, walls)->GetNode().SetLocalScale({0.1f, 0.2f, 40});
+  struct Case {
+    float fogStart, fogEnd;
+    bool bitsPerVertex, wallsPerVertex;
+  };
+  for (Case c : {Case{3, 16, false, false}, Case{3, 30, true, false}, Case{0, 0, true, true}}) {
+    SCOPED_TRACE("fog " + std::to_string(c.fogStart) + " to " + std::to_string(c.fogEnd));
+    camera->SetFog(c.fogStart, c.fogEnd);
+    engine.Tick(1.0 / 60);
+    ASSERT_EQ(device.draws.size(), 2u);
+    for (const RecordingDevice::Recorded& d : device.draws)
+      EXPECT_EQ(d.batch.vertexFog, d.batch.material == bits.get() ? c.bitsPerVertex : c.wallsPerVertex)
+          << d.batch.material->Name();
+  }
+}
+
 TEST_F(RenderSystemTest, OpaqueBatchesAndTheirInstancesComeFrontToBackDecalsInSubmissionOrder) {
   auto near = std::make_shared<Material>("Near"), far = std::make_shared<Material>("Far");
   auto decal = std::make_shared<Material>("Decal");

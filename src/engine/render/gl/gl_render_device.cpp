@@ -122,21 +122,22 @@ bool GlRenderDevice::Init() {
 
 bool GlRenderDevice::CompileSceneShaders() {
   if (_sceneShaders != SceneShaders::Pending) return _sceneShaders == SceneShaders::Ready;
-  const bool ok = Compile(_lit[0], "lit.vert", "lit.frag", LitDefines(0)) &&
-                  Compile(_lit[1], "lit.vert", "lit.frag", LitDefines(1)) &&
-                  Compile(_unlit, "unlit.vert", "unlit.frag") &&
+  const bool ok = CompileLit(false) && Compile(_unlit, "unlit.vert", "unlit.frag") &&
                   Compile(_depth, "depth.vert", "depth.frag") && Compile(_sky, "sky.vert", "sky.frag");
   if (ok) _skyInverse = _gl.GetUniformLocation(_sky.id, "u_inverseViewProjection");
   _sceneShaders = ok ? SceneShaders::Ready : SceneShaders::Failed;
   return ok;
 }
 
+bool GlRenderDevice::CompileLit(bool shadowMap) {
+  for (int v = 0; v < kLitVariants; ++v)
+    if (((v & 2) != 0) == shadowMap && !Compile(_lit[v], "lit.vert", "lit.frag", LitDefines(v))) return false;
+  return true;
+}
+
 bool GlRenderDevice::CompileShadowVariants() {
   if (_shadowShaders == SceneShaders::Pending)
-    _shadowShaders = Compile(_lit[2], "lit.vert", "lit.frag", LitDefines(2)) &&
-                             Compile(_lit[3], "lit.vert", "lit.frag", LitDefines(3))
-                         ? SceneShaders::Ready
-                         : SceneShaders::Failed;
+    _shadowShaders = CompileLit(true) ? SceneShaders::Ready : SceneShaders::Failed;
   return _shadowShaders == SceneShaders::Ready;
 }
 
@@ -432,7 +433,7 @@ void GlRenderDevice::Draw(const DrawBatch& b) {
   // A lit surface without a texture skips the texture fetch; the shadow-map variants exist once a
   // map was drawn (a view only has one then).
   const bool lit = m.Shader() == ShaderKind::Lit, textured = !lit || m.MainTexture();
-  Program& p = lit ? _lit[(textured ? 1 : 0) | (_view.shadowMap ? 2 : 0)] : _unlit;
+  Program& p = lit ? _lit[(textured ? 1 : 0) | (_view.shadowMap ? 2 : 0) | (b.vertexFog ? 4 : 0)] : _unlit;
   _gl.UseProgram(p.id);
   if (p.viewStamp != _viewStamp) {
     p.viewStamp = _viewStamp;

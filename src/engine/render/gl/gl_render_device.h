@@ -65,6 +65,8 @@ class GlRenderDevice final : public RenderDevice {
   };
   bool Compile(Program& p, const char* vertName, const char* fragName, const char* defines = "");
   GLuint CompileStage(GLenum stage, const char* name, const char* defines);
+  /// The lit variants with or without the shadow map's lookups.
+  bool CompileLit(bool shadowMap);
   /// The lit variants that sample the shadow map, made when a map is first drawn; false (logged
   /// once) when they do not compile, and views are then drawn without the map.
   bool CompileShadowVariants();

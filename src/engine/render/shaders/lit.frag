@@ -3,7 +3,13 @@
 // blocked, then distance fog toward the sky colour.
 in vec4 v_color;
 in vec2 v_facing;
+#ifdef VERTEX_FOG
+in float v_fog;
+#else
 in vec3 v_world;
+uniform vec3 u_cameraPosition;
+uniform vec2 u_fogRange;  // start, 1 / (end - start)
+#endif
 #ifdef TEXTURED
 in vec2 v_uv;
 uniform sampler2D u_texture;
@@ -11,9 +17,7 @@ uniform sampler2D u_texture;
 
 uniform vec3 u_lightColor[2];
 uniform vec3 u_ambient;
-uniform vec3 u_cameraPosition;
 uniform vec3 u_fogColor;
-uniform vec2 u_fogRange;  // start, 1 / (end - start)
 
 #ifdef SHADOW_MAP
 in vec3 v_shadow;
@@ -48,6 +52,11 @@ void main() {
   direct.x *= MainLightVisible();
 #endif
   vec3 lit = base.rgb * (u_ambient + u_lightColor[0] * direct.x + u_lightColor[1] * direct.y);
+#ifdef VERTEX_FOG
+  float fog2 = v_fog;
+#else
   float fog = clamp((distance(v_world, u_cameraPosition) - u_fogRange.x) * u_fogRange.y, 0.0, 1.0);
-  o_color = vec4(mix(lit, u_fogColor, fog * fog), base.a);
+  float fog2 = fog * fog;
+#endif
+  o_color = vec4(mix(lit, u_fogColor, fog2), base.a);
 }

@@ -1,6 +1,7 @@
 // Lit surfaces: per-instance model matrix and colour. The Lambert terms are taken here, per vertex:
 // exact on flat faces (nearly everything drawn), and under a software rasterizer the fragment stage
-// is what a frame pays for. TEXTURED and SHADOW_MAP are defined for the variants that need them.
+// is what a frame pays for. TEXTURED and SHADOW_MAP are defined for the variants that need them;
+// VERTEX_FOG for batches of small instances, across which the distance to the eye is near linear.
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
@@ -24,7 +25,13 @@ out vec3 v_shadow;
 
 out vec4 v_color;   // material times instance colour
 out vec2 v_facing;  // the normal's cosine toward each light
+#ifdef VERTEX_FOG
+uniform vec3 u_cameraPosition;
+uniform vec2 u_fogRange;  // start, 1 / (end - start)
+out float v_fog;
+#else
 out vec3 v_world;
+#endif
 
 void main() {
   mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
@@ -36,7 +43,12 @@ void main() {
   v_facing = vec2(dot(n, -u_lightDirection[0]), dot(n, -u_lightDirection[1]));
   v_color = a_color * u_color;
   vec4 world = model * vec4(a_position, 1.0);
+#ifdef VERTEX_FOG
+  float fog = clamp((distance(world.xyz, u_cameraPosition) - u_fogRange.x) * u_fogRange.y, 0.0, 1.0);
+  v_fog = fog * fog;
+#else
   v_world = world.xyz;
+#endif
 #ifdef TEXTURED
   v_uv = a_uv * u_uvScaleOffset.xy + u_uvScaleOffset.zw;
 #endif
