@@ -1,5 +1,6 @@
 #include "engine/render/particle_system.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "engine/core/component_registry.h"
@@ -111,7 +112,10 @@ void ParticleSystem::StartCycle() {
 void ParticleSystem::Play(bool withChildren) {
   ForSelfAndChildren(withChildren, [](ParticleSystem& p) {
     if (p._playing && p._emitting) return;
-    if (p._particles.capacity() < static_cast<size_t>(p.maxParticles)) p._particles.reserve(p.maxParticles);
+    if (p._particles.capacity() < static_cast<size_t>(p.maxParticles)) {
+      p._particles.reserve(p.maxParticles);
+      p._drawOrder.reserve(p.maxParticles);
+    }
     p._playing = p._emitting = true;
     p._delayLeft = p.startDelay;
     p.StartCycle();
@@ -245,7 +249,21 @@ void ParticleSystem::Collect(RenderCollector& out, const CameraView& view) {
   bool local = simulationSpace == SimulationSpace::Local;
   const Mat4& world = node.LocalToWorld();
   float scale = local ? node.LossyScale().x : 1;
-  for (const Particle& p : _particles) {
+  // The system sorts among other transparent draws as one, from its particles' centre, and orders
+  // its own particles back to front: one instanced draw however its particles interleave with
+  // another system's (confetti of three materials drew as a hundred batches).
+  Vec3 centre{0, 0, 0};
+  _drawOrder.clear();
+  for (uint32_t i = 0; i < _particles.size(); ++i) {
+    const Vec3 pos = local ? world.MultiplyPoint(_particles[i].position) : _particles[i].position;
+    centre = centre + pos;
+    _drawOrder.emplace_back(Dot(pos - view.position, view.forward), i);
+  }
+  centre = centre * (1.0f / static_cast<float>(_particles.size()));
+  std::sort(_drawOrder.begin(), _drawOrder.end(),
+            [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (const auto& [depth, index] : _drawOrder) {
+    const Particle& p = _particles[index];
     float t = p.age / p.lifetime;
     Color c = p.color;
     if (!colorOverLifetime.empty()) {
@@ -266,7 +284,7 @@ void ParticleSystem::Collect(RenderCollector& out, const CameraView& view) {
         rot = Quat::Euler({p.rotation, p.rotation * 0.7f, 0});
         break;
     }
-    out.Add(drawn, 0, m, Mat4::TRS(pos, rot, {size, size, size}), c);
+    out.Add(drawn, 0, m, Mat4::TRS(pos, rot, {size, size, size}), c, &centre);
   }
 }
 

@@ -136,7 +136,8 @@ class ParticleSystem : public Renderer {
   void ForSelfAndChildren(bool withChildren, F&& f);
 
   std::vector<Particle> _particles;
-  float _time = 0;  // into the current cycle, after the start delay
+  std::vector<std::pair<float, uint32_t>> _drawOrder;  // view depth and particle, farthest first
+  float _time = 0;                                     // into the current cycle, after the start delay
   float _delayLeft = 0;
   float _emitCarry = 0;  // fractional particles owed by the rate
   size_t _nextBurst = 0;

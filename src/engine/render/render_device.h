@@ -28,6 +28,8 @@ struct DrawBatch {
   const Material* material = nullptr;
   uint32_t firstInstance = 0;  // into the view's instance buffer
   uint32_t instanceCount = 0;
+  /// Every instance is small beside the view's fog range, so its fog may be taken per vertex.
+  bool vertexFog = false;
 };
 
 struct ViewData {

@@ -30,6 +30,27 @@ RenderSettings RenderSettings::FromEnvironment() {
   return s;
 }
 
+namespace {
+// Fog taken per vertex is exact enough where the distance to the eye is near linear across each
+// instance: lit batches whose every instance is small beside the fog's range (or with no fog).
+void MarkVertexFog(std::vector<DrawBatch>& batches, const std::vector<InstanceData>& instances,
+                   const ViewData& view) {
+  const float range = view.fogEnd - view.fogStart, limit = 0.05f * range;
+  for (DrawBatch& b : batches) {
+    if (b.material->Shader() != ShaderKind::Lit) continue;
+    float scale2 = 0;  // the largest squared axis scale among the instances
+    for (uint32_t i = b.firstInstance; range > 0 && i < b.firstInstance + b.instanceCount; ++i) {
+      const float* m = instances[i].model;  // column-major: column c at m[4c]
+      for (int c = 0; c < 3; ++c)
+        scale2 =
+            std::max(scale2, m[4 * c] * m[4 * c] + m[4 * c + 1] * m[4 * c + 1] + m[4 * c + 2] * m[4 * c + 2]);
+    }
+    const float radius = b.mesh->BoundsRadius();
+    b.vertexFog = range <= 0 || radius * radius * scale2 <= limit * limit;
+  }
+}
+}  // namespace
+
 RenderSystem::RenderSystem(Engine& engine, RenderDevice* device) : _engine(engine), _device(device) {
   CurrentRender& current = engine.State<CurrentRender>();
   _previous = current.system;
@@ -195,6 +216,7 @@ Mat4 RenderSystem::ShadowViewProjection(const Camera& camera, Vec3 d) const {
 
 void RenderSystem::Submit(ViewData& view) {
   _collector.Build(_sorted, _batches);
+  MarkVertexFog(_batches, _sorted, view);
   _device->SetInstances(_sorted.data(), _sorted.size());
   if (ShadowMapOn() && view.lightCount > 0 && _viewCamera) {
     // Casters: lit opaque geometry that stands on the ground (the ground itself, cut by the hole,

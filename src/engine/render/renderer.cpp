@@ -47,7 +47,7 @@ void RenderCollector::Reset(const CameraView& view) {
 }
 
 void RenderCollector::Add(const Mesh* mesh, uint32_t subMesh, const Material* material, const Mat4& model,
-                          Color tint) {
+                          Color tint, const Vec3* sortAt) {
   if (!mesh || !material || subMesh >= mesh->SubMeshes().size()) return;
   uint64_t queue = static_cast<uint64_t>(std::clamp(material->Queue(), 0, 0xFFFF)) << 48;
   uint64_t key;
@@ -56,7 +56,7 @@ void RenderCollector::Add(const Mesh* mesh, uint32_t subMesh, const Material* ma
     key = queue | _sequence++;  // overlay draws in submission order
   } else if (material->IsTransparent()) {
     // Back to front: the depth bits are inverted so that farther instances sort first.
-    Vec3 pos{model.m[3][0], model.m[3][1], model.m[3][2]};
+    const Vec3 pos = sortAt ? *sortAt : Vec3{model.m[3][0], model.m[3][1], model.m[3][2]};
     float depth = std::max(0.0f, Dot(pos - _view.position, _view.forward));
     uint64_t bits = std::bit_cast<uint32_t>(depth);
     key = queue | (static_cast<uint64_t>(~bits & 0xFFFFFFFFu) << 16) | (material->Id() & 0xFFFF);

@@ -38,9 +38,11 @@ struct CameraView {
 class RenderCollector {
  public:
   void Reset(const CameraView& view);
-  /// One instance of `mesh`'s sub-mesh drawn with `material`.
+  /// One instance of `mesh`'s sub-mesh drawn with `material`. A transparent instance sorts by its
+  /// own position unless `sortAt` gives another: instances that share one, with the same mesh and
+  /// material, stay in the order they were added and draw as one batch (a particle system's).
   void Add(const Mesh* mesh, uint32_t subMesh, const Material* material, const Mat4& model,
-           Color tint = Color::White());
+           Color tint = Color::White(), const Vec3* sortAt = nullptr);
   /// Sorts and merges; fills `sortedInstances` and `batches` (reused buffers, no allocation once warm).
   void Build(std::vector<InstanceData>& sortedInstances, std::vector<DrawBatch>& batches);
   size_t Count() const { return _items.size(); }

@@ -8,10 +8,24 @@ const char* FindShaderBody(std::string_view name) {
   return nullptr;
 }
 
-std::string ComposeShader(std::string_view body, ShaderDialect dialect) {
+const char* LitDefines(int variant) {
+  static constexpr const char* kDefines[kLitVariants] = {
+      "",
+      "#define TEXTURED\n",
+      "#define SHADOW_MAP\n",
+      "#define TEXTURED\n#define SHADOW_MAP\n",
+      "#define VERTEX_FOG\n",
+      "#define VERTEX_FOG\n#define TEXTURED\n",
+      "#define VERTEX_FOG\n#define SHADOW_MAP\n",
+      "#define VERTEX_FOG\n#define TEXTURED\n#define SHADOW_MAP\n"};
+  return kDefines[variant & (kLitVariants - 1)];
+}
+
+std::string ComposeShader(std::string_view body, ShaderDialect dialect, std::string_view defines) {
   std::string out = dialect == ShaderDialect::Es300
                         ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
                         : "#version 330 core\n";
+  out += defines;
   out += body;
   return out;
 }

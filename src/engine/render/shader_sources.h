@@ -16,9 +16,14 @@ struct ShaderSource {
 };
 
 std::span<const ShaderSource> ShaderSources();
+/// The lit program's variants: bit 0 of `variant` samples the material's texture, bit 1 the shadow
+/// map, bit 2 takes the fog per vertex; the defines lit.vert and lit.frag compile with.
+inline constexpr int kLitVariants = 8;
+const char* LitDefines(int variant);
 /// The body by file name; nullptr when unknown.
 const char* FindShaderBody(std::string_view name);
-/// The full text a context compiles: version line, precision on GLES, then the body.
-std::string ComposeShader(std::string_view body, ShaderDialect dialect);
+/// The full text a context compiles: version line, precision on GLES, `defines` ("#define X\n"
+/// lines), then the body.
+std::string ComposeShader(std::string_view body, ShaderDialect dialect, std::string_view defines = {});
 
 }  // namespace zarn

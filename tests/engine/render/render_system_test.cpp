@@ -10,6 +10,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_system.h"
 #include "engine/render/screen.h"
 #include "engine/render/sprite_renderer.h"
 
@@ -109,6 +110,61 @@ TEST_F(RenderSystemTest, TransparentDrawsComeBackToFrontAfterOpaque) {
   EXPECT_EQ(device.draws[0].batch.material, solid.get());
   for (auto& inst : device.draws[1].instances) zs.push_back(inst.model[14]);
   EXPECT_EQ(zs, (std::vector<float>{14, 8, 2}));
+}
+
+TEST_F(RenderSystemTest, ParticleSystemsDrawOneBatchEachBackToFrontHoweverTheirParticlesInterleave) {
+  // Three systems of three materials (confetti of papers, strips and stars) whose particles sit
+  // along the view in turn: one draw per system, the system whose particles lie farther first.
+  std::vector<std::shared_ptr<Material>> mats;
+  for (const char* name : {"Paper", "Strip", "Star"}) mats.push_back(Material::MakeSprite(name));
+  for (int s = 0; s < 3; ++s) {
+    auto* fx = engine.CreateNode("Fx")->AddComponent<ParticleSystem>();
+    fx->playOnAwake = false;
+    fx->emissionRate = 0;
+    fx->shape = EmitShape::Point;
+    fx->startSpeed = {0, 0};
+    fx->simulationSpace = SimulationSpace::World;
+    fx->SetSharedMaterial(mats[s]);
+    for (int i = 0; i < 20; ++i) {
+      fx->GetNode().SetPosition({0, 0, static_cast<float>(i * 3 + s) * 0.1f});
+      fx->Emit(1);
+    }
+  }
+  engine.Tick(1.0 / 60);
+  ASSERT_EQ(device.draws.size(), 3u);
+  EXPECT_EQ(render.Stats().instances, 60);
+  const Vec3 eye = camera->GetNode().Position(), forward = camera->GetNode().Forward();
+  for (size_t d = 0; d < 3; ++d) {
+    EXPECT_EQ(device.draws[d].batch.material, mats[2 - d].get()) << "the farthest system first";
+    float last = 1e9f;
+    for (const InstanceData& inst : device.draws[d].instances) {
+      const float depth = Dot(Vec3{inst.model[12], inst.model[13], inst.model[14]} - eye, forward);
+      EXPECT_LT(depth, last);
+      last = depth;
+    }
+  }
+}
+
+TEST_F(RenderSystemTest, FogIsTakenPerVertexOnlyForBatchesOfInstancesSmallBesideItsRange) {
+  // A long wall's distance to the eye bends across it; a bit's does not.
+  auto bits = std::make_shared<Material>("Bits"), walls = std::make_shared<Material>("Walls");
+  Cube({0, 0, 2}, bits);
+  Cube({1, 0, 3}, bits)->GetNode().SetLocalScale({0.3f, 0.3f, 0.3f});
+  Cube({-1, 0, 2}, walls);
+  Cube({1, 0, 2}, walls)->GetNode().SetLocalScale({0.1f, 0.2f, 40});
+  struct Case {
+    float fogStart, fogEnd;
+    bool bitsPerVertex, wallsPerVertex;
+  };
+  for (Case c : {Case{3, 16, false, false}, Case{3, 30, true, false}, Case{0, 0, true, true}}) {
+    SCOPED_TRACE("fog " + std::to_string(c.fogStart) + " to " + std::to_string(c.fogEnd));
+    camera->SetFog(c.fogStart, c.fogEnd);
+    engine.Tick(1.0 / 60);
+    ASSERT_EQ(device.draws.size(), 2u);
+    for (const RecordingDevice::Recorded& d : device.draws)
+      EXPECT_EQ(d.batch.vertexFog, d.batch.material == bits.get() ? c.bitsPerVertex : c.wallsPerVertex)
+          << d.batch.material->Name();
+  }
 }
 
 TEST_F(RenderSystemTest, OpaqueBatchesAndTheirInstancesComeFrontToBackDecalsInSubmissionOrder) {

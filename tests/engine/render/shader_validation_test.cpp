@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "engine/render/shader_sources.h"
 
@@ -18,21 +19,24 @@ TEST(ShaderValidationTest, EveryShaderCompilesAsGlslEs300AndGlsl330) {
 #else
   ASSERT_GE(ShaderSources().size(), 4u);
   for (const ShaderSource& s : ShaderSources()) {
-    for (ShaderDialect d : {ShaderDialect::Es300, ShaderDialect::Desktop330}) {
-      std::string tag = d == ShaderDialect::Es300 ? "es" : "core";
-      SCOPED_TRACE(std::string(s.name) + " " + tag);
-      // glslangValidator picks the stage from the extension, so the file keeps the shader's name.
-      std::string dir = ::testing::TempDir() + "/shaders_" + tag;
-      std::string mk = "mkdir -p '" + dir + "'";
-      ASSERT_EQ(std::system(mk.c_str()), 0);
-      std::string path = dir + "/" + s.name;
-      std::ofstream(path) << ComposeShader(s.body, d);
-      std::string cmd = std::string(ZARN_GLSLANG_VALIDATOR) + " '" + path + "' > '" + path + ".log' 2>&1";
-      int rc = std::system(cmd.c_str());
-      std::ifstream logFile(path + ".log");
-      std::string log((std::istreambuf_iterator<char>(logFile)), {});
-      EXPECT_EQ(rc, 0) << log;
-    }
+    // The lit shaders compile in every variant the renderer asks for; the others have none.
+    const int variants = std::string_view(s.name).starts_with("lit.") ? kLitVariants : 1;
+    for (int v = 0; v < variants; ++v)
+      for (ShaderDialect d : {ShaderDialect::Es300, ShaderDialect::Desktop330}) {
+        std::string tag = (d == ShaderDialect::Es300 ? "es" : "core") + std::to_string(v);
+        SCOPED_TRACE(std::string(s.name) + " " + tag);
+        // glslangValidator picks the stage from the extension, so the file keeps the shader's name.
+        std::string dir = ::testing::TempDir() + "/shaders_" + tag;
+        std::string mk = "mkdir -p '" + dir + "'";
+        ASSERT_EQ(std::system(mk.c_str()), 0);
+        std::string path = dir + "/" + s.name;
+        std::ofstream(path) << ComposeShader(s.body, d, LitDefines(v));
+        std::string cmd = std::string(ZARN_GLSLANG_VALIDATOR) + " '" + path + "' > '" + path + ".log' 2>&1";
+        int rc = std::system(cmd.c_str());
+        std::ifstream logFile(path + ".log");
+        std::string log((std::istreambuf_iterator<char>(logFile)), {});
+        EXPECT_EQ(rc, 0) << log;
+      }
   }
 #endif
 }

@@ -33,7 +33,8 @@ GlRenderDevice::~GlRenderDevice() {
   if (_screenVbo) _gl.DeleteBuffers(1, &_screenVbo);
   if (_screenIbo) _gl.DeleteBuffers(1, &_screenIbo);
   if (_screen.id) _gl.DeleteProgram(_screen.id);
-  if (_lit.id) _gl.DeleteProgram(_lit.id);
+  for (Program& p : _lit)
+    if (p.id) _gl.DeleteProgram(p.id);
   if (_unlit.id) _gl.DeleteProgram(_unlit.id);
   if (_depth.id) _gl.DeleteProgram(_depth.id);
   if (_sky.id) _gl.DeleteProgram(_sky.id);
@@ -42,13 +43,13 @@ GlRenderDevice::~GlRenderDevice() {
   if (_shadowTexture) _gl.DeleteTextures(1, &_shadowTexture);
 }
 
-GLuint GlRenderDevice::CompileStage(GLenum stage, const char* name) {
+GLuint GlRenderDevice::CompileStage(GLenum stage, const char* name, const char* defines) {
   const char* body = FindShaderBody(name);
   if (!body) {
     Log::Error("Render", std::string("no shader named ") + name);
     return 0;
   }
-  std::string text = ComposeShader(body, _dialect);
+  std::string text = ComposeShader(body, _dialect, defines);
   const char* src = text.c_str();
   GLuint s = _gl.CreateShader(stage);
   _gl.ShaderSource(s, 1, &src, nullptr);
@@ -65,8 +66,9 @@ GLuint GlRenderDevice::CompileStage(GLenum stage, const char* name) {
   return s;
 }
 
-bool GlRenderDevice::Compile(Program& p, const char* vertName, const char* fragName) {
-  GLuint vs = CompileStage(GL_VERTEX_SHADER, vertName), fs = CompileStage(GL_FRAGMENT_SHADER, fragName);
+bool GlRenderDevice::Compile(Program& p, const char* vertName, const char* fragName, const char* defines) {
+  GLuint vs = CompileStage(GL_VERTEX_SHADER, vertName, defines),
+         fs = CompileStage(GL_FRAGMENT_SHADER, fragName, defines);
   if (!vs || !fs) return false;
   p.id = _gl.CreateProgram();
   _gl.AttachShader(p.id, vs);
@@ -88,7 +90,6 @@ bool GlRenderDevice::Compile(Program& p, const char* vertName, const char* fragN
   p.texture = _gl.GetUniformLocation(p.id, "u_texture");
   p.lightDirection = _gl.GetUniformLocation(p.id, "u_lightDirection");
   p.lightColor = _gl.GetUniformLocation(p.id, "u_lightColor");
-  p.lightCount = _gl.GetUniformLocation(p.id, "u_lightCount");
   p.ambient = _gl.GetUniformLocation(p.id, "u_ambient");
   p.cameraPosition = _gl.GetUniformLocation(p.id, "u_cameraPosition");
   p.fogColor = _gl.GetUniformLocation(p.id, "u_fogColor");
@@ -121,11 +122,23 @@ bool GlRenderDevice::Init() {
 
 bool GlRenderDevice::CompileSceneShaders() {
   if (_sceneShaders != SceneShaders::Pending) return _sceneShaders == SceneShaders::Ready;
-  const bool ok = Compile(_lit, "lit.vert", "lit.frag") && Compile(_unlit, "unlit.vert", "unlit.frag") &&
+  const bool ok = CompileLit(false) && Compile(_unlit, "unlit.vert", "unlit.frag") &&
                   Compile(_depth, "depth.vert", "depth.frag") && Compile(_sky, "sky.vert", "sky.frag");
   if (ok) _skyInverse = _gl.GetUniformLocation(_sky.id, "u_inverseViewProjection");
   _sceneShaders = ok ? SceneShaders::Ready : SceneShaders::Failed;
   return ok;
+}
+
+bool GlRenderDevice::CompileLit(bool shadowMap) {
+  for (int v = 0; v < kLitVariants; ++v)
+    if (((v & 2) != 0) == shadowMap && !Compile(_lit[v], "lit.vert", "lit.frag", LitDefines(v))) return false;
+  return true;
+}
+
+bool GlRenderDevice::CompileShadowVariants() {
+  if (_shadowShaders == SceneShaders::Pending)
+    _shadowShaders = CompileLit(true) ? SceneShaders::Ready : SceneShaders::Failed;
+  return _shadowShaders == SceneShaders::Ready;
 }
 
 void GlRenderDevice::ResizeTarget(int w, int h) {
@@ -343,7 +356,7 @@ void GlRenderDevice::DrawInstances(const DrawBatch& b) {
 }
 
 bool GlRenderDevice::DrawShadowMap(const ShadowPass& pass, const DrawBatch* casters, size_t count) {
-  if (!CompileSceneShaders() || pass.size <= 0) return false;
+  if (!CompileSceneShaders() || !CompileShadowVariants() || pass.size <= 0) return false;
   if (pass.size != _shadowSize) {
     if (!_shadowFbo) {
       _gl.GenFramebuffers(1, &_shadowFbo);
@@ -417,13 +430,16 @@ void GlRenderDevice::DrawSky() {
 void GlRenderDevice::Draw(const DrawBatch& b) {
   if (!CompileSceneShaders()) return;
   const Material& m = *b.material;
-  Program& p = m.Shader() == ShaderKind::Lit ? _lit : _unlit;
+  // A lit surface without a texture skips the texture fetch; the shadow-map variants exist once a
+  // map was drawn (a view only has one then).
+  const bool lit = m.Shader() == ShaderKind::Lit, textured = !lit || m.MainTexture();
+  Program& p = lit ? _lit[(textured ? 1 : 0) | (_view.shadowMap ? 2 : 0) | (b.vertexFog ? 4 : 0)] : _unlit;
   _gl.UseProgram(p.id);
   if (p.viewStamp != _viewStamp) {
     p.viewStamp = _viewStamp;
     _gl.UniformMatrix4fv(p.viewProjection, 1, GL_FALSE, _view.viewProjection.Data());
     _gl.Uniform1i(p.texture, 0);
-    if (p.lightCount >= 0) {
+    if (p.lightColor >= 0) {
       float dirs[6] = {}, cols[6] = {};
       for (int i = 0; i < _view.lightCount; ++i) {
         Vec3 d = _view.lightDirection[i].Normalized();
@@ -433,7 +449,6 @@ void GlRenderDevice::Draw(const DrawBatch& b) {
       }
       _gl.Uniform3fv(p.lightDirection, 2, dirs);
       _gl.Uniform3fv(p.lightColor, 2, cols);
-      _gl.Uniform1i(p.lightCount, _view.lightCount);
       float amb[3] = {_view.ambient.r, _view.ambient.g, _view.ambient.b};
       _gl.Uniform3fv(p.ambient, 1, amb);
     }
@@ -462,8 +477,10 @@ void GlRenderDevice::Draw(const DrawBatch& b) {
   _gl.Uniform4f(p.color, c.r, c.g, c.b, c.a);
   Vec2 s = m.TextureScale(), o = m.TextureOffset();
   _gl.Uniform4f(p.uvScaleOffset, s.x, s.y, o.x, o.y);
-  _gl.ActiveTexture(GL_TEXTURE0);
-  _gl.BindTexture(GL_TEXTURE_2D, TextureFor(m.MainTexture() ? *m.MainTexture() : *Texture::White()));
+  if (textured) {
+    _gl.ActiveTexture(GL_TEXTURE0);
+    _gl.BindTexture(GL_TEXTURE_2D, TextureFor(m.MainTexture() ? *m.MainTexture() : *Texture::White()));
+  }
   ApplyState(m);
 
   DrawInstances(b);

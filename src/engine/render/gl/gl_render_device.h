@@ -50,7 +50,7 @@ class GlRenderDevice final : public RenderDevice {
   struct Program {
     GLuint id = 0;
     GLint viewProjection = -1, uvScaleOffset = -1, color = -1, texture = -1;
-    GLint lightDirection = -1, lightColor = -1, lightCount = -1, ambient = -1;
+    GLint lightDirection = -1, lightColor = -1, ambient = -1;
     GLint cameraPosition = -1, fogColor = -1, fogRange = -1;
     GLint shadowMap = -1, shadowMatrix = -1, shadowParams = -1;
     uint32_t viewStamp = 0;  // the view whose uniforms are loaded
@@ -63,8 +63,13 @@ class GlRenderDevice final : public RenderDevice {
     GLuint id = 0;
     uint32_t version = 0;
   };
-  bool Compile(Program& p, const char* vertName, const char* fragName);
-  GLuint CompileStage(GLenum stage, const char* name);
+  bool Compile(Program& p, const char* vertName, const char* fragName, const char* defines = "");
+  GLuint CompileStage(GLenum stage, const char* name, const char* defines);
+  /// The lit variants with or without the shadow map's lookups.
+  bool CompileLit(bool shadowMap);
+  /// The lit variants that sample the shadow map, made when a map is first drawn; false (logged
+  /// once) when they do not compile, and views are then drawn without the map.
+  bool CompileShadowVariants();
   GpuMesh& MeshFor(const Mesh& mesh);
   GLuint TextureFor(const Texture& texture);
   void ApplyState(const Material& m);
@@ -75,10 +80,11 @@ class GlRenderDevice final : public RenderDevice {
   const gl::Api& _gl;
   ShaderDialect _dialect;
   bool _present;
-  Program _lit, _unlit, _screen, _depth, _sky;
+  Program _lit[kLitVariants], _unlit, _screen, _depth, _sky;  // _lit by LitDefines' variant
   GLint _skyInverse = -1;
   GLuint _skyVao = 0;
   enum class SceneShaders { Pending, Ready, Failed } _sceneShaders = SceneShaders::Pending;
+  SceneShaders _shadowShaders = SceneShaders::Pending;
   GLint _screenSize = -1;
   GLuint _screenVao = 0, _screenVbo = 0, _screenIbo = 0;
   size_t _screenVboCapacity = 0, _screenIboCapacity = 0;
