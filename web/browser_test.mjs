@@ -190,7 +190,8 @@ try {
     const ended = voice && !(await page.evaluate((v) => Module._zarn_voice_playing(v), voice));
     check(voice && playing && ended, `a 0.4 s clip plays and ends (voice ${voice}, playing ${playing}, ended ${ended})`);
 
-    s = await holdAt(kHolds[2], 90);
+    // 870 frames from the last hold: SwiftShader draws 5 to 9 a second on two cores.
+    s = await holdAt(kHolds[2], 240);
     if (s) {
       check(s.state === 'Won', `one tap wins level 0 (state ${s.state}, level ${s.level})`);
       results.level0 = { frames: s.frames, tickMsMean: s.frameMsMean, tickMsWorst: s.frameMsWorst, intervalMsMean: s.frameIntervalMsMean };
@@ -429,8 +430,9 @@ try {
       await phone.touchscreen.touchMove(195 + 12 * i, 20);
       await sleep(30);
     }
-    await sleep(200);
-    p = await pstatus();
+    // A few frames to follow the finger: at DPR 3 SwiftShader may draw only two or three a second.
+    const moved = (await pstatus()).gameFrames;
+    for (const end = Date.now() + 5000; Date.now() < end && !(p.gameFrames >= moved + 5); await sleep(50)) p = await pstatus();
     await phone.touchscreen.touchEnd();
     check(p.state === 'Playing' && Math.abs(p.holeX - from) > 0.1, `a drag by the top edge starts and steers (hole ${(p.holeX - from).toFixed(2)})`);
     await phone.setViewport({ ...portrait, width: 844, height: 390 });
