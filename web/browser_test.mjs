@@ -291,6 +291,14 @@ try {
   const back = (await status()).overlay;
   check(toggled === !overlay && back === overlay, `F3 toggles the stats overlay (${overlay} -> ${toggled} -> ${back})`);
 
+  // Sections 5 to 7 pause a level in play. On a slow machine the drags above can outlast the level
+  // they started (the ball meets the blocks), so a fresh one starts, the bot steering to keep it.
+  await page.goto(`${base}index.html?autopilot=1`, { waitUntil: 'load' });
+  if (await waitFor('the game starts with the bot', (s) => s.started && s.frames > 0 && s.state === 'WaitingToStart', 30)) {
+    await tap(0.5, 0.7);
+    await waitFor('a tap starts the level the bot plays', (s) => s.state === 'Playing', 10);
+  }
+
   // 5. A hidden page (tab switched, phone app left) pauses its sound and writes its save back; shown
   // again, the level stands still with a "tap to continue" notice, and a tap on it goes on.
   const setHidden = (hidden) =>
@@ -430,9 +438,8 @@ try {
       await phone.touchscreen.touchMove(195 + 12 * i, 20);
       await sleep(30);
     }
-    // A few frames to follow the finger: at DPR 3 SwiftShader may draw only two or three a second.
-    const moved = (await pstatus()).gameFrames;
-    for (const end = Date.now() + 5000; Date.now() < end && !(p.gameFrames >= moved + 5); await sleep(50)) p = await pstatus();
+    await sleep(200);
+    p = await pstatus();
     await phone.touchscreen.touchEnd();
     check(p.state === 'Playing' && Math.abs(p.holeX - from) > 0.1, `a drag by the top edge starts and steers (hole ${(p.holeX - from).toFixed(2)})`);
     await phone.setViewport({ ...portrait, width: 844, height: 390 });
