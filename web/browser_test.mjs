@@ -190,7 +190,8 @@ try {
     const ended = voice && !(await page.evaluate((v) => Module._zarn_voice_playing(v), voice));
     check(voice && playing && ended, `a 0.4 s clip plays and ends (voice ${voice}, playing ${playing}, ended ${ended})`);
 
-    s = await holdAt(kHolds[2], 90);
+    // 870 frames from the last hold: SwiftShader draws 5 to 9 a second on two cores.
+    s = await holdAt(kHolds[2], 240);
     if (s) {
       check(s.state === 'Won', `one tap wins level 0 (state ${s.state}, level ${s.level})`);
       results.level0 = { frames: s.frames, tickMsMean: s.frameMsMean, tickMsWorst: s.frameMsWorst, intervalMsMean: s.frameIntervalMsMean };
@@ -289,6 +290,14 @@ try {
   await sleep(200);
   const back = (await status()).overlay;
   check(toggled === !overlay && back === overlay, `F3 toggles the stats overlay (${overlay} -> ${toggled} -> ${back})`);
+
+  // Sections 5 to 7 pause a level in play. On a slow machine the drags above can outlast the level
+  // they started (the ball meets the blocks), so a fresh one starts, the bot steering to keep it.
+  await page.goto(`${base}index.html?autopilot=1`, { waitUntil: 'load' });
+  if (await waitFor('the game starts with the bot', (s) => s.started && s.frames > 0 && s.state === 'WaitingToStart', 30)) {
+    await tap(0.5, 0.7);
+    await waitFor('a tap starts the level the bot plays', (s) => s.state === 'Playing', 10);
+  }
 
   // 5. A hidden page (tab switched, phone app left) pauses its sound and writes its save back; shown
   // again, the level stands still with a "tap to continue" notice, and a tap on it goes on.

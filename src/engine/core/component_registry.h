@@ -39,6 +39,6 @@ class ComponentRegistry {
 
 #define ZARN_REGISTER_COMPONENT_CONCAT2(a, b) a##b
 #define ZARN_REGISTER_COMPONENT_CONCAT(a, b) ZARN_REGISTER_COMPONENT_CONCAT2(a, b)
-#define ZARN_REGISTER_COMPONENT(Type)                                                         \
-  [[maybe_unused]] static const bool ZARN_REGISTER_COMPONENT_CONCAT(kRegistered_, __LINE__) = \
+#define ZARN_REGISTER_COMPONENT(Type)                                                            \
+  [[maybe_unused]] static const bool ZARN_REGISTER_COMPONENT_CONCAT(kRegistered_, __COUNTER__) = \
       ::zarn::ComponentRegistry::Register<Type>()
