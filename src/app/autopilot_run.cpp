@@ -315,7 +315,8 @@ std::map<int, LevelMeta> SeededLayouts(uint32_t seed, const std::vector<int>& le
     if (entry.Level < creator->PremadeNormalLevelCount()) continue;
     LevelMeta& level = out[entry.Level];
     level.Level = entry.Level;
-    for (const std::string& name : entry.Pieces) level.Pieces.emplace_back(name, creator->PieceNameToDiffIndex[name]);
+    for (const std::string& name : entry.Pieces)
+      level.Pieces.emplace_back(name, creator->PieceNameToDiffIndex[name]);
   }
   return out;
 }
@@ -341,7 +342,8 @@ int RunAutopilotLevels(const AutopilotRunOptions& o) {
       const std::vector<uint8_t> bytes = EncodeLevelFile(layout->second);
       if (!Files::WriteAtomic(LevelCreator::LevelFilePath(layout->first),
                               {reinterpret_cast<const char*>(bytes.data()), bytes.size()}))
-        std::fprintf(stderr, "zarnball: cannot write the file of level %d; the game draws it\n", layout->first);
+        std::fprintf(stderr, "zarnball: cannot write the file of level %d; the game draws it\n",
+                     layout->first);
     }
     runs.push_back(PlayLevel(o.levels[i], o, platform, i == 0, shotOk));
     PrintRun(runs.back());
