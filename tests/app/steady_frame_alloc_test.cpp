@@ -76,10 +76,11 @@ class SteadyFrames final : public FrameProbe {
     g_counting = _played >= _warmUp && InPlay();
   }
   void AfterFrame(bool playing) override {
-    if (g_counting && !InPlay()) g_allocations = _before;
-    else if (g_counting) {
+    if (g_counting && InPlay()) {
       ++counted;
       allocating += g_allocations != _before;
+    } else if (g_counting) {
+      g_allocations = _before;
     }
     g_counting = false;
     _played += playing;
@@ -104,13 +105,11 @@ TEST(SteadyFrame, PlayingALevelAllocatesNothing) {
   headless.render = false;
   headless.audio = false;
   platform.Open(headless);
-  const struct {
-    int level, fevers;
-  } cases[] = {{22, 0}, {9, 1}};
+  const struct { int level, fevers; } cases[] = {{22, 0}, {9, 1}};
   for (const auto [level, fevers] : cases) {
     SCOPED_TRACE("level " + std::to_string(level));
-    const fs::path data =
-        fs::temp_directory_path() / ("zarn_steady_" + std::to_string(::getpid()) + "_" + std::to_string(level));
+    const fs::path data = fs::temp_directory_path() /
+                          ("zarn_steady_" + std::to_string(::getpid()) + "_" + std::to_string(level));
     AutopilotRunOptions o;
     o.session.dataDir = data.string();
     o.session.seed = 1;

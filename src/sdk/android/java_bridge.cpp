@@ -55,7 +55,8 @@ class DesktopVibrations : public JavaObject {
     // Every swallow vibrates: at Info each would be a stderr line and a crash-log file append, and
     // its text a few allocations per frame of play.
     if (Log::Enabled(LogLevel::Debug))
-      Log::Debug("[Vibrations] vibrate amplitude " + std::to_string(amplitude) + (rumbled ? " (controller)" : ""));
+      Log::Debug("[Vibrations] vibrate amplitude " + std::to_string(amplitude) +
+                 (rumbled ? " (controller)" : ""));
     return {};
   }
 };
