@@ -91,7 +91,7 @@ class SteadyFrames final : public FrameProbe {
   uint64_t _before = 0;
 };
 
-// Level 22 is the heaviest premade level (no fever); level 9 reaches a fever and swallows the most.
+// Level 22 is the heaviest premade level; level 9 reaches a fever early and swallows many bits.
 // A frame may still allocate when a buffer first grows (a counter's text gains a digit) or on an
 // event (the fever starts); a frame in fifty at most, where an allocation per swallow, per
 // frame or per draw would be in most of them.
