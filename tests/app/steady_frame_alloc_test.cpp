@@ -91,7 +91,7 @@ class SteadyFrames final : public FrameProbe {
   uint64_t _before = 0;
 };
 
-// Level 22 is the heaviest premade level; level 9 reaches a fever early and swallows many bits.
+// Level 22, the heaviest premade level, played whole: the bot reaches a fever on the way.
 // A frame may still allocate when a buffer first grows (a counter's text gains a digit) or on an
 // event (the fever starts); a frame in fifty at most, where an allocation per swallow, per
 // frame or per draw would be in most of them.
@@ -105,35 +105,28 @@ TEST(SteadyFrame, PlayingALevelAllocatesNothing) {
   headless.render = false;
   headless.audio = false;
   platform.Open(headless);
-  const struct { int level, fevers; } cases[] = {{22, 0}, {9, 1}};
-  for (const auto [level, fevers] : cases) {
-    SCOPED_TRACE("level " + std::to_string(level));
-    const fs::path data = fs::temp_directory_path() /
-                          ("zarn_steady_" + std::to_string(::getpid()) + "_" + std::to_string(level));
-    AutopilotRunOptions o;
-    o.session.dataDir = data.string();
-    o.session.seed = 1;
-    o.setUpRender = [](RenderSystem& render) { render.SetScreenPass(UiScreenPass()); };
-    o.renderWithoutPixels = true;
-    SteadyFrames probe(120);
-    o.probe = &probe;
-    g_allocations = 0;
-    const LevelRun run = PlayAutopilotLevel(level, o, platform);
-    Prefs::ResetForTests();
-    fs::remove_all(data);
-    EXPECT_EQ(run.result, "won");
-    EXPECT_GE(run.fevers, fevers);
-    EXPECT_GT(probe.counted, 600);
-    const uint64_t n = g_allocations;
-    std::printf("level %d: %llu allocations in %d of %d steady frames\n", level,
-                static_cast<unsigned long long>(n), probe.allocating, probe.counted);
-    const bool steady = probe.allocating * 50 <= probe.counted;
-    EXPECT_TRUE(steady) << n << " allocations in " << probe.allocating << " frames";
-    if (steady) continue;
-    for (uint64_t i = 0; i < std::min<uint64_t>(n, kTraces); ++i) {
-      std::fprintf(stderr, "allocation %llu:\n", static_cast<unsigned long long>(i));
-      backtrace_symbols_fd(g_traces[i].frames, g_traces[i].depth, STDERR_FILENO);
-    }
+  const fs::path data = fs::temp_directory_path() / ("zarn_steady_" + std::to_string(::getpid()));
+  AutopilotRunOptions o;
+  o.session.dataDir = data.string();
+  o.session.seed = 1;
+  o.setUpRender = [](RenderSystem& render) { render.SetScreenPass(UiScreenPass()); };
+  o.renderWithoutPixels = true;
+  SteadyFrames probe(120);
+  o.probe = &probe;
+  const LevelRun run = PlayAutopilotLevel(22, o, platform);
+  Prefs::ResetForTests();
+  fs::remove_all(data);
+  EXPECT_EQ(run.result, "won");
+  EXPECT_GE(run.fevers, 1);
+  EXPECT_GT(probe.counted, 1000);
+  const uint64_t n = g_allocations;
+  std::printf("%llu allocations in %d of %d steady frames\n", static_cast<unsigned long long>(n),
+              probe.allocating, probe.counted);
+  const bool steady = probe.allocating * 50 <= probe.counted;
+  EXPECT_TRUE(steady) << n << " allocations in " << probe.allocating << " frames";
+  for (uint64_t i = 0; !steady && i < std::min<uint64_t>(n, kTraces); ++i) {
+    std::fprintf(stderr, "allocation %llu:\n", static_cast<unsigned long long>(i));
+    backtrace_symbols_fd(g_traces[i].frames, g_traces[i].depth, STDERR_FILENO);
   }
   Log::SetStderrEnabled(true);
 }
