@@ -1,9 +1,10 @@
 // Its own program: it replaces the global operator new to count the allocations of played frames.
-// On a failure it prints where the last few came from (addresses for addr2line -Cfe <this program>).
+// On a failure it prints where the latest few came from (addresses for addr2line -Cfe <this program>).
 #include <execinfo.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -27,14 +28,13 @@ struct Trace {
   int depth;
 };
 std::atomic<bool> g_counting{false};
-std::atomic<uint64_t> g_allocations{0};
-Trace g_traces[kTraces];
+std::atomic<int> g_frameAllocations{0};
+Trace g_frameTraces[kTraces];  // the counted frame's first few
 
 void Count() {
   if (!g_counting.load(std::memory_order_relaxed)) return;
-  const uint64_t n = g_allocations.fetch_add(1, std::memory_order_relaxed);
-  Trace& t = g_traces[n % kTraces];  // the latest few: a steady leak outnumbers a buffer's growth
-  t.depth = backtrace(t.frames, kDepth);
+  const int n = g_frameAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (n < kTraces) g_frameTraces[n].depth = backtrace(g_frameTraces[n].frames, kDepth);
 }
 
 }  // namespace
@@ -50,12 +50,13 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   return std::malloc(size ? size : 1);
 }
 void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept { return operator new(size, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+// Out of line: inlined, GCC sees free() of operator new's pointer and warns of a mismatch.
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace zarn {
 namespace {
@@ -71,16 +72,20 @@ class SteadyFrames final : public FrameProbe {
  public:
   explicit SteadyFrames(int warmUp) : _warmUp(warmUp) {}
   int counted = 0, allocating = 0;
+  uint64_t allocations = 0;
+  Trace latest[kTraces];  // from the latest allocating frames: a steady leak outnumbers a growth
+  int kept = 0;
   void BeforeFrame() override {
-    _before = g_allocations;
+    g_frameAllocations = 0;
     g_counting = _played >= _warmUp && InPlay();
   }
   void AfterFrame(bool playing) override {
     if (g_counting && InPlay()) {
+      const int n = g_frameAllocations;
       ++counted;
-      allocating += g_allocations != _before;
-    } else if (g_counting) {
-      g_allocations = _before;
+      allocating += n > 0;
+      allocations += n;
+      for (int i = 0; i < std::min(n, kTraces); ++i) latest[kept++ % kTraces] = g_frameTraces[i];
     }
     g_counting = false;
     _played += playing;
@@ -88,7 +93,6 @@ class SteadyFrames final : public FrameProbe {
 
  private:
   int _warmUp, _played = 0;
-  uint64_t _before = 0;
 };
 
 // Level 22, the heaviest premade level, played whole: the bot reaches a fever on the way.
@@ -119,14 +123,14 @@ TEST(SteadyFrame, PlayingALevelAllocatesNothing) {
   EXPECT_EQ(run.result, "won");
   EXPECT_GE(run.fevers, 1);
   EXPECT_GT(probe.counted, 1000);
-  const uint64_t n = g_allocations;
+  const uint64_t n = probe.allocations;
   std::printf("%llu allocations in %d of %d steady frames\n", static_cast<unsigned long long>(n),
               probe.allocating, probe.counted);
   const bool steady = probe.allocating * 50 <= probe.counted;
   EXPECT_TRUE(steady) << n << " allocations in " << probe.allocating << " frames";
-  for (uint64_t i = 0; !steady && i < std::min<uint64_t>(n, kTraces); ++i) {
-    std::fprintf(stderr, "allocation %llu:\n", static_cast<unsigned long long>(i));
-    backtrace_symbols_fd(g_traces[i].frames, g_traces[i].depth, STDERR_FILENO);
+  for (int i = 0; !steady && i < std::min(probe.kept, kTraces); ++i) {
+    std::fprintf(stderr, "allocation %d:\n", i);
+    backtrace_symbols_fd(probe.latest[i].frames, probe.latest[i].depth, STDERR_FILENO);
   }
   Log::SetStderrEnabled(true);
 }
