@@ -34,7 +34,7 @@ int KovelAndroidVibrations::Amplitude(int intensity) {
 void KovelAndroidVibrations::Vibrate(int intensity) {
   auto& o = VibrationsObject();
   if (!o) return;
-  static std::vector<sdk::JavaArg> args(1);  // reused: a vibration is a frame's work, often
+  static std::vector<sdk::JavaArg> args(1);  // reused: play vibrates on most swallows
   args[0] = Amplitude(intensity);
   std::string error = o->Call("vibrate", args);
   if (!error.empty()) Log::Error("KovelAndroidVibrations", error);
