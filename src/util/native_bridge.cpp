@@ -34,7 +34,9 @@ int KovelAndroidVibrations::Amplitude(int intensity) {
 void KovelAndroidVibrations::Vibrate(int intensity) {
   auto& o = VibrationsObject();
   if (!o) return;
-  std::string error = o->Call("vibrate", {Amplitude(intensity)});
+  static std::vector<sdk::JavaArg> args(1);  // reused: play vibrates on most swallows
+  args[0] = Amplitude(intensity);
+  std::string error = o->Call("vibrate", args);
   if (!error.empty()) Log::Error("KovelAndroidVibrations", error);
 }
 

@@ -122,6 +122,7 @@ void Log::D(std::string_view tag, std::string_view msg) {
 }
 
 void Log::SetMinimumLevel(LogLevel level) { State().minimum = level; }
+bool Log::Enabled(LogLevel level) { return level >= State().minimum; }
 void Log::SetStderrEnabled(bool enabled) { State().stderrEnabled = enabled; }
 
 LogCapture::LogCapture() {

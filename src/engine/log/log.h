@@ -33,6 +33,8 @@ class Log {
 
   /// Messages below this level are dropped before stderr and listeners (default Info; ZARN_LOG=debug).
   static void SetMinimumLevel(LogLevel level);
+  /// Whether a message of `level` would be kept: frequent traces skip building their text otherwise.
+  static bool Enabled(LogLevel level);
   /// Keeps messages off stderr (tests and benchmarks); listeners still hear them.
   static void SetStderrEnabled(bool enabled);
 

@@ -52,8 +52,11 @@ class DesktopVibrations : public JavaObject {
     if (log.size() == kVibrationLogSize) log.erase(log.begin());
     log.push_back(amplitude);
     bool rumbled = DesktopRumble::Rumble(static_cast<float>(amplitude) / 255.0f, 40);
-    Log::Info("Vibrations",
-              "vibrate amplitude " + std::to_string(amplitude) + (rumbled ? " (controller)" : ""));
+    // Every swallow vibrates: at Info each would be a stderr line and a crash-log file append, and
+    // its text a few allocations per frame of play.
+    if (Log::Enabled(LogLevel::Debug))
+      Log::Debug("[Vibrations] vibrate amplitude " + std::to_string(amplitude) +
+                 (rumbled ? " (controller)" : ""));
     return {};
   }
 };
