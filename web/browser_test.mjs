@@ -434,11 +434,17 @@ try {
     await phone.touchscreen.touchStart(195, 20);
     for (const end = Date.now() + 5000; Date.now() < end && p.state !== 'Playing'; await sleep(50)) p = await pstatus();
     const from = p.holeX;
+    // Each move waits for a game frame, so a page drawing two or three frames a second (SwiftShader
+    // at DPR 3 on two cores) sees the drag as the moves a finger makes, not one jump at the end.
+    const nextFrame = async () => {
+      const frame = (await pstatus()).gameFrames;
+      for (const end = Date.now() + 3000; Date.now() < end && (await pstatus()).gameFrames === frame;) await sleep(20);
+    };
     for (let i = 1; i <= 10; ++i) {
       await phone.touchscreen.touchMove(195 + 12 * i, 20);
-      await sleep(30);
+      await nextFrame();
     }
-    await sleep(200);
+    await nextFrame();
     p = await pstatus();
     await phone.touchscreen.touchEnd();
     check(p.state === 'Playing' && Math.abs(p.holeX - from) > 0.1, `a drag by the top edge starts and steers (hole ${(p.holeX - from).toFixed(2)})`);

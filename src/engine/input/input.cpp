@@ -54,6 +54,16 @@ void InputSystem::CancelAll() {
   for (auto& t : _touches) FingerCancel(t.touch.fingerId);
 }
 
+void InputSystem::Rescale(float sx, float sy) {
+  const auto scaled = [sx, sy](Vec2 p) { return Vec2(p.x * sx, p.y * sy); };
+  for (auto& t : _touches) {
+    t.touch.position = scaled(t.touch.position);
+    t.previous = scaled(t.previous);
+  }
+  for (Event& e : _pending) e.position = scaled(e.position);
+  _mouse = scaled(_mouse);
+}
+
 void InputSystem::OnFrameBegin() { Apply(Time::UnscaledDeltaTime()); }
 void InputSystem::OnApplicationFocus(bool hasFocus) {
   if (!hasFocus) CancelAll();

@@ -130,6 +130,9 @@ class InputSystem : public EngineSystem {
   void Text(std::string_view utf8);
   /// Ends every touch (focus lost): they read Cancelled next frame.
   void CancelAll();
+  /// The screen's pixels changed size under held fingers (a new drawing resolution): held and
+  /// pending positions follow, so a drag goes on without a jump.
+  void Rescale(float sx, float sy);
 
   void OnFrameBegin() override;
   void OnApplicationFocus(bool hasFocus) override;

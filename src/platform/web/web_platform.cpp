@@ -318,6 +318,9 @@ void WebPlatform::UpdateCanvasSize() {
     CancelTouches();
   }
   _turned = turned;
+  const int oldW = Screen::Width(), oldH = Screen::Height();
+  if (_input && oldW > 0 && oldH > 0 && (oldW != w || oldH != h))
+    _input->Rescale(w / static_cast<float>(oldW), h / static_cast<float>(oldH));
   Screen::SetSize(w, h);
   Screen::SetDpi(static_cast<float>(96 * ratio));
   // The safe area in CSS pixels from the canvas's top-left corner (web/runtime.js), into pixels from

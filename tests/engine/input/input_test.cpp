@@ -50,6 +50,25 @@ TEST_F(InputTest, DragGoesThroughEveryPhaseWithPerFrameMovement) {
   EXPECT_EQ(Input::TouchCount(), 0);
 }
 
+// The browser draws at fewer pixels when frames run long: a finger held through that keeps moving
+// by what it moved, not by the jump between the two resolutions.
+TEST_F(InputTest, ADragHeldThroughANewResolutionMovesOnlyByTheFingersMovement) {
+  input.FingerDown(0, {300, 400});
+  Frame();
+  input.FingerMove(0, {320, 400});  // arrived before the resize: in the old pixels
+  input.Rescale(0.5f, 0.75f);
+  Frame();
+  Touch t = Input::GetTouch(0);
+  EXPECT_FLOAT_EQ(t.deltaPosition.x, 10);
+  EXPECT_FLOAT_EQ(t.deltaPosition.y, 0);
+  input.FingerMove(0, {166, 303});  // in the new pixels
+  Frame();
+  t = Input::GetTouch(0);
+  EXPECT_FLOAT_EQ(t.deltaPosition.x, 6);
+  EXPECT_FLOAT_EQ(t.deltaPosition.y, 3);
+  EXPECT_FLOAT_EQ(Input::MousePosition().x, 166);
+}
+
 TEST_F(InputTest, TapWithinOneFrameStillShowsBeganThenEnded) {
   input.FingerDown(3, {10, 10});
   input.FingerMove(3, {14, 10});
