@@ -174,11 +174,11 @@ struct SolverLevers {
   /// it and a headless level runs twice as fast, but levels 16 and 20 can then be won without
   /// steering and fewer generated levels reach fever (the pull no longer brings in bits it brings
   /// in today). Every force wakes, as Bullet's bodies do.
-  bool frictionHolds = false;
+  bool frictionHolds = true;
   /// Below these speeds (units and radians per second) a body counts as at rest toward sleeping.
   /// Bullet's defaults, made for metre-sized bodies; a lever for smaller ones (0.05 and 0.3 keep a
   /// bit sliding at a bit's width a second awake). Read when a body joins the world.
-  float linearSleep = 0.8f, angularSleep = 1.0f;
+  float linearSleep = 0.05f, angularSleep = 0.3f;
 };
 
 /// Bullet's objects for one world, wired the way every world of ours is: the pair filter (layers;
