@@ -3,16 +3,20 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "app/autopilot.h"
 #include "app/stop_signal.h"
 #include "engine/assets/paths.h"
 #include "engine/core/engine.h"
+#include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/render/render_system.h"
 #include "game/flow/game_controller.h"
+#include "game/levels/level_creator.h"
+#include "game/levels/level_file_codec.h"
 #include "game/runtime/level.h"
 #include "game/wallet/player_manager.h"
 #include "platform/headless/headless_platform.h"
@@ -54,6 +58,18 @@ class RenderClock : public EngineSystem {
   bool _isEnd;
   double& _renderMs;
 };
+
+}  // namespace
+
+uint32_t AutopilotLevelSeed(uint32_t seed, int level) {
+  // splitmix32's finaliser over the pair: neighbouring seeds and levels land far apart.
+  uint32_t x = seed ^ (static_cast<uint32_t>(level) * 0x9E3779B9u);
+  x = (x ^ (x >> 16)) * 0x85EBCA6Bu;
+  x = (x ^ (x >> 13)) * 0xC2B2AE35u;
+  return x ^ (x >> 16);
+}
+
+namespace {
 
 void FillFrameStats(LevelRun& run, std::vector<double>& ms) {
   run.frames = static_cast<int>(ms.size());
@@ -108,6 +124,7 @@ LevelRun PlayLevel(int levelNumber, const AutopilotRunOptions& o, HeadlessPlatfo
 
   SessionOptions session = o.session;
   session.level = levelNumber;
+  if (session.seed) session.seed = AutopilotLevelSeed(*session.seed, levelNumber);
   session.bootBeforeFirstFrame = true;  // the bot plays the game, not the boot
   session.consentAnswer = ConsentAnswer::Yes;
   GameSession game(engine);
@@ -279,7 +296,36 @@ std::string AutopilotReportJson(const std::vector<LevelRun>& runs) {
   return report.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
+namespace {
+
+// The generated levels of a seeded run, as `zarn levels catalogue --seed S` lists them. Each is
+// written to its level file before its session: the game draws a level's layout in the session
+// before it, from draws that the play there moves, so a change to how one level plays would
+// otherwise change the levels after it.
+std::map<int, LevelMeta> SeededLayouts(uint32_t seed, const std::vector<int>& levels) {
+  const int top = levels.empty() ? -1 : *std::max_element(levels.begin(), levels.end());
+  if (top < 0) return {};
+  Engine engine;
+  auto* creator = engine.CreateNode("LevelCreator")->AddComponent<LevelCreator>();
+  creator->Init();
+  Random::InitState(seed);
+  const GameLevelMeta drawn = creator->CreateLevels(top + 1);
+  std::map<int, LevelMeta> out;
+  for (const LevelMetaFile& entry : drawn.Levels) {
+    if (entry.Level < creator->PremadeNormalLevelCount()) continue;
+    LevelMeta& level = out[entry.Level];
+    level.Level = entry.Level;
+    for (const std::string& name : entry.Pieces) level.Pieces.emplace_back(name, creator->PieceNameToDiffIndex[name]);
+  }
+  return out;
+}
+
+}  // namespace
+
 int RunAutopilotLevels(const AutopilotRunOptions& o) {
+  const std::map<int, LevelMeta> layouts =
+      o.session.seed ? SeededLayouts(*o.session.seed, o.levels) : std::map<int, LevelMeta>{};
+  if (!layouts.empty() && !o.session.dataDir.empty()) Paths::SetDataFolder(o.session.dataDir);
   HeadlessPlatform platform;
   HeadlessOptions headless;
   headless.width = o.width;
@@ -291,6 +337,12 @@ int RunAutopilotLevels(const AutopilotRunOptions& o) {
   runs.reserve(o.levels.size());
   bool shotOk = true;
   for (size_t i = 0; i < o.levels.size() && !StopSignal(); ++i) {
+    if (auto layout = layouts.find(o.levels[i]); layout != layouts.end()) {
+      const std::vector<uint8_t> bytes = EncodeLevelFile(layout->second);
+      if (!Files::WriteAtomic(LevelCreator::LevelFilePath(layout->first),
+                              {reinterpret_cast<const char*>(bytes.data()), bytes.size()}))
+        std::fprintf(stderr, "zarnball: cannot write the file of level %d; the game draws it\n", layout->first);
+    }
     runs.push_back(PlayLevel(o.levels[i], o, platform, i == 0, shotOk));
     PrintRun(runs.back());
   }
