@@ -979,8 +979,10 @@ bool PhysicsWorld::FrictionHolds(PhysObject& o, const btVector3& f) {
   const btScalar into = f.dot(down);
   const btScalar normal = weight + into;
   if (normal <= 0) return false;
-  // Half the friction bound: the solver's friction is not exact, and a held box must not creep.
-  const btScalar limit = btScalar(0.5) * r.getFriction() * friction * normal;
+  // A quarter of the friction bound: the solver's friction is not exact, and a held box must not
+  // creep. Held up to half the bound, the pull brought in too few bits: over 880 generated levels
+  // 91.5 % were won and 55 % reached fever, against 95.7 % and 64 % with a quarter.
+  const btScalar limit = btScalar(0.25) * r.getFriction() * friction * normal;
   return (f - down * into).length2() <= limit * limit;
 }
 
