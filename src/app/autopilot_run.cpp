@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -59,17 +60,16 @@ class RenderClock : public EngineSystem {
   double& _renderMs;
 };
 
-}  // namespace
-
+// The seed a level of a seeded run starts from. Each level is a fresh session, and a session is
+// seeded so that it can be recorded and replayed; with the run's seed itself every level started
+// from the same draws. splitmix32's finaliser over the pair: neighbouring seeds and levels land far
+// apart.
 uint32_t AutopilotLevelSeed(uint32_t seed, int level) {
-  // splitmix32's finaliser over the pair: neighbouring seeds and levels land far apart.
   uint32_t x = seed ^ (static_cast<uint32_t>(level) * 0x9E3779B9u);
   x = (x ^ (x >> 16)) * 0x85EBCA6Bu;
   x = (x ^ (x >> 13)) * 0xC2B2AE35u;
   return x ^ (x >> 16);
 }
-
-namespace {
 
 void FillFrameStats(LevelRun& run, std::vector<double>& ms) {
   run.frames = static_cast<int>(ms.size());
@@ -315,7 +315,8 @@ std::map<int, LevelMeta> SeededLayouts(uint32_t seed, const std::vector<int>& le
     if (entry.Level < creator->PremadeNormalLevelCount()) continue;
     LevelMeta& level = out[entry.Level];
     level.Level = entry.Level;
-    for (const std::string& name : entry.Pieces) level.Pieces.emplace_back(name, creator->PieceNameToDiffIndex[name]);
+    for (const std::string& name : entry.Pieces)
+      level.Pieces.emplace_back(name, creator->PieceNameToDiffIndex[name]);
   }
   return out;
 }
@@ -341,7 +342,8 @@ int RunAutopilotLevels(const AutopilotRunOptions& o) {
       const std::vector<uint8_t> bytes = EncodeLevelFile(layout->second);
       if (!Files::WriteAtomic(LevelCreator::LevelFilePath(layout->first),
                               {reinterpret_cast<const char*>(bytes.data()), bytes.size()}))
-        std::fprintf(stderr, "zarnball: cannot write the file of level %d; the game draws it\n", layout->first);
+        std::fprintf(stderr, "zarnball: cannot write the file of level %d; the game draws it\n",
+                     layout->first);
     }
     runs.push_back(PlayLevel(o.levels[i], o, platform, i == 0, shotOk));
     PrintRun(runs.back());

@@ -4,7 +4,6 @@
 // engine's frame without its render phase.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -62,11 +61,6 @@ struct LevelRun {
 };
 
 class HeadlessPlatform;
-
-/// The seed a level of a seeded run starts from. Each level is a fresh session, and a session is
-/// seeded so that it can be recorded and replayed; with the run's seed itself every level would
-/// start from the same draws, and levels of the same size and pattern would come out identical.
-uint32_t AutopilotLevelSeed(uint32_t seed, int level);
 
 /// Plays one level from a fresh start in its own engine on `platform`.
 LevelRun PlayAutopilotLevel(int level, const AutopilotRunOptions& options, HeadlessPlatform& platform);

@@ -51,11 +51,11 @@ struct BotTuning {
   float predict = 0.5f;      ///< seconds ahead a rolling object's path is checked against the lane
   /// A riding object's path is checked until the ball reaches it, up to this many seconds.
   float rideHorizon = 1.5f;
-  /// World units a second the hole is dragged at most. Faster drags sweep the pull over loose bits
-  /// and fling them into the lane: over 880 generated levels 3.0 won 51 %, 2.0 93 %, 1.6 96 %.
+  /// World units a second the hole is dragged at most. A quicker drag sweeps the pull over loose
+  /// bits and flings them into the lane (880 generated levels: 2.0 won 93 %, 1.6 96 %).
   float holeSpeed = 1.6f;
-  float arriveRate = 8;    ///< near the target the hole closes this share of the gap a second
-  float maxLead = 0.3f;    ///< the most seconds ahead of a moving object the hole aims
+  float arriveRate = 8;  ///< near the target the hole closes this share of the gap a second
+  float maxLead = 0.3f;  ///< the most seconds ahead of a moving object the hole aims
   /// A threat this far behind the window's near edge is past what the opening can take: the hole
   /// leaves it for one it can still reach instead of waiting at the edge for it.
   float reach = 0.12f;

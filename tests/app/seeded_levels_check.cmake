@@ -9,7 +9,6 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "zarn_levels exited with ${rc}\n${err}")
 endif()
 file(READ ${OUT}/catalogue.json catalogue)
-string(JSON n LENGTH "${catalogue}" Levels)
 foreach(list "55,65" "40")
   execute_process(COMMAND ${ZARNBALL} --headless --autopilot --levels ${list} --seed 3 --timeout 0.5
                           --report ${OUT}/report.json --data-dir ${OUT}/data_${list}
