@@ -170,8 +170,9 @@ struct SolverLevers {
   int coarseSubsteps = BulletTuning::kCoarseSubsteps;
   int coarseAwake = BulletTuning::kCoarseAwake;
   /// A steady force that static friction holds (PhysicsWorld::FrictionHolds) neither wakes a box
-  /// nor restarts its time to sleep: the hole's pull stops keeping the bits around it awake, and a
-  /// headless level runs about twice as fast. Off, every force wakes, as Bullet's bodies do.
+  /// nor restarts its time to sleep: the hole's pull stops keeping the bits around it awake (level
+  /// 22's frames cost about half, headless generated levels run 1.5 times as fast). Off, every
+  /// force wakes, as Bullet's bodies do.
   bool frictionHolds = true;
   /// Below these speeds (units and radians per second) a body counts as at rest toward sleeping.
   /// Bullet's defaults (0.8, 1) are made for metre-sized bodies: a bit sliding at ten of its widths
