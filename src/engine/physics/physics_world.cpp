@@ -963,8 +963,9 @@ bool PhysicsWorld::FrictionHolds(PhysObject& o, const btVector3& f) {
       ++column;
     if (column > kHeldColumn) return false;
     friction = o.restFriction;
-  } else if (r.getActivationState() == ISLAND_SLEEPING) {
-    // Asleep since it was placed: on the ground or on bits like itself.
+  } else if (r.getActivationState() == ISLAND_SLEEPING && !o.letGo) {
+    // Asleep since it was placed: on the ground or on bits like itself. A rider let go by its part
+    // sleeps where the part left it, maybe in the air: the pull must wake it.
     if (o.column == 0) o.column = ColumnOf(o);
     if (o.column > kHeldColumn) return false;
     friction = r.getFriction();

@@ -63,7 +63,8 @@ struct PhysObject {
   PhysObject* restOn = nullptr;
   PhysObject* restUnder = nullptr;
   bool restLoose = false;
-  int column = 0;  // Body: bodies in its column while asleep since placed (0: not counted yet)
+  int column = 0;      // Body: bodies in its column while asleep since placed (0: not counted yet)
+  bool letGo = false;  // Body: was kinematic (a part's rider): asleep where it was let go, not placed
   bool wasAwake = false;
   bool fresh = true;  // Body: next add resets velocities, forces and sleep
   bool live = false;  // Body: enabled, counted in PhysicsWorld::LiveBodyCount
