@@ -137,9 +137,9 @@ struct LevelSide {
 };
 
 // Each iteration plays the level three times, with the solver as it was before ("before_": 20
-// iterations, 1 s to sleep, every 5 ms substep on its own), as it ships, and with pushes that friction
-// holds waking nothing and the sleeping speeds scaled to the bits ("holds_", the lever that is off
-// in play), so all see the same machine; the benchmark's time is the shipped side's.
+// iterations, 1 s to sleep, every 5 ms substep on its own), as it ships, and with every push waking
+// the box it pushes and Bullet's sleeping speeds ("wakes_", the friction-holds lever off), so all
+// see the same machine; the benchmark's time is the shipped side's.
 void BM_Level_Whole(benchmark::State& state) {
   namespace fs = std::filesystem;
   const int levelNumber = static_cast<int>(state.range(0));
@@ -151,16 +151,16 @@ void BM_Level_Whole(benchmark::State& state) {
   platform.Open(headless);
   UiDrawList list;
   std::vector<ScreenBatch> batches;
-  enum Side { Before, Shipped, Holds };
+  enum Side { Before, Shipped, Wakes };
   LevelSide sides[3];
   int plays = 0;
   auto play = [&](Side which) {
     LevelSide& side = sides[which];
     SolverLevers levers;
-    if (which == Holds) {
-      levers.frictionHolds = true;
-      levers.linearSleep = 0.05f;
-      levers.angularSleep = 0.3f;
+    if (which != Shipped) {
+      levers.frictionHolds = false;
+      levers.linearSleep = 0.8f;
+      levers.angularSleep = 1;
     }
     if (which == Before) {  // the solver as it shipped before: 20 iterations, 1 s to sleep
       levers.iterations = levers.tallStackIterations = 20;
@@ -192,12 +192,12 @@ void BM_Level_Whole(benchmark::State& state) {
   int iterations = 0;
   for (auto _ : state) {
     play(Before);
-    play(Holds);
+    play(Wakes);
     state.SetIterationTime(play(Shipped) / 1000.0);
     ++iterations;
   }
   sides[Before].Counters(state, "before_", iterations);
-  sides[Holds].Counters(state, "holds_", iterations);
+  sides[Wakes].Counters(state, "wakes_", iterations);
   sides[Shipped].Counters(state, "", iterations);
   Log::SetStderrEnabled(true);
 }

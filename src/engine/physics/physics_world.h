@@ -63,7 +63,8 @@ struct PhysObject {
   PhysObject* restOn = nullptr;
   PhysObject* restUnder = nullptr;
   bool restLoose = false;
-  int column = 0;  // Body: bodies in its column while asleep since placed (0: not counted yet)
+  int column = 0;      // Body: bodies in its column while asleep since placed (0: not counted yet)
+  bool letGo = false;  // Body: was kinematic (a part's rider): asleep where it was let go, not placed
   bool wasAwake = false;
   bool fresh = true;  // Body: next add resets velocities, forces and sleep
   bool live = false;  // Body: enabled, counted in PhysicsWorld::LiveBodyCount
@@ -170,15 +171,15 @@ struct SolverLevers {
   int coarseSubsteps = BulletTuning::kCoarseSubsteps;
   int coarseAwake = BulletTuning::kCoarseAwake;
   /// A steady force that static friction holds (PhysicsWorld::FrictionHolds) neither wakes a box
-  /// nor restarts its time to sleep. Off in play: on, the hole's pull stops waking the bits around
-  /// it and a headless level runs twice as fast, but levels 16 and 20 can then be won without
-  /// steering and fewer generated levels reach fever (the pull no longer brings in bits it brings
-  /// in today). Every force wakes, as Bullet's bodies do.
-  bool frictionHolds = false;
+  /// nor restarts its time to sleep: the hole's pull stops keeping the bits around it awake (level
+  /// 22's frames cost about half, headless generated levels run 1.5 times as fast). Off, every
+  /// force wakes, as Bullet's bodies do.
+  bool frictionHolds = true;
   /// Below these speeds (units and radians per second) a body counts as at rest toward sleeping.
-  /// Bullet's defaults, made for metre-sized bodies; a lever for smaller ones (0.05 and 0.3 keep a
-  /// bit sliding at a bit's width a second awake). Read when a body joins the world.
-  float linearSleep = 0.8f, angularSleep = 1.0f;
+  /// Bullet's defaults (0.8, 1) are made for metre-sized bodies: a bit sliding at ten of its widths
+  /// a second would count as at rest. Lower than 0.08 or 0.5, a ten-high tower's slow sway keeps
+  /// it awake for seconds, and it drifts. Read when a body joins the world.
+  float linearSleep = 0.08f, angularSleep = 0.5f;
 };
 
 /// Bullet's objects for one world, wired the way every world of ours is: the pair filter (layers;

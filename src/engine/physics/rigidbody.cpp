@@ -118,6 +118,7 @@ void Rigidbody::SetKinematic(bool kinematic) {
   // Re-adding refreshes the pairs (kinematic bodies pair only with dynamic ones) and unfreezes a
   // body that was added while kinematic. The body comes back at rest.
   _object->fresh = true;
+  if (!kinematic) _object->letGo = true;
   _world->BodyRebuild(this);
 }
 

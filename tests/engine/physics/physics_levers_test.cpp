@@ -282,7 +282,8 @@ struct PullRun {
   float moved = 0;          // farthest a body moved sideways
 };
 
-// `what`: "box", "sphere", "tower" (ten boxes) or "settling box" (a box that starts awake).
+// `what`: "box", "sphere", "pair" (two boxes, one on the other), "tower" (ten boxes); "settling box"
+// and "settling pair" start awake.
 PullRun RunPull(const std::string& what, Vec3 force, bool holds) {
   Engine engine;
   SolverLevers levers;
@@ -292,9 +293,9 @@ PullRun RunPull(const std::string& what, Vec3 force, bool holds) {
   PhysicsWorld::Of(engine).SetLevers(levers);
   AddGround(engine)->SetFriction(0.8f);
   std::vector<Rigidbody*> bodies;
-  const int count = what == "tower" ? 10 : 1;
+  const int count = what == "tower" ? 10 : what.ends_with("pair") ? 2 : 1;
   for (int i = 0; i < count; ++i) {
-    Rigidbody* rb = AddBit(engine, {0, 0.025f + i * kBit, 0}, what != "settling box",
+    Rigidbody* rb = AddBit(engine, {0, 0.025f + i * kBit, 0}, !what.starts_with("settling"),
                            what == "sphere" ? Collider::Shape::Sphere : Collider::Shape::Box);
     rb->GetNode().GetComponent<Collider>()->SetFriction(0.8f);
     bodies.push_back(rb);
@@ -328,6 +329,7 @@ TEST(PhysicsLevers, PushesFrictionHoldsWakeNothing) {
   };
   const Case cases[] = {
       {"box", weak, false, true, false},   {"settling box", weak, true, true, false},
+      {"pair", weak, false, true, false},  {"settling pair", weak, true, true, false},
       {"sphere", weak, true, false, true}, {"box", strong, true, false, true},
       {"tower", weak, true, false, true},
   };
